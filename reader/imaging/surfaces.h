@@ -1,0 +1,164 @@
+// TSurface: a view that styled text can be drawn into, plus the state the
+// page painter needs (selected style, glyph blend and key, link map).
+//
+// Text goes through a small text device: in the win32 build the default
+// device is GDI on the surface's memory DC; natively (and in tests that want
+// exact, font-independent positions) it is TFixedText, a deterministic
+// stand-in with fixed advances that draws each glyph as a box of its text
+// colour. Everything else about a surface — which style is selected, when a
+// font change is skipped, the LOGFONT it asks for — is the same code in both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "reader/imaging/xif3.h"
+
+class T2D;
+class TStyleFont;
+
+// The 60-byte LOGFONTA layout, so that portable code can build and test the
+// font description that GDI gets byte for byte.
+struct TLogFont {
+    int32_t lfHeight;
+    int32_t lfWidth;
+    int32_t lfEscapement;
+    int32_t lfOrientation;
+    int32_t lfWeight;
+    uint8_t lfItalic;
+    uint8_t lfUnderline;
+    uint8_t lfStrikeOut;
+    uint8_t lfCharSet;
+    uint8_t lfOutPrecision;
+    uint8_t lfClipPrecision;
+    uint8_t lfQuality;
+    uint8_t lfPitchAndFamily;
+    char lfFaceName[32];
+};
+static_assert(sizeof(TLogFont) == 60, "LOGFONTA is 60 bytes");
+
+// Longest face name a font description holds; longer names are cut.
+constexpr size_t MaxFaceName = 31;
+
+// Character height for a point size at 96 pixels per inch, negative (a
+// character height, not a cell height): (-Size * 96) / 72, truncating toward
+// zero; 10 points give -13. Saturates instead of overflowing.
+int32_t FontHeightForPoints(int32_t Size);
+
+struct TTextExtent {
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+
+// The device a surface writes text through. Colour is a COLORREF
+// (0x00BBGGRR).
+class TTextDevice {
+public:
+    virtual ~TTextDevice() = default;
+    // Creates the font of Font, makes it and Colour current.
+    virtual void SelectFont(const TLogFont& Font, uint32_t Colour) = 0;
+    // Puts back the font the device had before the first SelectFont and
+    // frees the created one; nothing when none was selected.
+    virtual void ReleaseFont() = 0;
+    virtual TTextExtent MeasureText(const std::string& S) = 0;
+    virtual int32_t TextAscent() = 0;
+    // Writes S with its text cell's top-left at (X, Y); no background.
+    virtual void DrawText(const std::string& S, int32_t X, int32_t Y) = 0;
+};
+
+class TSurface;
+
+// Deterministic text: a font of character height h (|lfHeight|, 16 when 0)
+// gives every character the advance (h + c % 3) / 2 + bold, where c is the
+// byte value and bold is 1 for weights above 400; height h and ascent
+// h * 3 / 4. DrawText fills, for each character other than a space, the
+// cells [x, x + advance - 1) x [y, y + h) of the surface with the text
+// colour, clipped to the surface.
+class TFixedText : public TTextDevice {
+public:
+    explicit TFixedText(TSurface& Target) : Target(Target) {}
+    void SelectFont(const TLogFont& Font, uint32_t Colour) override;
+    void ReleaseFont() override;
+    TTextExtent MeasureText(const std::string& S) override;
+    int32_t TextAscent() override;
+    void DrawText(const std::string& S, int32_t X, int32_t Y) override;
+
+    static int32_t Advance(uint8_t C, int32_t H, bool Bold) { return (H + C % 3) / 2 + (Bold ? 1 : 0); }
+
+private:
+    int32_t CharHeight() const;
+    TSurface& Target;
+    TLogFont Font{};
+    uint32_t Colour = 0;
+    bool Selected = false;
+};
+
+class TSurface : public TXif {
+public:
+    // A DIB view (a memory view natively) with no style selected, blend
+    // 255, key 0x00FFFFFF, no link map, transparent text background, and
+    // the default text device.
+    TSurface(uint32_t Width, uint32_t Height);
+    ~TSurface() override;
+
+    // Makes the font and colour of style Index current. Does nothing when
+    // Index is the selected style or the style is not a text style (kind
+    // 1); a style index outside the style list counts as not text.
+    void SelectStyle(int32_t Index);
+    // Gives the device its original font back; StyleIndex becomes -1.
+    void ReleaseFont();
+    // Zeroes LogFont and fills it from Font (face cut to MaxFaceName).
+    static void MakeLogFont(TLogFont& LogFont, const TStyleFont& Font);
+
+    TTextExtent MeasureText(const std::string& S);
+    int32_t TextWidth(const std::string& S) { return MeasureText(S).cx; }
+    int32_t TextHeight(const std::string& S) { return MeasureText(S).cy; }
+    int32_t TextAscent();
+    // Writes S at (X, Y) (top-left of its text cell); nothing for "".
+    void DrawText(const std::string& S, int32_t X, int32_t Y);
+    // Several lines split at carriage returns (line feeds dropped), each
+    // below the last by its text height; an empty line is drawn as " ".
+    void DrawLines(std::string S, int32_t X, int32_t Y);
+
+    // Replaces the text device (releasing the old one's font first).
+    void SetTextDevice(std::unique_ptr<TTextDevice> Device);
+    TTextDevice& TextDevice() { return *Text; }
+
+    int32_t StyleIndex = -1;
+    void* FontHandle = nullptr; // HFONT of the GDI device
+    void* OldFont = nullptr;    // HFONT the DC had before
+    T2D* LinkMap = nullptr;     // not owned
+    uint8_t GlyphBlend = 255;
+    TCell GlyphKeyColour = 0x00FFFFFF;
+
+private:
+    std::unique_ptr<TTextDevice> Text;
+};
+
+// The surface pages are painted into; set by the reader window.
+extern TSurface* PageSurface;
+
+// The default text device of a new surface: GDI in the win32 build,
+// TFixedText natively.
+std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface);
+
+// Fills the trapezoid whose top is the point (X0, Y0) and whose bottom row
+// Y1 runs from XLeft up to (not including) XRight, edges stepped in double
+// precision and rounded half to even. Requires Y1 > Y0 (otherwise nothing
+// is drawn). Cells outside the view are left out.
+void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight,
+                   int32_t Y1, TCell Value);
+
+// The plain font description SetDCFont asks for: Name (cut to
+// MaxFaceName), FontHeightForPoints(Size), weight 400, DEFAULT_CHARSET.
+void MakePlainLogFont(TLogFont& LogFont, const std::string& Name, int32_t Size);
+
+#ifdef _WIN32
+// Puts a plain font into Dc. Saved is the caller's handle: a nonzero Saved
+// is selected back (the font it displaces is deleted); Size 0 stops there;
+// otherwise the new font is selected and the displaced one kept in Saved.
+// Colour is not used.
+void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, uint32_t Colour);
+#endif
