@@ -1,0 +1,190 @@
+// THTMLViewer: the HTML viewer control that duoleaf shows its pages in.
+//
+// The control is a portable document view (parse, style, lay out, paint,
+// hit-test, select, paginate) over a small host interface (htmlview/host.h)
+// plus, in the Win32 build, a child window that owns a GDI host and feeds
+// the view its paint, size, scroll, mouse and key messages. Everything the
+// page asks for outside its own text goes through the events below, raised
+// synchronously while a document loads or while a click is processed.
+//
+// Settings are plain fields: they take effect at the next load, except the
+// link colours and options, which are read at every paint. Colours are
+// system colour values, 0x00BBGGRR.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "duoleaf/forms/Classes.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+using THtColor = uint32_t;
+
+enum THtBorderStyle { htFocused, htNone, htSingle };
+
+// htOptions is a set of these flags.
+enum THtOption : unsigned {
+    htOverLinksActive = 1u << 0,  // a link under the mouse takes DefOverLinkColor
+    htNoLinkUnderline = 1u << 1,  // links are drawn without an underline
+};
+using THtOptions = unsigned;
+
+// CharSet value meaning "the system's default character set".
+constexpr int htDefaultCharSet = 1;
+
+// A link was clicked. SRC is the href as written in the page. Setting
+// Handled to true stops the viewer's own handling (which would load a page
+// from the local file system by that name and scroll to its anchor).
+using THotSpotClickEvent =
+    std::function<void(TObject* Sender, const std::string& SRC, bool& Handled)>;
+
+// The page needs a picture. Stream comes in null; a handler that sets it to
+// a stream holding the picture's bytes lets the viewer decode it, reading
+// from the stream's beginning during the event (the handler keeps
+// ownership). Left null, the picture shows as missing.
+using TGetImageEvent =
+    std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
+
+// A document's <bgsound src loop> was read (Loop: the loop attribute, 1 when
+// absent, -1 for "infinite"; Terminate false), or the document is being left
+// or cleared: SRC empty, Terminate true, asking to stop a playing sound.
+using TSoundType =
+    std::function<void(TObject* Sender, const std::string& SRC, int Loop, bool Terminate)>;
+
+// An include comment <!--#keyword name="value" ...--> was read. Command is
+// the keyword as written; Params holds one "name=value" line per parameter
+// and passes to the handler, which may keep or free it. A handler that sets
+// Buffer to BuffSize bytes of text has that text read as HTML in the
+// comment's place; the viewer copies it before the event returns. Buffer
+// comes in null and BuffSize 0.
+using TIncludeType = std::function<void(TObject* Sender, const std::string& Command,
+                                        std::unique_ptr<TStringList> Params, const char*& Buffer,
+                                        int& BuffSize)>;
+
+class THtHost;
+class THtDocumentView;
+
+class THTMLViewer : public TComponent {
+public:
+    explicit THTMLViewer(TComponent* owner = nullptr);
+    ~THTMLViewer() override;
+    THTMLViewer(const THTMLViewer&) = delete;
+    THTMLViewer& operator=(const THTMLViewer&) = delete;
+
+    // --- settings ---
+    bool ViewImages = true;               // false: pictures are not requested, boxes shown
+    THtBorderStyle BorderStyle = htFocused;  // htNone: no frame around the client area
+    int HistoryMaxCount = 0;              // kept for callers; the control keeps no history
+    std::string DefFontName = "Times New Roman";
+    std::string DefPreFontName = "Courier New";
+    THtColor DefFontColor = 0x000000;
+    int DefFontSize = 12;                 // points, the size of <font size=3>
+    THtColor DefHotSpotColor = 0xFF0000;  // links (blue)
+    THtColor DefVisitedLinkColor = 0x800080;
+    THtColor DefOverLinkColor = 0x0000FF;  // a link under the mouse, with htOverLinksActive
+    bool NoSelect = false;                // true: the mouse does not select text
+    int CharSet = htDefaultCharSet;
+    THtColor DefBackground = 0xFFFFFF;    // behind documents that set no background
+    // Print margins in centimetres, measured from the paper's printable area.
+    double PrintMarginLeft = 2, PrintMarginRight = 2, PrintMarginTop = 2, PrintMarginBottom = 2;
+    THtOptions htOptions = 0;
+
+    // --- events ---
+    THotSpotClickEvent OnHotSpotClick;
+    TGetImageEvent OnImageRequest;
+    TSoundType OnSoundRequest;
+    TIncludeType OnInclude;
+
+    // --- operations ---
+    // Reads the document from the stream's position to its end (bytes in
+    // Windows-1252; a document without markup reads as plain text), lays it
+    // out for the current width and shows it from the top. Raises the sound,
+    // image and include events while it loads. A stream that cannot be read
+    // leaves an empty document.
+    void LoadFromStream(TStream& stream);
+    // The same for the lines of a list, joined with CR LF.
+    void LoadStrings(const TStringList& lines);
+    // The same for a text held in memory.
+    void LoadFromString(const std::string& text);
+    // Drops the document (raising OnSoundRequest with an empty SRC and
+    // Terminate true) and shows an empty page in DefBackground.
+    void Clear();
+    // Scrolls so that the anchor (<a name>, or any element's id) is at the
+    // top, as far as the document's length allows. The name is compared
+    // exactly, then without regard to ASCII case. False when there is no such
+    // anchor; the position then stays.
+    bool ScrollToAnchor(const std::string& name);
+    // Prints pages fromPage..toPage (counted from 1; pages past the end are
+    // skipped) of the current document on the current default printer, laid
+    // out at the printable width inside the print margins, with no dialog.
+    // Returns the number of pages printed; 0 when there is no printer, no
+    // document or no page in the range.
+    int Print(int fromPage, int toPage);
+    // Puts the selected text on the clipboard as plain text. False (and the
+    // clipboard untouched) when nothing is selected.
+    bool CopyToClipboard();
+    // Sets DefBackground and repaints.
+    void SetDefBackground(THtColor colour);
+
+    // --- state ---
+    std::string SelText() const;       // the selected text, lines joined by CR LF
+    void SelectAll();
+    int Position() const;              // vertical scroll position in pixels
+    void SetPosition(int y);           // clamped to the document
+    int DocumentHeight() const;        // laid-out height in pixels
+    std::string DocumentTitle() const; // text of <title>
+
+    // Size of the client area the document is laid out for; the Win32 window
+    // keeps it in step with its own client area.
+    void SetClientSize(int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+#ifdef _WIN32
+    // --- the window (Win32) ---
+    // Makes the control's window: a visible child of parent at the given
+    // bounds in parent's client coordinates. Call once; later calls return
+    // the existing window. Returns null when the system refuses (the control
+    // then works headless). The window is destroyed with the object.
+    HWND CreateHandle(HWND parent, int left, int top, int width, int height);
+    HWND Handle() const;
+    // Moves and sizes the window (parent's client coordinates); the document
+    // is laid out again for the new width.
+    void SetBounds(int left, int top, int width, int height);
+    void SetVisible(bool visible);
+    // Class name of the control's windows.
+    static const char* WindowClassName();
+#endif
+
+    // --- headless use (tests, tools) ---
+    // Uses host for measuring, drawing, pictures, cursors and the clipboard
+    // instead of the window's own; null goes back to no host. Not owned.
+    void SetHost(THtHost* host);
+    // Paints the visible part of the document through the current host.
+    void Paint();
+    // Input in client coordinates, as the window feeds it.
+    void MouseMove(int x, int y);
+    void MouseDown(int x, int y, bool shift);
+    void MouseUp(int x, int y);
+    void MouseLeave();
+    void Wheel(int delta);   // multiples of 120, positive scrolls up
+    // Keys by their Win32 virtual-key codes: up, down, page up/down,
+    // home, end, space; ctrl+C copies, ctrl+A selects all. True when used.
+    bool KeyDown(int virtualKey, bool ctrl, bool shift);
+    // The link under a client point ("" for none).
+    std::string LinkAt(int x, int y) const;
+
+    THtDocumentView& View() { return *view_; }
+
+private:
+    void Load(std::string text);
+
+    std::unique_ptr<THtDocumentView> view_;
+    struct Window;
+    std::unique_ptr<Window> window_;
+};
