@@ -1,0 +1,46 @@
+// Loading a book: the fixed header, the image, anchor and style blocks and
+// the page table. Pages stay compressed in the source until shown.
+//
+// Nothing in the data is trusted: every count, length and offset is checked
+// against what is left, bzip2 errors and early stream ends are reported,
+// and no decompression buffer grows past MaxBlockBytes. Every failure
+// leaves as EBookError whose message says what is wrong and where.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "reader/book/MyClasses.h"
+#include "reader/book/bookclass.h"
+
+// Largest decompressed block: far above any real book's.
+constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
+
+// The book's source: the "PAGORIX" resource of the running executable
+// (win32 only), else "book.bin" in the current directory, else
+// "c:\save\book.bin". Returns nullptr when none of them exists.
+std::unique_ptr<TFile> OpenBookSource();
+// The RCDATA resource "PAGORIX" of the running executable as a stream over
+// the mapped resource, or nullptr (always nullptr outside Windows).
+std::unique_ptr<TFile> OpenBookResourceStream();
+
+// Fills Book (a fresh TBook) from OpenBookSource(). OnHeader, when given,
+// is called exactly once, after the header and before the first block.
+// Throws EBookError; Book is then partly filled.
+void LoadBookResource(TBook& Book, const TNotify& OnHeader = {});
+// The same from a given source stream, which Book takes over.
+void LoadBook(TBook& Book, std::unique_ptr<TFile> Source, const TNotify& OnHeader = {});
+
+// Reads one compressed block (int32 n, then an n-byte bzip2 stream) at
+// Source's position into Target, which then holds exactly the decompressed
+// bytes at position 0; Source ends up just after the block. The output
+// buffer starts at 10 n bytes and grows by n rounded up to 256. Throws
+// EBookError naming What for a short block, a stream error, a stream that
+// ends before its end marker, or output beyond MaxBlockBytes. Bytes after
+// the end marker are ignored.
+void DecompressBlock(TFile& Source, TMemFile& Target, const std::string& What = "block");
+// Reads Page's block from Source (at Page.Offset: reserved byte, L, then L
+// payload bytes holding one compressed block) and builds its lines. Throws
+// EBookError; the page is then left without lines, not Unloaded.
+void LoadPageLines(TPage& Page, TFile& Source);
