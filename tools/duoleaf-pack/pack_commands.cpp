@@ -1,0 +1,421 @@
+// pack_commands: argument handling, the four commands and their messages.
+//
+// Every file the tool writes goes to "<target>.partial" first and is
+// renamed over the target only when it is complete, so a failure leaves
+// nothing half-written.
+#include "tools/duoleaf-pack/pack_commands.h"
+
+#include "duoleaf/archive/backup.h"
+#include "tools/duoleaf-pack/archive_index.h"
+#include "tools/duoleaf-pack/archive_writer.h"
+#include "tools/duoleaf-pack/book_files.h"
+
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+const char* const DuoleafPackUsage =
+    "usage: duoleaf-pack <command> ...\n"
+    "\n"
+    "Makes and inspects duoleaf books: one executable that carries its pages,\n"
+    "text files and pictures in an archive appended to the duoleaf reader.\n"
+    "\n"
+    "  duoleaf-pack build <folder or page list> -o <Book>.exe\n"
+    "               [--reader <duoleaf.exe>] [--level 0-9] [--lzrw]\n"
+    "      Packs a book. A folder's pages are its .htm, .html and .txt files in\n"
+    "      natural order of their names (page2 before page10); a page-list file\n"
+    "      names the pages in reading order, one per line, relative to its own\n"
+    "      folder (blank lines and lines starting with # are skipped), and the\n"
+    "      other files of that folder come along. bookbegin.htm and bookend.htm\n"
+    "      mark the book's start and end. Subfolders and hidden files are left\n"
+    "      out. The page list <Book>.rea is written into the archive.\n"
+    "        --reader <file>  the duoleaf executable the book is appended to;\n"
+    "                         without it the output holds the archive alone\n"
+    "        --level <n>      zlib level, 0 (store) to 9 (smallest); default 6\n"
+    "        --lzrw           pack members with LZRW1-KH instead of zlib\n"
+    "\n"
+    "  duoleaf-pack list <Book>.exe\n"
+    "      Lists the members: kind, packed size, date and stored name.\n"
+    "\n"
+    "  duoleaf-pack extract <Book>.exe <name> [-o <file>]\n"
+    "      Restores one file, found as the reader finds it: by the part of the\n"
+    "      name after its last \\ or :, with A-Z matching a-z. Writes it to that\n"
+    "      name in the current folder, or to <file> (- for standard output).\n"
+    "\n"
+    "  duoleaf-pack verify <Book>.exe\n"
+    "      Restores every member and checks the archive against its header and\n"
+    "      its page list.\n"
+    "\n"
+    "  duoleaf-pack --help\n"
+    "\n"
+    "Exit status: 0 success; 1 extract found no file of that name; 2 bad\n"
+    "arguments or input, a damaged or unreadable archive, or a failed write.\n";
+
+namespace {
+
+const char* const kPrefix = "duoleaf-pack: ";
+
+struct TUsageError {
+    std::string message;
+};
+
+// A file being written: "<target>.partial" until Commit renames it.
+class TPartialFile {
+public:
+    explicit TPartialFile(fs::path target) : target_(std::move(target)) {
+        partial_ = target_;
+        partial_ += ".partial";
+    }
+    ~TPartialFile() {
+        stream_.reset();
+        if (!committed_) {
+            std::error_code ec;
+            fs::remove(partial_, ec);
+        }
+    }
+    TFileStream& Open() {
+        stream_ = std::make_unique<TFileStream>(partial_.string(), fmCreate);
+        return *stream_;
+    }
+    const fs::path& Partial() const { return partial_; }
+    void Commit() {
+        stream_.reset();
+        std::error_code ec;
+        fs::rename(partial_, target_, ec);
+        if (ec) {
+            // Some systems do not rename over an existing file.
+            std::error_code ignored;
+            fs::remove(target_, ignored);
+            ec.clear();
+            fs::rename(partial_, target_, ec);
+        }
+        if (ec) throw EPackError("cannot write \"" + target_.string() + "\": " + ec.message());
+        committed_ = true;
+    }
+
+private:
+    fs::path target_, partial_;
+    std::unique_ptr<TFileStream> stream_;
+    bool committed_ = false;
+};
+
+class TProgressBar {
+public:
+    TProgressBar(std::ostream& err, bool terminal, int64_t total, std::string label)
+        : err_(err), on_(terminal && total >= (1 << 20)), total_(total), label_(std::move(label)) {}
+    ~TProgressBar() { Done(); }
+    void Add(int64_t n) { Set(done_ + n); }
+    void Set(int64_t done) {
+        done_ = done;
+        if (!on_) return;
+        const int percent = total_ > 0 ? static_cast<int>(std::min<int64_t>(done_ * 100 / total_, 100)) : 100;
+        if (percent == shown_) return;
+        shown_ = percent;
+        const int width = 30, filled = percent * width / 100;
+        err_ << '\r' << label_ << " [" << std::string(filled, '#') << std::string(width - filled, ' ')
+             << "] " << std::setw(3) << percent << '%' << std::flush;
+    }
+    void Done() {
+        if (on_ && shown_ >= 0) err_ << '\n' << std::flush;
+        on_ = false;
+    }
+
+private:
+    std::ostream& err_;
+    bool on_;
+    int64_t total_, done_ = 0;
+    int shown_ = -1;
+    std::string label_;
+};
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Opens a book and seeks to its archive.
+struct TOpenBook {
+    explicit TOpenBook(const std::string& path) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) throw EPackError(Quoted(path) + ": no such file");
+        try {
+            exe = std::make_unique<TFileStream>(path, fmOpenRead);
+        } catch (const EStreamError&) {
+            throw EPackError(Quoted(path) + ": cannot read");
+        }
+        offset = ReadArchiveOffset(*exe);
+        exe->SetPosition(offset);
+    }
+    std::unique_ptr<TFileStream> exe;
+    uint32_t offset = 0;
+};
+
+std::string FormatDosTime(uint32_t t) {
+    const unsigned date = t >> 16, time = t & 0xFFFF;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", 1980 + (date >> 9), (date >> 5) & 15,
+                  date & 31, time >> 11, (time >> 5) & 63);
+    return buf;
+}
+
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    std::string input, output, reader;
+    int level = 6;
+    bool lzrw = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw TUsageError{a + " needs a value"};
+            return args[++i];
+        };
+        if (a == "-o") {
+            output = value();
+        } else if (a == "--reader") {
+            reader = value();
+        } else if (a == "--level") {
+            const std::string& v = value();
+            if (v.size() != 1 || v[0] < '0' || v[0] > '9') throw TUsageError{"--level takes 0 to 9, not " + Quoted(v)};
+            level = v[0] - '0';
+        } else if (a == "--lzrw") {
+            lzrw = true;
+        } else if (!a.empty() && a[0] == '-') {
+            throw TUsageError{"unknown option " + Quoted(a)};
+        } else if (input.empty()) {
+            input = a;
+        } else {
+            throw TUsageError{"build takes one folder or page list, not also " + Quoted(a)};
+        }
+    }
+    if (input.empty()) throw TUsageError{"build needs a folder or page list"};
+    if (output.empty()) throw TUsageError{"build needs -o <Book>.exe"};
+
+    const fs::path outPath(output);
+    const std::string listName = outPath.stem().string() + ".rea";
+    const std::string why = CheckMemberName(listName);
+    if (!why.empty() || outPath.stem().empty())
+        throw EPackError(Quoted(output) + ": not usable as a book name: " + (why.empty() ? "empty name" : why));
+
+    TPartialFile target(outPath);
+    const TBook book = CollectBook(input, listName, {outPath, target.Partial()});
+
+    std::unique_ptr<TFileStream> readerStream;
+    if (!reader.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(reader, ec)) throw EPackError(Quoted(reader) + ": no such file");
+        try {
+            readerStream = std::make_unique<TFileStream>(reader, fmOpenRead);
+        } catch (const EStreamError&) {
+            throw EPackError(Quoted(reader) + ": cannot read");
+        }
+    }
+
+    TFileStream& f = target.Open();
+    if (readerStream) f.CopyFrom(*readerStream, 0);
+    const int64_t offset = f.Position();
+    if (offset < 0 || offset > int64_t(UINT32_MAX) - 1)
+        throw EPackError(Quoted(reader) + ": too large to carry a book");
+
+    TProgressBar bar(err, terminal, book.TotalSize, "packing");
+    TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize), static_cast<int32_t>(book.Files.size()));
+    const TMemberKind kind = lzrw ? mkLzrw : mkZlib;
+    for (const TBookFile& file : book.Files) {
+        auto progress = [&](int64_t n) { bar.Add(n); };
+        if (file.Path.empty()) {
+            TMemoryStream list;
+            list.WriteBuffer(book.PageListText.data(), static_cast<int32_t>(book.PageListText.size()));
+            list.SetPosition(0);
+            writer.Add(file.StoredName, file.FileTime, list, kind, level, progress);
+        } else {
+            std::unique_ptr<TFileStream> src;
+            try {
+                src = std::make_unique<TFileStream>(file.Path.string(), fmOpenRead);
+            } catch (const EStreamError&) {
+                throw EPackError(Quoted(file.Path.string()) + ": cannot read");
+            }
+            writer.Add(file.StoredName, file.FileTime, *src, kind, level, progress);
+        }
+    }
+    try {
+        writer.Finish();
+    } catch (const std::logic_error&) {
+        throw EPackError("files of the book changed while they were packed; try again");
+    }
+    WriteArchiveTrailer(f, static_cast<uint32_t>(offset));
+    const int64_t packed = f.Position() - offset;
+    bar.Done();
+    target.Commit();
+
+    out << output << ": " << book.Files.size() << " files, " << book.PageCount << " pages, "
+        << book.TotalSize << " bytes packed into " << packed << " (" << (lzrw ? "LZRW1-KH" : "zlib")
+        << ")" << (readerStream ? "" : "; no reader given, so the file holds the archive alone") << "\n";
+    return 0;
+}
+
+int List(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() != 1) throw TUsageError{"list takes one book"};
+    TOpenBook book(args[0]);
+    const TArchiveIndex index = IndexArchive(*book.exe);
+    out << args[0] << ": " << index.Entries.size() << " files, " << index.TotalSize
+        << " bytes, archive at offset " << book.offset << "\n";
+    for (const TArchiveEntry& e : index.Entries)
+        out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10) << e.PackedSize
+            << "  " << FormatDosTime(e.FileTime) << "  " << e.StoredName << "\n";
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    std::vector<std::string> plain;
+    std::string output;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o") {
+            if (i + 1 >= args.size()) throw TUsageError{"-o needs a value"};
+            output = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            throw TUsageError{"unknown option " + Quoted(args[i])};
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != 2) throw TUsageError{"extract takes a book and a file name"};
+    const std::string& name = plain[1];
+    if (output.empty()) output = BackupFileNamePart(name);
+    if (output.empty()) throw TUsageError{Quoted(name) + " has no file name; give -o <file>"};
+
+    TOpenBook book(plain[0]);
+    TBackupFile backup;
+    std::string error;
+    backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
+    TProgressBar bar(err, terminal, 1 << 20, "restoring");
+    backup.OnProgress = [&](TObject*, const std::string&, TPercentage percent, bool&) {
+        bar.Set((int64_t(1) << 20) * percent / 100);
+    };
+
+    bool ok;
+    if (output == "-") {
+        TMemoryStream m;
+        ok = backup.RestoreFileToStream(*book.exe, m, name);
+        if (ok) out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+        if (ok && !out) throw EPackError("cannot write to standard output");
+    } else {
+        TPartialFile target(output);
+        ok = backup.RestoreFileToStream(*book.exe, target.Open(), name);
+        if (ok) target.Commit();
+    }
+    bar.Done();
+    if (ok) return 0;
+    if (backup.ErrorCode() == 0) {
+        err << kPrefix << plain[0] << ": no file named " << Quoted(BackupFileNamePart(name)) << "\n";
+        return 1;
+    }
+    err << kPrefix << plain[0] << ": " << error << "\n";
+    return 2;
+}
+
+int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    if (args.size() != 1) throw TUsageError{"verify takes one book"};
+    TOpenBook book(args[0]);
+    const TArchiveIndex index = IndexArchive(*book.exe);
+
+    std::vector<std::string> problems;
+    if (index.FileCount != static_cast<int32_t>(index.Entries.size()))
+        problems.push_back("the header counts " + std::to_string(index.FileCount) + " files, the archive holds " +
+                           std::to_string(index.Entries.size()));
+
+    TBackupFile backup;
+    std::string error;
+    backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
+    std::set<std::string> names;
+    int64_t total = 0;
+    TProgressBar bar(err, terminal, index.TotalSize, "verifying");
+    for (const TArchiveEntry& e : index.Entries) {
+        const std::string name = BackupFileNamePart(e.StoredName);
+        std::string key = name;
+        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        if (!names.insert(key).second) {
+            problems.push_back(Quoted(e.StoredName) + " cannot be reached: an earlier member has the same name");
+            continue;
+        }
+        TMemoryStream restored;
+        error.clear();
+        book.exe->SetPosition(book.offset);
+        if (!backup.RestoreFileToStream(*book.exe, restored, name)) {
+            problems.push_back(Quoted(e.StoredName) + ": " + (error.empty() ? "not found" : error));
+            if (!error.empty()) break;  // the walk cannot get past the damage
+            continue;
+        }
+        total += restored.Size();
+        bar.Add(restored.Size());
+    }
+    bar.Done();
+    if (problems.empty() && total != index.TotalSize)
+        problems.push_back("the header gives " + std::to_string(index.TotalSize) + " bytes, the files hold " +
+                           std::to_string(total));
+
+    // The page list as the reader reads it: named after the executable.
+    const std::string listName = fs::path(args[0]).stem().string() + ".rea";
+    TMemoryStream listStream;
+    book.exe->SetPosition(book.offset);
+    if (!backup.RestoreFileToStream(*book.exe, listStream, listName)) {
+        problems.push_back("no page list " + Quoted(listName) + ": the reader would stop with \"" + listName +
+                           " not found\"");
+    } else {
+        listStream.SetPosition(0);
+        TStringList lines;
+        lines.LoadFromStream(listStream);
+        int first = 0, last = lines.Count() - 1;
+        bool begin = false, end = false;
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string n = BackupFileNamePart(lines[i]);
+            if (!begin && n == "bookbegin.htm") { first = i + 1; begin = true; }
+            if (!end && n == "bookend.htm") { last = i - 1; end = true; }
+            std::string key = n;
+            for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+            if (n != "bookbegin.htm" && n != "bookend.htm" && !names.count(key))
+                problems.push_back("the page list names " + Quoted(lines[i]) + ", which is not in the archive");
+        }
+        if (first >= last) problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
+    }
+
+    for (const std::string& p : problems) err << kPrefix << args[0] << ": " << p << "\n";
+    if (!problems.empty()) {
+        err << kPrefix << args[0] << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
+        return 2;
+    }
+    out << args[0] << ": " << index.Entries.size() << " files, " << total << " bytes: all restored\n";
+    return 0;
+}
+
+}  // namespace
+
+int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    // The archive component reports errors through OnError here; nothing
+    // pumps window messages.
+    SetBackupHooks(TBackupHooks{});
+    try {
+        if (args.empty()) throw TUsageError{"no command given"};
+        const std::string& command = args[0];
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (command == "--help" || command == "-h" || command == "help") {
+            out << DuoleafPackUsage;
+            return 0;
+        }
+        if (command == "build") return Build(rest, out, err, terminal);
+        if (command == "list") return List(rest, out);
+        if (command == "extract") return Extract(rest, out, err, terminal);
+        if (command == "verify") return Verify(rest, out, err, terminal);
+        throw TUsageError{"unknown command " + Quoted(command)};
+    } catch (const TUsageError& e) {
+        err << kPrefix << e.message << "\n" << "Try \"duoleaf-pack --help\".\n";
+    } catch (const EPackError& e) {
+        err << kPrefix << e.what() << "\n";
+    } catch (const EBackupError& e) {
+        const std::string book = args.size() > 1 ? args[1] + ": " : "";
+        err << kPrefix << book << e.what() << "\n";
+    } catch (const std::exception& e) {
+        err << kPrefix << e.what() << "\n";
+    }
+    return 2;
+}
