@@ -66,6 +66,9 @@ public:
     virtual int32_t TextAscent() = 0;
     // Writes S with its text cell's top-left at (X, Y); no background.
     virtual void DrawText(const std::string& S, int32_t X, int32_t Y) = 0;
+    // Completes text output still pending, so the cells can be read or
+    // written directly (GDI batches output into a DIB section).
+    virtual void Flush() {}
 };
 
 class TSurface;
@@ -121,6 +124,8 @@ public:
     // Several lines split at carriage returns (line feeds dropped), each
     // below the last by its text height; an empty line is drawn as " ".
     void DrawLines(std::string S, int32_t X, int32_t Y);
+    // Call before touching the cells directly after text output.
+    void FlushText() { Text->Flush(); }
 
     // Replaces the text device (releasing the old one's font first).
     void SetTextDevice(std::unique_ptr<TTextDevice> Device);

@@ -1,0 +1,163 @@
+// TSurface's portable half: the style bookkeeping that decides when a font
+// must change, the font description, multi-line text, the trapezoid fill,
+// and the deterministic text device used natively and by layout tests.
+#include "reader/imaging/surfaces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "reader/book/bookstyle.h"
+
+TSurface* PageSurface = nullptr;
+
+namespace {
+
+void CopyFaceName(TLogFont& LogFont, const std::string& Name) {
+    const size_t n = std::min(Name.size(), MaxFaceName);
+    std::memcpy(LogFont.lfFaceName, Name.data(), n);
+    LogFont.lfFaceName[n] = 0;
+}
+
+} // namespace
+
+int32_t FontHeightForPoints(int32_t Size) {
+    const int64_t h = (-int64_t(Size) * 96) / 72; // C++ division truncates toward zero
+    return int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+}
+
+void MakePlainLogFont(TLogFont& LogFont, const std::string& Name, int32_t Size) {
+    std::memset(&LogFont, 0, sizeof LogFont);
+    CopyFaceName(LogFont, Name);
+    LogFont.lfHeight = FontHeightForPoints(Size);
+    LogFont.lfWeight = 400;
+    LogFont.lfCharSet = 1; // DEFAULT_CHARSET
+}
+
+TSurface::TSurface(uint32_t W, uint32_t H) : TXif(W, H, true), Text(NewTextDevice(*this)) {}
+
+TSurface::~TSurface() {
+    if (Text) Text->ReleaseFont();
+}
+
+void TSurface::SetTextDevice(std::unique_ptr<TTextDevice> Device) {
+    if (Text) Text->ReleaseFont();
+    Text = std::move(Device);
+    StyleIndex = -1;
+}
+
+void TSurface::MakeLogFont(TLogFont& LogFont, const TStyleFont& Font) {
+    std::memset(&LogFont, 0, sizeof LogFont);
+    CopyFaceName(LogFont, Font.Name);
+    LogFont.lfHeight = FontHeightForPoints(Font.Size);
+    LogFont.lfWeight = (Font.StyleBits & 1) ? 700 : 400;
+    LogFont.lfItalic = (Font.StyleBits >> 1) & 1;
+    LogFont.lfUnderline = (Font.StyleBits >> 2) & 1;
+    LogFont.lfStrikeOut = (Font.StyleBits >> 3) & 1;
+    LogFont.lfCharSet = 1; // DEFAULT_CHARSET
+}
+
+void TSurface::SelectStyle(int32_t Index) {
+    if (Index == StyleIndex) return;
+    const TStyle* style = StyleAt(Index);
+    if (!style || style->Kind != skChar) return;
+    ReleaseFont();
+    StyleIndex = Index;
+    TLogFont lf;
+    MakeLogFont(lf, style->Font);
+    Text->SelectFont(lf, uint32_t(style->Font.Colour));
+}
+
+void TSurface::ReleaseFont() {
+    Text->ReleaseFont();
+    StyleIndex = -1;
+}
+
+TTextExtent TSurface::MeasureText(const std::string& S) { return Text->MeasureText(S); }
+
+int32_t TSurface::TextAscent() { return Text->TextAscent(); }
+
+void TSurface::DrawText(const std::string& S, int32_t X, int32_t Y) {
+    if (!S.empty()) Text->DrawText(S, X, Y);
+}
+
+void TSurface::DrawLines(std::string S, int32_t X, int32_t Y) {
+    S.erase(std::remove(S.begin(), S.end(), '\n'), S.end());
+    S += '\r';
+    size_t start = 0;
+    int64_t y = Y;
+    while (start < S.size()) {
+        const size_t end = S.find('\r', start);
+        const std::string line = end == start ? std::string(1, ' ') : S.substr(start, end - start);
+        start = end + 1;
+        DrawText(line, X, int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+        y += TextHeight(line);
+    }
+}
+
+void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight,
+                   int32_t Y1, TCell Value) {
+    if (Y1 <= Y0) return;
+    const double rows = double(Y1) - double(Y0);
+    double left = X0, right = X0;
+    const double stepLeft = (double(XLeft) - X0) / rows;
+    const double stepRight = (double(XRight) - X0) / rows;
+    for (int64_t y = Y0; y <= Y1; ++y, left += stepLeft, right += stepRight) {
+        // nearbyint rounds to nearest with ties to even in the default mode.
+        const double from = std::nearbyint(left);
+        const double count = std::nearbyint(right - left);
+        if (y < 0 || y >= int64_t(View.Height) || count <= 0) continue;
+        const double x0 = std::max(from, 0.0);
+        const double x1 = std::min(from + count, double(View.Width));
+        if (x1 <= x0) continue;
+        View.MoveTo(int32_t(x0), int32_t(y));
+        FillCells(Value, View.Cursor, int32_t(x1 - x0));
+    }
+}
+
+// The deterministic text device.
+
+void TFixedText::SelectFont(const TLogFont& F, uint32_t C) {
+    Font = F;
+    Colour = C;
+    Selected = true;
+}
+
+void TFixedText::ReleaseFont() {
+    Font = TLogFont{};
+    Selected = false;
+}
+
+int32_t TFixedText::CharHeight() const {
+    const int64_t h = std::abs(int64_t(Font.lfHeight));
+    return h == 0 ? 16 : int32_t(std::min<int64_t>(h, 4096));
+}
+
+TTextExtent TFixedText::MeasureText(const std::string& S) {
+    const int32_t h = CharHeight();
+    int64_t w = 0;
+    for (unsigned char c : S) w += Advance(c, h, Font.lfWeight > 400);
+    return {int32_t(std::min<int64_t>(w, INT32_MAX)), h};
+}
+
+int32_t TFixedText::TextAscent() { return CharHeight() * 3 / 4; }
+
+void TFixedText::DrawText(const std::string& S, int32_t X, int32_t Y) {
+    const int32_t h = CharHeight();
+    // COLORREF 0x00BBGGRR to cell 0x00RRGGBB.
+    const TCell cell = ((Colour & 0xFF) << 16) | (Colour & 0xFF00) | ((Colour >> 16) & 0xFF);
+    int64_t x = X;
+    for (unsigned char c : S) {
+        const int32_t adv = Advance(c, h, Font.lfWeight > 400);
+        if (c != ' ' && x >= INT32_MIN && x + adv <= INT32_MAX)
+            Target.FillRect(int32_t(x), Y, int32_t(x + adv - 2),
+                            int32_t(std::min<int64_t>(int64_t(Y) + h - 1, INT32_MAX)), cell);
+        x += adv;
+    }
+}
+
+#ifndef _WIN32
+std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface) {
+    return std::make_unique<TFixedText>(Surface);
+}
+#endif
