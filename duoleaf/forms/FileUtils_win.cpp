@@ -1,0 +1,24 @@
+// File helpers over Win32 (see FileUtils.h).
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "duoleaf/forms/FileUtils.h"
+
+bool FileExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteDiskFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::string ParamStr0() {
+    char buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    return std::string(buf, n);
+}
+
+bool ShellOpen(const std::string& target, bool minimized) {
+    HINSTANCE r = ShellExecuteA(nullptr, "open", target.c_str(), "", "", minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(r) > 32;
+}

@@ -1,0 +1,34 @@
+// String list line splitting and memory streams.
+#include "duoleaf/forms/Classes.h"
+
+#include <gtest/gtest.h>
+
+TEST(StringList, SplitsAtEveryLineEnd) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two line ends
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"", {}},
+        {"last", {"last"}},
+    };
+    for (const auto& c : cases) {
+        TStringList l;
+        l.SetText(c.text);
+        EXPECT_EQ(l.Lines(), c.lines) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(StringList, LoadsFromStreamPosition) {
+    TMemoryStream m;
+    std::string text = "skip\r\nbookbegin.htm\rc:\\p\\one.htm\nbookend.htm";
+    m.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    m.SetPosition(6);
+    TStringList l;
+    l.LoadFromStream(m);
+    EXPECT_EQ(l.Lines(), (std::vector<std::string>{"bookbegin.htm", "c:\\p\\one.htm", "bookend.htm"}));
+}
