@@ -58,6 +58,9 @@ public:
     // Opens an existing Name for reading and writing at position 0; when
     // FileExists(Name) is false, behaves as CreateNew.
     static std::unique_ptr<TDiskFile> Open(const std::string& Name);
+    // Opens an existing Name for reading only (a book on a read-only medium
+    // must still load); never creates a file. nullptr when it cannot.
+    static std::unique_ptr<TDiskFile> OpenReadOnly(const std::string& Name);
     ~TDiskFile() override;
 
     int32_t GetSize() override;

@@ -95,5 +95,6 @@ public:
     bool Unloaded = false;
 };
 
-// a + b clamped to the int32 range.
+// a + b and a - b clamped to the int32 range.
 int32_t SatAdd(int32_t A, int32_t B);
+int32_t SatSub(int32_t A, int32_t B);

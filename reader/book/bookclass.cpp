@@ -1,0 +1,114 @@
+// The book object: header fields, spread rules and lazy page loading.
+#include "reader/book/bookclass.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "reader/book/anchorz.h"
+#include "reader/book/bookstyle.h"
+#include "reader/book/loading.h"
+#include "reader/imaging/imageclass.h"
+
+namespace {
+
+int32_t Int32At(const uint8_t* P) {
+    return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
+                   uint32_t(P[3]) << 24);
+}
+
+std::string ShortStringAt(const uint8_t* P) {
+    return std::string(reinterpret_cast<const char*>(P + 1), P[0]);
+}
+
+} // namespace
+
+void TBook::ParseHeader() {
+    const uint8_t* H = Header.data();
+    Title = ShortStringAt(H + 0x000);
+    Author = ShortStringAt(H + 0x100);
+    Publisher = ShortStringAt(H + 0x200);
+    Edition = ShortStringAt(H + 0x300);
+    BookWidth = Int32At(H + 0x400);
+    BookHeight = Int32At(H + 0x404);
+    LeftMargin = Int32At(H + 0x408);
+    TopMargin = Int32At(H + 0x40C);
+    RightMargin = Int32At(H + 0x410);
+    BottomMargin = Int32At(H + 0x414);
+    BackgroundImage = Int32At(H + 0x41C);
+    DigitImages = Int32At(H + 0x420);
+    GlyphBlend = H[0x42C];
+    GlyphKeyColour = uint32_t(H[0x42D]) | uint32_t(H[0x42E]) << 8 | uint32_t(H[0x42F]) << 16;
+    FirstSpreadPage = Int32At(H + 0x632);
+    SpineLine = H[0x636];
+    SpineColour = Int32At(H + 0x637);
+}
+
+void TBook::ClearBook() {
+    ClearImages();
+    ResetStyles();
+    Anchors.clear();
+}
+
+int32_t TBook::ColumnWidth() const {
+    const int64_t W = int64_t(BookWidth) - LeftMargin - RightMargin;
+    return int32_t(std::clamp<int64_t>(W, INT32_MIN, INT32_MAX));
+}
+
+bool TBook::IsTwoPage() const { return 2 * int64_t(ColumnWidth()) < BookWidth; }
+
+int32_t TBook::SpreadStart(int32_t I) const {
+    // Parity of a negative number: compare the low bits.
+    return ((uint32_t(I) ^ uint32_t(FirstSpreadPage)) & 1) == 0 ? I : SatSub(I, 1);
+}
+
+TPage& TBook::Loaded(TPage& Page) {
+    if (!Page.Unloaded) return Page;
+    try {
+        if (!Source) throw EBookError("page has no book to be read from");
+        LoadPageLines(Page, *Source);
+    } catch (const std::exception& E) {
+        // The page shows empty; it is read again when next visited.
+        PageError = E.what();
+        Page.Lines.clear();
+        Page.Unloaded = false;
+    }
+    return Page;
+}
+
+TPage& TBook::CurrentPage() {
+    if (PageIndex < 0 || PageIndex >= PageCount()) {
+        Empty.Lines.clear();
+        return Empty;
+    }
+    return Loaded(*Pages[size_t(PageIndex)]);
+}
+
+TPage* TBook::FacingPage() {
+    if (PageIndex < 0 || PageIndex >= PageCount() - 1) return nullptr;
+    return &Loaded(*Pages[size_t(PageIndex) + 1]);
+}
+
+void TBook::GoToPage(int32_t I) {
+    if (Pages.empty()) return;
+    if (I < 0) I = 0;
+    if (I > PageCount() - 1) {
+        if (OnEnd) OnEnd();
+        return;
+    }
+    if (PageIndex > PageCount() - 1 || PageIndex < 0) PageIndex = 0;
+    if (I == PageIndex) return;
+    Pages[size_t(PageIndex)]->UnloadPage();
+    if (PageIndex + 1 < PageCount()) Pages[size_t(PageIndex) + 1]->UnloadPage();
+    PageIndex = I;
+    if (OnPageChange) OnPageChange();
+}
+
+void TBook::NextPage() {
+    const int32_t Step = IsTwoPage() && InSpreadZone() ? 2 : 1;
+    GoToPage(SatAdd(PageIndex, Step));
+}
+
+void TBook::PrevPage() {
+    const int32_t Step = IsTwoPage() && FirstSpreadPage < PageIndex ? 2 : 1;
+    GoToPage(SatSub(PageIndex, Step));
+}

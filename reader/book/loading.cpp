@@ -1,0 +1,294 @@
+// The loader: header, image, anchor and style blocks, the page table, and
+// page blocks on demand. Everything stored is checked before it is used;
+// the errors of the readers below (short data, bad bzip2, bad pictures,
+// the allocator) all leave through here as EBookError with a message that
+// says what is wrong and where. The Win32 resource lookup is in
+// loading_win.cpp.
+#include "reader/book/loading.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "reader/book/anchorz.h"
+#include "reader/book/bookstyle.h"
+#include "reader/imaging/imageclass.h"
+
+namespace {
+
+// Smallest stored size of an image entry, a style record, a line and an
+// item, for checking counts against what is left.
+constexpr int32_t MinImageEntry = 17;
+constexpr int32_t MinStyleRecord = 22;
+constexpr int32_t MinLineRecord = 29;
+constexpr int32_t ItemRecord = 4;
+
+const char* BzipMessage(int Code) {
+    switch (Code) {
+    case BZ_DATA_ERROR_MAGIC: return "is not a bzip2 stream (bad signature)";
+    case BZ_DATA_ERROR: return "holds damaged bzip2 data";
+    case BZ_MEM_ERROR: return "cannot be decompressed: out of memory";
+    case BZ_PARAM_ERROR: return "cannot be decompressed: bad parameters";
+    case BZ_CONFIG_ERROR: return "cannot be decompressed: the bzip2 library is misbuilt";
+    default: return "cannot be decompressed";
+    }
+}
+
+// Ends a bzip2 decompression whatever happens.
+struct TBzipStream {
+    bz_stream S{};
+    bool Open = false;
+    ~TBzipStream() {
+        if (Open) BZ2_bzDecompressEnd(&S);
+    }
+};
+
+// Decompresses Size bytes at Input into Out (replacing its contents), with
+// the growth rule and the ceiling of DecompressBlock.
+void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, TReader& R,
+                int64_t BlockOffset) {
+    const int64_t Step = std::max<int64_t>((int64_t(Size) + 255) / 256 * 256, 256);
+    int64_t Length = std::clamp<int64_t>(int64_t(Size) * 10, 256, MaxBlockBytes);
+    Out.clear();
+    Out.resize(size_t(Length));
+
+    TBzipStream Z;
+    int Code = BZ2_bzDecompressInit(&Z.S, 0, 0);
+    if (Code != BZ_OK) R.Fail(BzipMessage(Code), BlockOffset);
+    Z.Open = true;
+    Z.S.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(Input));
+    Z.S.avail_in = unsigned(Size);
+    uint64_t Done = 0;
+    for (;;) {
+        Z.S.next_out = reinterpret_cast<char*>(Out.data() + Done);
+        Z.S.avail_out = unsigned(Length - int64_t(Done));
+        const unsigned InBefore = Z.S.avail_in, OutBefore = Z.S.avail_out;
+        Code = BZ2_bzDecompress(&Z.S);
+        Done += OutBefore - Z.S.avail_out;
+        if (Code == BZ_STREAM_END) break;
+        if (Code != BZ_OK) R.Fail(BzipMessage(Code), BlockOffset);
+        if (Z.S.avail_out == 0) {
+            if (Length >= MaxBlockBytes)
+                R.Fail("decompresses to more than " + std::to_string(MaxBlockBytes >> 20) +
+                           " MiB",
+                       BlockOffset);
+            Length = std::min(Length + Step, MaxBlockBytes);
+            if (size_t(Length) > Out.capacity())
+                Out.reserve(size_t(std::min<int64_t>(
+                    std::max<int64_t>(Length, int64_t(Out.capacity()) * 2), MaxBlockBytes)));
+            Out.resize(size_t(Length));
+        } else if (Z.S.avail_in == 0 || (Z.S.avail_in == InBefore && Z.S.avail_out == OutBefore)) {
+            R.Fail("ends before its bzip2 end marker", BlockOffset);
+        }
+    }
+    Out.resize(size_t(Done));
+}
+
+// Any error below the loader as EBookError, with Where in front.
+[[noreturn]] void Rethrow(const std::string& Where) {
+    try {
+        throw;
+    } catch (const EBookError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EBookError(Where + ": not enough memory");
+    } catch (const std::exception& E) {
+        throw EBookError(Where + ": " + E.what());
+    }
+}
+
+void ReadImages(TMemFile& Block) {
+    TReader R(Block, "image block");
+    const int32_t N = R.Count("image count", MinImageEntry);
+    for (int32_t I = 0; I < N; ++I) {
+        const int32_t At = Block.GetPosition();
+        try {
+            AddImage(Block);
+        } catch (const EBookError&) {
+            throw;
+        } catch (...) {
+            Rethrow("image block: picture " + std::to_string(I) + " at offset " +
+                    std::to_string(At));
+        }
+    }
+}
+
+void ReadStyles(TMemFile& Block) {
+    TReader R(Block, "style block");
+    const int32_t N = R.Count("style count", MinStyleRecord);
+    TStyle Scratch;
+    for (int32_t I = 0; I < N; ++I) {
+        const int32_t At = Block.GetPosition();
+        try {
+            ReadStyle(Scratch, Block);
+        } catch (const EBookError& E) {
+            throw EBookError("style block: record " + std::to_string(I) + " at offset " +
+                             std::to_string(At) + ": " + E.what());
+        }
+        RegisterStyle(Scratch);
+    }
+}
+
+// Checks that a page block starts inside the data and its payload fits;
+// returns the offset just after the block.
+int32_t CheckPageBlock(TFile& Source, TReader& R, int32_t Index, int32_t Offset) {
+    const std::string Page = "page " + std::to_string(Index);
+    if (Offset < BookHeaderSize || Offset > Source.GetSize())
+        R.Fail(Page + " offset " + std::to_string(Offset) + " lies outside the page data",
+               Offset);
+    Source.Seek(Offset);
+    R.UInt8("page block reserved byte");
+    const int32_t L = R.Int32("page block length");
+    if (L < 0 || L > R.Remaining())
+        R.Fail(Page + " block length " + std::to_string(L) + " passes the end of the book (" +
+                   std::to_string(R.Remaining()) + " bytes left)",
+               Offset);
+    return Source.GetPosition() + L;
+}
+
+void ReadCompressed(TFile& Source, TReader& R, std::vector<uint8_t>& Out) {
+    const int32_t At = Source.GetPosition();
+    const int32_t N = R.Int32("compressed size");
+    if (N < 0 || N > R.Remaining())
+        R.Fail("compressed size " + std::to_string(N) + " passes the end of the data (" +
+                   std::to_string(R.Remaining()) + " bytes left)",
+               At);
+    // A block in a mapped resource is decompressed in place.
+    if (auto* Ptr = dynamic_cast<TPtrFile*>(&Source)) {
+        int32_t Available = 0;
+        const uint8_t* In = Ptr->Peek(Available);
+        if (Available >= N) {
+            Decompress(In, N, Out, R, At);
+            Source.Seek(Source.GetPosition() + N);
+            return;
+        }
+    }
+    std::vector<uint8_t> In(static_cast<size_t>(N));
+    R.Bytes(In.data(), N, "compressed data");
+    Decompress(In.data(), N, Out, R, At);
+}
+
+} // namespace
+
+void DecompressBlock(TFile& Source, TMemFile& Target, const std::string& What) {
+    TReader R(Source, What);
+    ReadCompressed(Source, R, Target.Data);
+    Target.Position = 0;
+}
+
+void LoadPageLines(TPage& Page, TFile& Source) {
+    Page.Unloaded = false;
+    Page.Lines.clear();
+    const std::string What = "page block at offset " + std::to_string(Page.Offset);
+    try {
+        TReader R(Source, What);
+        if (Page.Offset < 0 || Page.Offset > Source.GetSize())
+            R.Fail("offset lies outside the book", Page.Offset);
+        Source.Seek(Page.Offset);
+        R.UInt8("reserved byte");
+        const int32_t L = R.Int32("payload length");
+        if (L < 0 || L > R.Remaining())
+            R.Fail("payload length " + std::to_string(L) + " passes the end of the book");
+        TMemFile Payload;
+        Payload.Data.resize(size_t(L));
+        R.Bytes(Payload.Data.data(), L, "payload");
+
+        TMemFile Block;
+        DecompressBlock(Payload, Block, What);
+        TReader B(Block, What + " (decompressed)");
+        const int32_t LineCount = B.Count("line count", MinLineRecord);
+        Page.Lines.reserve(size_t(LineCount));
+        std::vector<uint8_t> Items;
+        for (int32_t I = 0; I < LineCount; ++I) {
+            auto Line = std::make_unique<TLine>(laJustify);
+            Line->Width = B.Int32("line width");
+            Line->Height = B.Int32("line height");
+            Line->Ascent = B.Int32("line ascent");
+            Line->Descent = B.Int32("line descent");
+            Line->LeftIndent = B.Int32("line left indent");
+            Line->RightIndent = B.Int32("line right indent");
+            Line->Align = B.UInt8("line alignment");
+            const int32_t ItemCount = B.Count("item count", ItemRecord);
+            Items.resize(size_t(ItemCount) * ItemRecord);
+            B.Bytes(Items.data(), ItemCount * ItemRecord, "items");
+            Line->Items.reserve(size_t(ItemCount));
+            for (size_t K = 0; K < Items.size(); K += ItemRecord)
+                Line->Items.push_back(std::make_unique<TViewItem>(
+                    uint16_t(Items[K] | Items[K + 1] << 8), uint16_t(Items[K + 2] | Items[K + 3] << 8)));
+            Page.Lines.push_back(std::move(Line));
+        }
+    } catch (...) {
+        Page.Lines.clear();
+        Rethrow(What);
+    }
+}
+
+void LoadBook(TBook& Book, std::unique_ptr<TFile> Source, const TNotify& OnHeader) {
+    try {
+        TMemFile Block;
+        Book.Source = std::move(Source);
+        TFile& S = *Book.Source;
+        S.Seek(0);
+        TBook::ClearBook();
+
+        TReader R(S, "book");
+        R.Bytes(Book.Header.data(), BookHeaderSize, "header");
+        Book.ParseHeader();
+        if (OnHeader) OnHeader();
+
+        DecompressBlock(S, Block, "image block");
+        ReadImages(Block);
+        DecompressBlock(S, Block, "anchor block");
+        ReadAnchors(Block);
+
+        const int32_t TableAt = S.GetPosition();
+        const int32_t N = R.Count("page-table count", 4);
+        if (N < 2)
+            R.Fail("page table holds " + std::to_string(N) +
+                       " entries; a book needs at least 2 (one page and the trailing entry)",
+                   TableAt);
+        std::vector<int32_t> Offsets(static_cast<size_t>(N));
+        for (int32_t& Offset : Offsets) Offset = R.Int32("page offset");
+        int32_t StyleAt = 0;
+        for (int32_t I = 0; I < N; ++I) StyleAt = CheckPageBlock(S, R, I, Offsets[size_t(I)]);
+
+        Book.Pages.clear();
+        Book.Pages.reserve(size_t(N));
+        for (int32_t Offset : Offsets) {
+            auto Page = std::make_unique<TPage>();
+            Page->Offset = Offset;
+            Page->Unloaded = true;
+            Book.Pages.push_back(std::move(Page));
+        }
+
+        S.Seek(StyleAt);
+        DecompressBlock(S, Block, "style block");
+        ReadStyles(Block);
+
+        Book.Pages.pop_back();
+    } catch (...) {
+        Rethrow("book");
+    }
+}
+
+std::unique_ptr<TFile> OpenBookSource() {
+    if (auto Resource = OpenBookResourceStream()) return Resource;
+    for (const char* Name : {"book.bin", "c:\\save\\book.bin"})
+        if (FileExists(Name))
+            if (auto File = TDiskFile::OpenReadOnly(Name)) return File;
+    return nullptr;
+}
+
+void LoadBookResource(TBook& Book, const TNotify& OnHeader) {
+    auto Source = OpenBookSource();
+    if (!Source)
+        throw EBookError("no book found: the program carries no \"PAGORIX\" resource, and "
+                         "neither \"book.bin\" nor \"c:\\save\\book.bin\" can be opened");
+    LoadBook(Book, std::move(Source), OnHeader);
+}
+
+#ifndef _WIN32
+std::unique_ptr<TFile> OpenBookResourceStream() { return nullptr; }
+#endif
