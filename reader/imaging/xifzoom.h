@@ -8,8 +8,7 @@
 #include "reader/imaging/xif3.h"
 
 // A new memory view of Width x Height whose cell (e, d) is the source cell
-// (e * StepX >> 16, d * StepY >> 16), StepX = (Source.Width << 16) / Width
-// (likewise y), in 16.16 fixed point. A zero target size gives an empty
-// view; the fixed-point product is formed in 64 bits so large sizes do not
-// wrap.
+// (e * Source.Width / Width, d * Source.Height / Height), rounded down, so
+// an enlargement by a whole factor k turns every source cell into a k x k
+// block. A zero target size, or an empty source, gives an empty view.
 std::unique_ptr<TXif> ScaledCopy(tview& Source, uint32_t Width, uint32_t Height);
