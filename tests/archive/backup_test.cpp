@@ -1,0 +1,557 @@
+// TBackupFile::RestoreFileToStream over archives laid out byte by byte:
+// one fixed hex fixture, and archives built field by field from the format
+// with real zlib streams. Name rules, member kinds, fillers, damage,
+// progress, reports and the busy guard.
+#include "duoleaf/archive/backup.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// An archive written field by field.
+class TArc {
+public:
+    TArc& I32(int64_t v) {
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        return *this;
+    }
+    TArc& Raw(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    TArc& Raw(const Bytes& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    TArc& Header(int32_t total = 0, int32_t count = 0) { return I32(4).Raw("BOOK").I32(total).I32(count); }
+    TArc& Entry(const std::string& name, const char* kind = "EC2") {
+        I32(static_cast<int32_t>(name.size())).Raw(name).I32(0x5A950000);
+        return Raw(std::string(kind, 3)).Raw(std::string(1, '\0'));
+    }
+    // One zlib block of data (a real zlib stream).
+    TArc& Zlib(const std::string& data, int level = 6) {
+        Bytes z = Deflate(data, level);
+        return I32(static_cast<int32_t>(z.size())).Raw(z);
+    }
+    TArc& Stored(const std::string& data) { return I32(-static_cast<int32_t>(data.size())).Raw(data); }
+    TArc& Chunk(const Bytes& c) { return I32(static_cast<int32_t>(c.size())).Raw(c); }
+    TArc& End() { return I32(0); }
+    // A whole zlib member in 16384-byte pieces; a piece that does not
+    // shrink is stored.
+    TArc& ZlibMember(const std::string& name, const std::string& data) {
+        Entry(name);
+        for (size_t i = 0; i < data.size(); i += 16384) {
+            const std::string piece = data.substr(i, 16384);
+            if (Deflate(piece).size() < piece.size())
+                Zlib(piece);
+            else
+                Stored(piece);
+        }
+        return End();
+    }
+
+    static Bytes Deflate(const std::string& data, int level = 6) {
+        uLongf n = compressBound(static_cast<uLong>(data.size()));
+        Bytes z(n);
+        EXPECT_EQ(compress2(z.data(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                            static_cast<uLong>(data.size()), level),
+                  Z_OK);
+        z.resize(n);
+        return z;
+    }
+
+    Bytes b;
+};
+
+TMemoryStream StreamOf(const Bytes& b) {
+    TMemoryStream s;
+    s.WriteBuffer(b.data(), static_cast<int32_t>(b.size()));
+    s.SetPosition(0);
+    return s;
+}
+
+std::string Contents(TMemoryStream& s) {
+    return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
+
+struct TOutcome {
+    bool result = false;
+    std::string out;
+    int errorCode = 0;
+    std::vector<std::string> reports;
+    int membersRead = 0;
+};
+
+TOutcome Restore(const Bytes& archive, const std::string& name, const std::string& before = "") {
+    TMemoryStream a = StreamOf(archive);
+    TMemoryStream o;
+    o.WriteBuffer(before.data(), static_cast<int32_t>(before.size()));
+    TBackupFile backup;
+    TOutcome r;
+    backup.OnError = [&](TObject* sender, int code, const std::string& text) {
+        EXPECT_EQ(sender, &backup);
+        EXPECT_EQ(code, backup.ErrorCode());
+        r.reports.push_back(text);
+    };
+    r.result = backup.RestoreFileToStream(a, o, name);
+    r.out = Contents(o);
+    r.errorCode = backup.ErrorCode();
+    r.membersRead = backup.MembersRead();
+    EXPECT_FALSE(backup.Busy());
+    return r;
+}
+
+std::string Random(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(g());
+    return s;
+}
+
+// The fixture below, field by field:
+//   header: title "BOOK", TotalSize 26, FileCount 2
+//   "C:\a\hi.txt", EC2: a stored-deflate zlib stream of "Hi!" (14 bytes),
+//     a stored block "\r\n", end of member
+//   a filler (-1)
+//   "C:\a\run.bin", ECS, Remaining 12: one packed chunk of 8 bytes
+//     (literal 'a', run of 20 'b')
+//   end marker
+const char* const kFixtureHex =
+    "04000000" "424f4f4b" "1a000000" "02000000"
+    "0b000000" "433a5c615c68692e747874" "00009a5a" "45433200"
+    "0e000000" "7801" "01" "0300" "fcff" "486921" "01ce00d3"
+    "feffffff" "0d0a"
+    "00000000"
+    "ffffffff"
+    "0c000000" "433a5c615c72756e2e62696e" "00009a5a" "45435300"
+    "0c000000" "08000000" "00" "4000" "61" "00000462"
+    "00000000";
+
+Bytes FromHex(const char* hex) {
+    Bytes b;
+    for (const char* p = hex; p[0] && p[1]; p += 2) b.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    return b;
+}
+
+TEST(BackupFixture, RestoresBothMembersOfTheHandLaidArchive) {
+    const Bytes fixture = FromHex(kFixtureHex);
+    TOutcome hi = Restore(fixture, "HI.TXT");
+    EXPECT_TRUE(hi.result);
+    EXPECT_EQ(hi.out, "Hi!\r\n");
+    TOutcome run = Restore(fixture, "x:\\y\\run.bin");
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.out, "a" + std::string(20, 'b'));
+    EXPECT_EQ(run.membersRead, 2);
+    TOutcome none = Restore(fixture, "missing.htm");
+    EXPECT_FALSE(none.result);
+    EXPECT_EQ(none.errorCode, 0);
+    EXPECT_TRUE(none.reports.empty());
+    EXPECT_EQ(none.membersRead, 2);
+}
+
+// --- names ---
+
+Bytes NamesArchive(bool withFolderEntry) {
+    TArc a;
+    a.Header();
+    a.ZlibMember("C:\\book\\one\\Page.htm", "first");
+    a.ZlibMember("D:\\other\\page.htm", "second");
+    a.ZlibMember("C:\\book\\pics\\Logo.GIF", "gif");
+    a.ZlibMember("C:\\book\\sub/with/slash.htm", "slashed");
+    a.ZlibMember("E:drive.txt", "drive");
+    a.ZlibMember("C:\\b\\\xC9t\xE9.htm", "accented");
+    if (withFolderEntry) a.ZlibMember("C:\\book\\folder\\", "folder");
+    return a.End().b;
+}
+
+struct TNameCase {
+    const char* request;
+    bool withFolderEntry;
+    std::optional<std::string> found;
+};
+
+class BackupNames : public testing::TestWithParam<TNameCase> {};
+
+TEST_P(BackupNames, FindsTheFirstMemberOfThatFileName) {
+    const TNameCase& c = GetParam();
+    TOutcome r = Restore(NamesArchive(c.withFolderEntry), c.request);
+    EXPECT_EQ(r.result, c.found.has_value()) << c.request;
+    if (c.found) {
+        EXPECT_EQ(r.out, *c.found) << c.request;
+    }
+    EXPECT_EQ(r.errorCode, 0);
+    EXPECT_TRUE(r.reports.empty());
+}
+
+const TNameCase kNames[] = {
+    {"page.htm", false, "first"},  // the earlier of two in different folders
+    {"PAGE.HTM", false, "first"},
+    {"Z:\\any\\where\\PAGE.htm", false, "first"},
+    {"any:page.htm", false, "first"},
+    {"pics/logo.gif", false, std::nullopt},  // a forward slash is no separator
+    {"LOGO.gif", false, "gif"},
+    {"slash.htm", false, std::nullopt},
+    {"x\\SUB/with/slash.htm", false, "slashed"},
+    {"drive.TXT", false, "drive"},
+    {"\xC9T\xE9.HTM", false, "accented"},      // only A to Z change case
+    {"\xE9t\xE9.htm", false, std::nullopt},
+    {"", false, std::nullopt},
+    {"c:\\somewhere\\", false, std::nullopt},
+    {"", true, "folder"},  // a stored name ending in a backslash
+    {"page.htm ", false, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupNames, testing::ValuesIn(kNames));
+
+TEST(BackupNames, FileNamePartFollowsTheLastBackslashOrColon) {
+    EXPECT_EQ(BackupFileNamePart("C:\\a\\b.htm"), "b.htm");
+    EXPECT_EQ(BackupFileNamePart("C:b.htm"), "b.htm");
+    EXPECT_EQ(BackupFileNamePart("a/b.htm"), "a/b.htm");
+    EXPECT_EQ(BackupFileNamePart("a\\b:c"), "c");
+    EXPECT_EQ(BackupFileNamePart("a\\"), "");
+}
+
+// --- members that restore ---
+
+struct TRestoreCase {
+    const char* what;
+    Bytes archive;
+    const char* request;
+    std::string before;  // what OutStream held
+    std::string expected;
+    int membersRead;
+};
+
+class BackupRestores : public testing::TestWithParam<TRestoreCase> {};
+
+TEST_P(BackupRestores, WritesTheMember) {
+    const TRestoreCase& c = GetParam();
+    TOutcome r = Restore(c.archive, c.request, c.before);
+    EXPECT_TRUE(r.result) << c.what;
+    EXPECT_EQ(r.out, c.expected) << c.what;
+    EXPECT_EQ(r.errorCode, 0) << c.what;
+    EXPECT_TRUE(r.reports.empty()) << c.what;
+    EXPECT_EQ(r.membersRead, c.membersRead) << c.what;
+}
+
+const std::string kBig = Random(40000, 1) + std::string(9000, 'e');
+
+const TRestoreCase kRestores[] = {
+    {"zlib member whose first block length is 0", TArc().Header().Entry("C:\\e.htm").End().End().b, "e.htm",
+     "", "", 1},
+    {"stored blocks only", TArc().Header().Entry("C:\\s.bin").Stored("abc").Stored(std::string(16384, 's')).End().End().b,
+     "s.bin", "", "abc" + std::string(16384, 's'), 1},
+    {"mixed stored and zlib blocks, zlib level 0 and 9",
+     TArc().Header().Entry("C:\\m").Zlib("one", 0).Stored("two").Zlib(std::string(16384, '3'), 9).End().End().b,
+     "m", "", "onetwo" + std::string(16384, '3'), 1},
+    {"a member of several full 16384-byte blocks", TArc().Header().ZlibMember("C:\\big.bin", kBig).End().b,
+     "big.bin", "", kBig, 1},
+    {"negative name lengths between entries are passed over",
+     TArc().Header().ZlibMember("C:\\a", "A").I32(-1).I32(-123456).ZlibMember("C:\\b", "B").End().b, "b", "",
+     "B", 2},
+    {"old longer content stays after the new bytes",
+     TArc().Header().ZlibMember("C:\\a", "new").End().b, "a", "0123456789", "new3456789", 1},
+    {"members before the wanted one are passed over, of both kinds",
+     TArc().Header().ZlibMember("C:\\x1", kBig).Entry("C:\\x2", "ECS").I32(12).Chunk({0x80, 'q', 'q', 'q', 'q', 'q', 'q', 'q'})
+         .ZlibMember("C:\\want", "here").End().b,
+     "want", "", "here", 3},
+    {"an LZRW1-KH member of a copied and a packed chunk",
+     TArc().Header().Entry("C:\\l", "ECS").I32(4 + 3 + 4 + 7).Chunk({0x80, 'o', 'k'})
+         .Chunk({0x00, 0x80, 0x00, 0x00, 0x00, 0x00, '!'}).End().b,
+     "l", "", "ok" + std::string(16, '!'), 1},
+    {"an LZRW1-KH member whose count runs out inside the last chunk",
+     TArc().Header().Entry("C:\\l", "ECS").I32(5).Chunk({0x80, 'h', 'i'}).End().b, "l", "", "hi", 1},
+    {"an empty LZRW1-KH member", TArc().Header().Entry("C:\\l", "ECS").I32(0).End().b, "l", "", "", 1},
+    {"a kind tag with bytes after its zero", TArc().Header().Entry("C:\\k", "EC2").End().End().b, "k", "", "", 1},
+    {"a zlib stream followed by stray bytes inside its block",
+     TArc().Header().Entry("C:\\t").Raw(TArc().I32(int32_t(TArc::Deflate("tail").size() + 3)).Raw(TArc::Deflate("tail")).Raw("xyz").b).End().End().b,
+     "t", "", "tail", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupRestores, testing::ValuesIn(kRestores));
+
+// --- damage ---
+
+struct TDamageCase {
+    const char* what;
+    Bytes archive;
+    const char* request;
+    int errorCode;
+};
+
+class BackupDamage : public testing::TestWithParam<TDamageCase> {};
+
+TEST_P(BackupDamage, EndsTheWalkWithAReportedError) {
+    const TDamageCase& c = GetParam();
+    TOutcome r = Restore(c.archive, c.request);
+    EXPECT_FALSE(r.result) << c.what;
+    EXPECT_EQ(r.errorCode, c.errorCode) << c.what;
+    ASSERT_EQ(r.reports.size(), 1u) << c.what;
+    EXPECT_EQ(r.reports[0], BackupErrorText(c.errorCode)) << c.what;
+}
+
+Bytes Cut(Bytes b, size_t drop) {
+    b.resize(b.size() - drop);
+    return b;
+}
+
+Bytes WithByte(Bytes b, size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+}
+
+const Bytes kTwo = TArc().Header().ZlibMember("C:\\one", "first file").ZlibMember("C:\\two", Random(5000, 2)).End().b;
+const Bytes kDeflated17 = TArc::Deflate(std::string(16385, 'o'));
+const Bytes kCorrupt = WithByte(TArc::Deflate("hello hello hello"), 0, 0x79);  // bad header check
+const Bytes kTruncatedZlib = Cut(TArc::Deflate(Random(300, 3)), 10);
+
+const TDamageCase kDamage[] = {
+    {"archive ends inside the wanted block", Cut(kTwo, 100), "two", 1},
+    {"archive ends inside a member passed over", Cut(kTwo, 100), "nothere", 1},
+    {"archive ends before the end marker", Cut(kTwo, 4), "nothere", 1},
+    {"archive ends inside an entry head", Cut(TArc().Header().ZlibMember("C:\\a", "a").I32(20).Raw("C:\\abc").b, 0), "x", 1},
+    {"archive ends inside a name length", Cut(TArc().Header().ZlibMember("C:\\a", "a").I32(20).b, 2), "x", 1},
+    {"name length far past the data", TArc().Header().I32(0x7FFFFFFF).Raw("C:\\a").b, "a", 1},
+    {"unknown kind tag", TArc().Header().Entry("C:\\a", "EC3").End().End().b, "a", 1},
+    {"unknown kind tag on a member passed over",
+     TArc().Header().Entry("C:\\a", "XYZ").End().ZlibMember("C:\\b", "b").End().b, "b", 1},
+    {"zlib block longer than its buffer", TArc().Header().Entry("C:\\a").I32(16385).Raw(std::string(16385, 'x')).End().End().b, "a", 1},
+    {"stored block longer than its buffer", TArc().Header().Entry("C:\\a").I32(-16385).Raw(std::string(16385, 'x')).End().End().b, "a", 1},
+    {"over-long block on a member passed over", TArc().Header().Entry("C:\\a").I32(16385).Raw(std::string(16385, 'x')).End().ZlibMember("C:\\b", "b").End().b, "b", 1},
+    {"block length of -2^31", TArc().Header().Entry("C:\\a").I32(INT32_MIN).End().End().b, "a", 1},
+    {"block length past the data", TArc().Header().Entry("C:\\a").I32(9000).Raw("short").b, "nothere", 1},
+    {"LZRW1-KH chunk longer than its buffer", TArc().Header().Entry("C:\\a", "ECS").I32(40000).I32(32784).Raw(std::string(32784, '\x80')).End().b, "a", 1},
+    {"negative LZRW1-KH chunk length", TArc().Header().Entry("C:\\a", "ECS").I32(100).I32(-5).End().b, "zzz", 1},
+    {"zlib stream with a bad header", TArc().Header().Entry("C:\\a").I32(int32_t(kCorrupt.size())).Raw(kCorrupt).End().End().b, "a", 6},
+    {"zlib stream cut short", TArc().Header().Entry("C:\\a").I32(int32_t(kTruncatedZlib.size())).Raw(kTruncatedZlib).End().End().b, "a", 6},
+    {"zlib stream inflating past 16384 bytes", TArc().Header().Entry("C:\\a").I32(int32_t(kDeflated17.size())).Raw(kDeflated17).End().End().b, "a", 6},
+    {"LZRW1-KH reference before the output",
+     TArc().Header().Entry("C:\\a", "ECS").I32(9).Chunk({0x00, 0x80, 0x00, 0x00, 0x10}).End().b, "a", 6},
+    {"LZRW1-KH chunk of length 0", TArc().Header().Entry("C:\\a", "ECS").I32(4).Chunk({}).End().b, "a", 6},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupDamage, testing::ValuesIn(kDamage));
+
+TEST(BackupDamage, AMalformedChunkInAMemberPassedOverIsNotUnpacked) {
+    const Bytes a = TArc().Header().Entry("C:\\a", "ECS").I32(9).Chunk({0x00, 0x80, 0x00, 0x00, 0x10})
+                        .Entry("C:\\b", "ECS").I32(4).Chunk({}).ZlibMember("C:\\c", "fine").End().b;
+    TOutcome r = Restore(a, "c");
+    EXPECT_TRUE(r.result);
+    EXPECT_EQ(r.out, "fine");
+}
+
+TEST(BackupDamage, TheWalkStopsAtTheFirstError) {
+    // The damaged member comes before a good one of the wanted name.
+    const Bytes a = TArc().Header().Entry("C:\\a", "EC9").End().ZlibMember("C:\\b", "b").End().b;
+    TOutcome r = Restore(a, "b");
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(r.membersRead, 0);
+}
+
+TEST(BackupHeader, AnUnreadableHeaderRaisesCannotReadArchive) {
+    const Bytes cases[] = {
+        {},
+        TArc().I32(4).Raw("BO").b,
+        TArc().I32(-1).Raw("BOOK").I32(0).I32(0).End().b,
+        TArc().I32(4).Raw("BOOK").I32(0).b,
+        TArc().I32(0x7FFFFFF0).Raw("BOOK").b,
+    };
+    for (const Bytes& b : cases) {
+        TMemoryStream a = StreamOf(b), o;
+        TBackupFile backup;
+        int reports = 0;
+        backup.OnError = [&](TObject*, int, const std::string&) { ++reports; };
+        try {
+            backup.RestoreFileToStream(a, o, "x");
+            ADD_FAILURE() << "no exception for " << b.size() << " bytes";
+        } catch (const EBackupError& e) {
+            EXPECT_STREQ(e.what(), "Cannot read archive");
+        }
+        EXPECT_EQ(reports, 0);
+        EXPECT_FALSE(backup.Busy());
+    }
+}
+
+TEST(BackupHeader, ReadsTheArchiveOffsetFromTheLastFourBytes) {
+    struct {
+        Bytes exe;
+        int64_t offset;  // -1: no archive
+    } cases[] = {
+        {{}, -1},
+        {{1, 2, 3}, -1},
+        {{0, 0, 0, 0}, -1},               // offset 0 at 0: nothing before the trailer
+        {{'M', 'Z', 9, 0, 0, 0}, -1},     // offset past the end
+        {{'M', 'Z', 2, 0, 0, 0}, -1},     // offset at the trailer itself
+        {{'M', 'Z', 'a', 1, 0, 0, 0}, 1},
+        {{'a', 0, 0, 0, 0}, 0},
+    };
+    for (auto& c : cases) {
+        TMemoryStream s = StreamOf(c.exe);
+        if (c.offset < 0) {
+            EXPECT_THROW(ReadArchiveOffset(s), EBackupError) << c.exe.size();
+        } else {
+            EXPECT_EQ(ReadArchiveOffset(s), uint32_t(c.offset));
+        }
+    }
+}
+
+// --- reports, progress, busy, properties ---
+
+TEST(BackupReport, WithoutOnErrorTheErrorBoxHookShowsTheText) {
+    std::vector<std::string> boxes;
+    SetBackupHooks({nullptr, [&](const std::string& t) { boxes.push_back(t); }});
+    const Bytes damaged = TArc().Header().Entry("C:\\a", "EC3").End().End().b;
+    TMemoryStream a = StreamOf(damaged), o;
+    TBackupFile backup;
+    EXPECT_FALSE(backup.RestoreFileToStream(a, o, "a"));
+    TMemoryStream good = StreamOf(TArc().Header().ZlibMember("C:\\b", "b").End().b);
+    EXPECT_FALSE(backup.RestoreFileToStream(good, o, "missing"));
+    SetBackupHooks({});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot read file"});
+}
+
+TEST(BackupReport, ErrorTexts) {
+    const char* texts[] = {"", "Cannot read file", "Overwriting file failed", "Cannot read archive",
+                           "Cannot write to archive", "Invalid archive type", "Compression error",
+                           "Cannot create temporary file to save the file IDs", ""};
+    for (int code = 0; code <= 8; ++code) EXPECT_EQ(BackupErrorText(code), texts[code]) << code;
+}
+
+struct TProgressRun {
+    std::vector<int> percents;
+    std::vector<std::string> names;
+    bool result = false;
+    int errorCode = 0;
+};
+
+TProgressRun RunWithProgress(const Bytes& archive, const std::string& name, bool toFile, int stopAfter = -1) {
+    TMemoryStream a = StreamOf(archive);
+    TBackupFile backup;
+    TProgressRun run;
+    backup.OnProgress = [&](TObject*, const std::string& file, TPercentage p, bool& go) {
+        run.percents.push_back(p);
+        run.names.push_back(file);
+        if (static_cast<int>(run.percents.size()) == stopAfter) go = false;
+    };
+    if (toFile) {
+        const std::string path = (std::filesystem::temp_directory_path() / "backup_progress_test.bin").string();
+        {
+            TFileStream o(path, fmCreate);
+            run.result = backup.RestoreFileToStream(a, o, name);
+        }
+        run.errorCode = backup.ErrorCode();
+        std::filesystem::remove(path);
+    } else {
+        TMemoryStream o;
+        run.result = backup.RestoreFileToStream(a, o, name);
+    }
+    return run;
+}
+
+TEST(BackupProgress, ZlibBlocksCountOnlyIntoFileStreams) {
+    // 3 blocks passed over (counted 16384 each) and 2 restored, TotalSize 100000.
+    const std::string first = Random(40000, 4), second = Random(20000, 5);
+    const Bytes a = TArc().Header(100000, 2).ZlibMember("C:\\p\\first", first).ZlibMember("C:\\p\\second", second).End().b;
+    TProgressRun toFile = RunWithProgress(a, "second", true);
+    EXPECT_TRUE(toFile.result) << toFile.errorCode;
+    // One call per block and one per end of member.
+    EXPECT_EQ(toFile.percents, (std::vector<int>{16, 32, 49, 49, 65, 69, 69}));
+    EXPECT_EQ(toFile.names.back(), "second");
+    EXPECT_EQ(toFile.names.front(), "first");
+    TProgressRun toMemory = RunWithProgress(a, "second", false);
+    EXPECT_TRUE(toMemory.result);
+    EXPECT_TRUE(toMemory.percents.empty());
+}
+
+TEST(BackupProgress, LzrwChunksCountWhateverTheStream) {
+    const Bytes a = TArc().Header(0, 1).Entry("C:\\l", "ECS").I32(13).Chunk({0x80, 'a', 'b'}).Chunk({0x80, 'c'}).End().b;
+    TProgressRun run = RunWithProgress(a, "l", false);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.percents, (std::vector<int>{100, 100}));  // TotalSize 0: no division
+}
+
+TEST(BackupProgress, AHandlerStopsTheRestoreSilently) {
+    const Bytes a = TArc().Header(50000, 1).ZlibMember("C:\\big", Random(50000, 6)).End().b;
+    TProgressRun run = RunWithProgress(a, "big", true, 1);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.percents.size(), 1u);
+}
+
+TEST(BackupBusy, ASecondRestoreDuringOneReturnsFalseAndTouchesNothing) {
+    const Bytes a = TArc().Header().ZlibMember("C:\\a", "alpha").ZlibMember("C:\\b", "beta").End().b;
+    TMemoryStream archive = StreamOf(a), out;
+    TMemoryStream otherArchive = StreamOf(a), otherOut;
+    otherOut.WriteBuffer("keep", 4);
+    TBackupFile backup;
+    int nested = 0;
+    SetBackupHooks({[&] {
+                        EXPECT_TRUE(backup.Busy());
+                        const int64_t pos = otherArchive.Position(), outPos = otherOut.Position();
+                        const int members = backup.MembersRead();
+                        const std::string current = backup.CurrentFileName();
+                        EXPECT_FALSE(backup.RestoreFileToStream(otherArchive, otherOut, "a"));
+                        EXPECT_EQ(otherArchive.Position(), pos);
+                        EXPECT_EQ(otherOut.Position(), outPos);
+                        // The running restore's state stays.
+                        EXPECT_EQ(backup.MembersRead(), members);
+                        EXPECT_EQ(backup.CurrentFileName(), current);
+                        EXPECT_TRUE(backup.ContinueFlag());
+                        ++nested;
+                    },
+                    nullptr});
+    const bool ok = backup.RestoreFileToStream(archive, out, "b");
+    SetBackupHooks({});
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Contents(out), "beta");
+    EXPECT_EQ(Contents(otherOut), "keep");
+    EXPECT_GT(nested, 0);
+    EXPECT_FALSE(backup.Busy());
+}
+
+TEST(BackupProperties, PublishedValues) {
+    TBackupFile b;
+    EXPECT_EQ(b.Version(), "3.00");
+    b.SetVersion("9.99");
+    EXPECT_EQ(b.Version(), "3.00");
+    EXPECT_EQ(b.BackupMode(), bmAll);
+    EXPECT_EQ(b.CompressionLevel, clFastest);
+    EXPECT_EQ(b.RestoreMode, rmAll);
+    EXPECT_EQ(b.MaxSize, 0);
+    EXPECT_FALSE(b.SetArchiveFlag || b.RestoreFullPath || b.SaveFileID);
+    EXPECT_FALSE(b.OnProgress || b.OnNeedDisk || b.OnRestoreFile || b.OnError);
+    b.SetBackupMode(bmIncremental);
+    EXPECT_TRUE(b.SetArchiveFlag);
+    EXPECT_EQ(b.BackupMode(), bmIncremental);
+}
+
+TEST(BackupState, TheHeaderAndEachRestoreResetTheState) {
+    const Bytes a = TArc().Header(123, 7).Entry("C:\\x", "EC9").End().ZlibMember("C:\\folder\\y.htm", "y").End().b;
+    TMemoryStream archive = StreamOf(a), out;
+    TBackupFile backup;
+    backup.OnError = [](TObject*, int, const std::string&) {};
+    EXPECT_FALSE(backup.RestoreFileToStream(archive, out, "y.htm"));
+    EXPECT_EQ(backup.ErrorCode(), 1);
+    EXPECT_FALSE(backup.ContinueFlag());
+    const Bytes good = TArc().Header(123, 7).ZlibMember("C:\\folder\\Y.htm", "y").End().b;
+    TMemoryStream archive2 = StreamOf(good);
+    EXPECT_TRUE(backup.RestoreFileToStream(archive2, out, "y.htm"));
+    EXPECT_EQ(backup.ErrorCode(), 0);
+    EXPECT_TRUE(backup.ContinueFlag());
+    EXPECT_EQ(backup.TotalSize(), 123);
+    EXPECT_EQ(backup.FileCount(), 7);
+    EXPECT_EQ(backup.CurrentFileName(), "Y.htm");
+    EXPECT_EQ(backup.MembersRead(), 1);
+}
+
+}  // namespace
