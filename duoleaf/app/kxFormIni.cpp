@@ -1,0 +1,42 @@
+// The settings file (see kxFormIni.h).
+#include "duoleaf/app/kxFormIni.h"
+
+#include "duoleaf/forms/IniFiles.h"
+
+TFormPlacement TkxFormIni::ReadPlacement(const std::string& section, const TFormPlacement& current) const {
+    TIniFile ini(FileName);
+    TFormPlacement p = current;
+    p.Maximized = ini.ReadBool(section, "State", false);
+    if (p.Maximized) return p;
+    p.Left = ini.ReadInteger(section, "Left", current.Left);
+    p.Top = ini.ReadInteger(section, "Top", current.Top);
+    p.Width = ini.ReadInteger(section, "Width", current.Width);
+    p.Height = ini.ReadInteger(section, "Height", current.Height);
+    return p;
+}
+
+void TkxFormIni::WritePlacement(const std::string& section, const TFormPlacement& p) {
+    TIniFile ini(FileName);
+    ini.WriteBool(section, "State", p.Maximized);
+    if (p.Maximized) return;
+    ini.WriteInteger(section, "Left", p.Left);
+    ini.WriteInteger(section, "Top", p.Top);
+    ini.WriteInteger(section, "Width", p.Width);
+    ini.WriteInteger(section, "Height", p.Height);
+}
+
+void TkxFormIni::ReadBoolValue(const std::string& section, const std::string& key, bool& value) const {
+    value = TIniFile(FileName).ReadBool(section, key, value);
+}
+
+void TkxFormIni::ReadStringValue(const std::string& section, const std::string& key, std::string& value) const {
+    value = TIniFile(FileName).ReadString(section, key, value);
+}
+
+void TkxFormIni::WriteBoolValue(const std::string& section, const std::string& key, bool value) {
+    TIniFile(FileName).WriteBool(section, key, value);
+}
+
+void TkxFormIni::WriteStringValue(const std::string& section, const std::string& key, const std::string& value) {
+    TIniFile(FileName).WriteString(section, key, value);
+}

@@ -1,0 +1,49 @@
+// kxFormIni: the reader's settings file, an INI file named after the
+// executable. TkxFormIni keeps nothing but the file's path: every call
+// opens the file anew, reads or writes one thing and closes it, so the
+// file on disk is always the whole truth.
+//
+// A form's placement lives in the section named after the form's component
+// name: "State" (1 when maximized) and "Left", "Top", "Width", "Height".
+// Writes throw Exception("Unable to write to " + path) when the file
+// cannot be written.
+#pragma once
+
+#include <string>
+
+#include "duoleaf/forms/Classes.h"
+
+struct TFormPlacement {
+    bool Maximized = false;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+class TForm;
+
+class TkxFormIni : public TComponent {
+public:
+    explicit TkxFormIni(TComponent* owner, std::string fileName = std::string())
+        : TComponent(owner), FileName(std::move(fileName)) {}
+
+    std::string FileName;
+
+    // The placement stored under section, each value defaulting to the one
+    // in current: a true "State" gives Maximized and keeps current's bounds;
+    // otherwise Maximized is false and the four bounds are read.
+    TFormPlacement ReadPlacement(const std::string& section, const TFormPlacement& current) const;
+    // Writes "State", and the four bounds only when p is not maximized (the
+    // file then keeps the bounds from before the window was maximized).
+    void WritePlacement(const std::string& section, const TFormPlacement& p);
+
+    void ReadBoolValue(const std::string& section, const std::string& key, bool& value) const;
+    void ReadStringValue(const std::string& section, const std::string& key, std::string& value) const;
+    void WriteBoolValue(const std::string& section, const std::string& key, bool value);
+    void WriteStringValue(const std::string& section, const std::string& key, const std::string& value);
+
+#ifdef _WIN32
+    // The same for a form, in the section named after its component name:
+    // maximizes the form or sets its bounds; writes its state and bounds.
+    void LoadFormPlacement(TForm& form) const;
+    void SaveFormPlacement(TForm& form);
+#endif
+};
