@@ -16,6 +16,12 @@
 
 #include "reader/imaging/xif3.h"
 
+// <windows.h> maps DrawText to DrawTextA/W; our operation keeps its name.
+// Files that need both include <windows.h> first.
+#ifdef DrawText
+#undef DrawText
+#endif
+
 class T2D;
 class TStyleFont;
 

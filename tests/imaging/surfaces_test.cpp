@@ -155,6 +155,7 @@ TEST(SurfaceText, DrawTextAndDrawLines) {
 
 TEST(SurfaceText, FixedDeviceDrawsBoxesInTheTextColourAndClips) {
     TSurface s(12, 20);
+    s.SetTextDevice(std::make_unique<TFixedText>(s)); // GDI is the default under Windows
     s.Clear(0x00FFFFFF);
     TLogFont lf;
     MakePlainLogFont(lf, "X", 9); // height 12
