@@ -1,0 +1,307 @@
+// duoleaf-pack as a publisher runs it: build, then list, extract and verify
+// the book, with members of both kinds; exit codes and messages for bad
+// input and damaged books; no half-written output after a failure. The
+// book's layout is also checked field by field against the format.
+#include "tools/duoleaf-pack/pack_commands.h"
+
+#include "duoleaf/archive/backup.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "tests/tools/temp_folder.h"
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int status;
+    std::string out, err;
+};
+
+TRun Pack(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunDuoleafPack(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string Random(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(g());
+    return s;
+}
+
+// A small book: pages, a text page, a picture of random bytes over several
+// blocks and chunks, an empty file.
+struct TSampleBook {
+    TSampleBook() {
+        files = {
+            {"bookbegin.htm", "<html><body>Start</body></html>"},
+            {"page1.htm", "<p>One <a href=\"page2.htm#x\">next</a></p>"},
+            {"page2.htm", std::string(70000, 'w') + "<a name=\"x\">end</a>"},
+            {"page3.txt", "plain text page\r\n"},
+            {"bookend.htm", "<p>End</p>"},
+            {"photo.jpg", Random(100000, 5)},
+            {"empty.css", ""},
+        };
+        for (const auto& [name, text] : files) dir.Write("book/" + name, text);
+    }
+    fs::path Folder() const { return dir / "book"; }
+    TTempFolder dir;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+TEST(PackCommands, BuildThenExtractEveryFileByteForByte) {
+    for (bool lzrw : {false, true}) {
+        TSampleBook book;
+        const std::string exe = (book.dir / "Sample.exe").string();
+        std::vector<std::string> args = {"build", book.Folder().string(), "-o", exe};
+        if (lzrw) args.push_back("--lzrw");
+        const TRun built = Pack(args);
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_NE(built.out.find("8 files, 3 pages"), std::string::npos) << built.out;
+
+        for (const auto& [name, text] : book.files) {
+            const std::string to = (book.dir / ("out-" + name)).string();
+            const TRun r = Pack({"extract", exe, "C:\\Elsewhere\\" + name, "-o", to});
+            EXPECT_EQ(r.status, 0) << name << r.err;
+            EXPECT_TRUE(ReadAll(to) == text) << name << (lzrw ? " (LZRW1-KH)" : " (zlib)");
+        }
+        const TRun verified = Pack({"verify", exe});
+        EXPECT_EQ(verified.status, 0) << verified.err;
+        EXPECT_NE(verified.out.find("all restored"), std::string::npos);
+
+        const TRun listed = Pack({"list", exe});
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_NE(listed.out.find(lzrw ? "ECS" : "EC2"), std::string::npos);
+        EXPECT_EQ(listed.out.find(lzrw ? "EC2" : "ECS"), std::string::npos);
+        EXPECT_NE(listed.out.find("\\Sample.rea"), std::string::npos);
+
+        const TRun list = Pack({"extract", exe, "sample.REA", "-o", "-"});
+        EXPECT_EQ(list.status, 0);
+        EXPECT_EQ(list.out.substr(0, list.out.find("\r\n")).substr(list.out.find_last_of('\\', list.out.find("\r\n")) + 1),
+                  "bookbegin.htm");
+    }
+}
+
+TEST(PackCommands, ExtractExitCodes) {
+    TSampleBook book;
+    const std::string exe = (book.dir / "B.exe").string();
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe}).status, 0);
+    const std::string bytes = ReadAll(exe);
+    // Damaged copies: cut inside the photo's blocks, and a plain file.
+    const size_t photoAt = bytes.find("photo.jpg");
+    ASSERT_NE(photoAt, std::string::npos);
+    const auto damaged = book.dir.Write("Damaged.exe", bytes.substr(0, photoAt + 5000) + bytes.substr(bytes.size() - 4));
+    const auto plain = book.dir.Write("Plain.exe", "MZ this carries no book at all");
+
+    struct {
+        std::string exe, name;
+        int status;
+        std::string message;
+    } cases[] = {
+        {exe, "page1.htm", 0, ""},
+        {exe, "PAGE3.TXT", 0, ""},
+        {exe, "nothing.htm", 1, "no file named \"nothing.htm\""},
+        {exe, "book/page1.htm", 1, "no file named \"book/page1.htm\""},
+        {damaged.string(), "photo.jpg", 2, "Cannot read file"},
+        {damaged.string(), "not-there.htm", 2, "Cannot read file"},
+        {damaged.string(), "page1.htm", 0, ""},
+        {plain.string(), "page1.htm", 2, "Cannot read archive"},
+        {(book.dir / "absent.exe").string(), "page1.htm", 2, "no such file"},
+    };
+    for (auto& c : cases) {
+        const fs::path to = book.dir / "extracted.bin";
+        fs::remove(to);
+        const TRun r = Pack({"extract", c.exe, c.name, "-o", to.string()});
+        EXPECT_EQ(r.status, c.status) << c.exe << " " << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(to), c.status == 0) << c.name;
+        EXPECT_FALSE(fs::exists(to.string() + ".partial"));
+    }
+}
+
+TEST(PackCommands, ExtractWithoutOutputWritesTheFileNameInTheCurrentFolder) {
+    TSampleBook book;
+    const std::string exe = (book.dir / "B.exe").string();
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe}).status, 0);
+    const fs::path here = fs::current_path();
+    fs::current_path(book.dir.Path());
+    const TRun r = Pack({"extract", "B.exe", "x:\\y\\Page3.TXT"});
+    fs::current_path(here);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(book.dir / "Page3.TXT"), "plain text page\r\n");
+}
+
+TEST(PackCommands, BadArgumentsAndInputsFailCleanly) {
+    TSampleBook book;
+    const std::string out = (book.dir / "Out.exe").string();
+    const std::string folder = book.Folder().string();
+    book.dir.Write("one/page.htm", "only one");
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"pack"}, "unknown command \"pack\""},
+        {{"build", folder}, "needs -o"},
+        {{"build", "-o", out}, "needs a folder or page list"},
+        {{"build", folder, "-o", out, "--level", "10"}, "--level takes 0 to 9"},
+        {{"build", folder, "-o", out, "--level"}, "--level needs a value"},
+        {{"build", folder, "-o", out, "--fast"}, "unknown option \"--fast\""},
+        {{"build", folder, folder, "-o", out}, "one folder or page list"},
+        {{"build", (book.dir / "nowhere").string(), "-o", out}, "no such folder or page list"},
+        {{"build", (book.dir / "one").string(), "-o", out}, "at least two pages"},
+        {{"build", folder, "-o", out, "--reader", (book.dir / "no-reader.exe").string()}, "no such file"},
+        {{"build", folder, "-o", (book.dir / "no-folder" / "B.exe").string()}, "Cannot create file"},
+        {{"list"}, "list takes one book"},
+        {{"extract", out}, "extract takes a book and a file name"},
+        {{"verify", out, out}, "verify takes one book"},
+    };
+    for (auto& c : cases) {
+        const TRun r = Pack(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+        EXPECT_FALSE(fs::exists(out + ".partial")) << c.message;
+    }
+    const TRun help = Pack({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, DuoleafPackUsage);
+}
+
+TEST(PackCommands, AFailedBuildKeepsTheOldBook) {
+    TSampleBook book;
+    const fs::path exe = book.dir / "Keep.exe";
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe.string()}).status, 0);
+    const std::string before = ReadAll(exe);
+    const auto list = book.dir.Write("book/order.lst", "page1.htm\npage2.htm\nlost.htm\n");
+    const TRun r = Pack({"build", list.string(), "-o", exe.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("lost.htm\": no such file"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadAll(exe) == before);
+    EXPECT_FALSE(fs::exists(exe.string() + ".partial"));
+}
+
+// --- the layout, field by field ---
+
+class TBytes {
+public:
+    explicit TBytes(const std::string& s, size_t at = 0) : s_(s), at_(at) {}
+    int32_t I32() {
+        EXPECT_LE(at_ + 4, s_.size());
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(s_[at_ + i])) << (8 * i);
+        at_ += 4;
+        return static_cast<int32_t>(v);
+    }
+    std::string Take(size_t n) {
+        std::string r = s_.substr(at_, n);
+        at_ += n;
+        return r;
+    }
+    size_t At() const { return at_; }
+
+private:
+    const std::string& s_;
+    size_t at_;
+};
+
+std::string Inflate(const std::string& z) {
+    std::string out(16384, '\0');
+    uLongf n = 16384;
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(z.data()),
+                         static_cast<uLong>(z.size())),
+              Z_OK);
+    out.resize(n);
+    return out;
+}
+
+TEST(PackCommands, VerifyFindsWhatTheReaderWouldMiss) {
+    TSampleBook book;
+    const std::string exe = (book.dir / "V.exe").string();
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe}).status, 0);
+    // The same book under another name has no page list of its name.
+    fs::copy_file(exe, book.dir / "Renamed.exe");
+    const TRun renamed = Pack({"verify", (book.dir / "Renamed.exe").string()});
+    EXPECT_EQ(renamed.status, 2);
+    EXPECT_NE(renamed.err.find("no page list \"Renamed.rea\""), std::string::npos) << renamed.err;
+    // A flipped byte in the check value of page2.htm's first zlib block
+    // (after the name come time, tag and the block's length).
+    std::string bytes = ReadAll(exe);
+    const size_t lengthAt = bytes.rfind("\\page2.htm") + 10 + 4 + 4;
+    const int32_t length = TBytes(bytes, lengthAt).I32();
+    ASSERT_GT(length, 0);
+    bytes[lengthAt + 4 + length - 1] ^= 0x55;
+    const auto flippedExe = book.dir.Write("flipped/V.exe", bytes);
+    const TRun flipped = Pack({"verify", flippedExe.string()});
+    EXPECT_EQ(flipped.status, 2);
+    EXPECT_NE(flipped.err.find("page2.htm\": Compression error"), std::string::npos) << flipped.err;
+}
+
+TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
+    TSampleBook book;
+    const std::string reader = "MZ" + Random(3000, 8);
+    const auto readerPath = book.dir.Write("duoleaf.exe", reader);
+    const std::string exe = (book.dir / "Laid.exe").string();
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe, "--reader", readerPath.string(), "--level", "9"}).status, 0);
+    const std::string bytes = ReadAll(exe);
+    ASSERT_EQ(bytes.substr(0, reader.size()), reader);
+    TBytes trailer(bytes, bytes.size() - 4);
+    EXPECT_EQ(trailer.I32(), static_cast<int32_t>(reader.size()));
+
+    TBytes b(bytes, reader.size());
+    const int32_t titleLength = b.I32();
+    EXPECT_GT(titleLength, 0);
+    b.Take(titleLength);
+    const int32_t totalSize = b.I32(), fileCount = b.I32();
+    int64_t sum = 0;
+    int count = 0;
+    std::vector<std::string> names;
+    for (;;) {
+        const int32_t nameLength = b.I32();
+        if (nameLength == 0) break;
+        ASSERT_GT(nameLength, 0);
+        const std::string name = b.Take(nameLength);
+        names.push_back(name.substr(name.find_last_of('\\') + 1));
+        b.I32();  // file time
+        ASSERT_EQ(b.Take(4), std::string("EC2\0", 4));
+        std::string file;
+        std::vector<size_t> pieces;
+        for (int32_t l; (l = b.I32()) != 0;) {
+            ASSERT_LE(std::abs(l), 16384);
+            const std::string block = b.Take(std::abs(l));
+            const std::string piece = l > 0 ? Inflate(block) : block;
+            if (l > 0) {
+                EXPECT_LT(block.size(), piece.size());  // stored only when it does not shrink
+            }
+            pieces.push_back(piece.size());
+            file += piece;
+        }
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], 16384u) << name;
+        if (!pieces.empty()) {
+            EXPECT_GT(pieces.back(), 0u);
+            EXPECT_LE(pieces.back(), 16384u);
+        }
+        for (const auto& [n, text] : book.files)
+            if (n == names.back()) {
+                EXPECT_TRUE(file == text) << n;
+            }
+        sum += static_cast<int64_t>(file.size());
+        ++count;
+    }
+    EXPECT_EQ(b.At(), bytes.size() - 4);  // end marker, then the trailer
+    EXPECT_EQ(totalSize, sum);
+    EXPECT_EQ(fileCount, count);
+    EXPECT_EQ(names, (std::vector<std::string>{"Laid.rea", "bookbegin.htm", "page1.htm", "page2.htm", "page3.txt",
+                                               "bookend.htm", "empty.css", "photo.jpg"}));
+}
+
+}  // namespace
