@@ -15,6 +15,9 @@
 #pragma once
 
 #include <windows.h>
+// The system's names that collide with the reader's own operations.
+#undef DrawText
+#undef MessageBox
 
 #include <cstdint>
 #include <memory>
