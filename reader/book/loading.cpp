@@ -27,12 +27,12 @@ constexpr int32_t ItemRecord = 4;
 
 const char* BzipMessage(int Code) {
     switch (Code) {
-    case BZ_DATA_ERROR_MAGIC: return "is not a bzip2 stream (bad signature)";
-    case BZ_DATA_ERROR: return "holds damaged bzip2 data";
-    case BZ_MEM_ERROR: return "cannot be decompressed: out of memory";
-    case BZ_PARAM_ERROR: return "cannot be decompressed: bad parameters";
-    case BZ_CONFIG_ERROR: return "cannot be decompressed: the bzip2 library is misbuilt";
-    default: return "cannot be decompressed";
+    case BZ_DATA_ERROR_MAGIC: return "not a bzip2 stream (bad signature)";
+    case BZ_DATA_ERROR: return "damaged bzip2 data";
+    case BZ_MEM_ERROR: return "out of memory while decompressing";
+    case BZ_PARAM_ERROR: return "bzip2 refused its parameters";
+    case BZ_CONFIG_ERROR: return "the bzip2 library is misbuilt";
+    default: return "bzip2 stream cannot be decompressed";
     }
 }
 
@@ -80,7 +80,7 @@ void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, T
                     std::max<int64_t>(Length, int64_t(Out.capacity()) * 2), MaxBlockBytes)));
             Out.resize(size_t(Length));
         } else if (Z.S.avail_in == 0 || (Z.S.avail_in == InBefore && Z.S.avail_out == OutBefore)) {
-            R.Fail("ends before its bzip2 end marker", BlockOffset);
+            R.Fail("bzip2 stream ends before its end marker", BlockOffset);
         }
     }
     Out.resize(size_t(Done));
@@ -196,8 +196,8 @@ void LoadPageLines(TPage& Page, TFile& Source) {
         R.Bytes(Payload.Data.data(), L, "payload");
 
         TMemFile Block;
-        DecompressBlock(Payload, Block, What);
-        TReader B(Block, What + " (decompressed)");
+        DecompressBlock(Payload, Block, What + ", payload");
+        TReader B(Block, What + ", decompressed");
         const int32_t LineCount = B.Count("line count", MinLineRecord);
         Page.Lines.reserve(size_t(LineCount));
         std::vector<uint8_t> Items;

@@ -1,0 +1,245 @@
+// Book writer: little-endian byte output of header, blocks, page table and
+// page blocks.
+#include "tools/bookwriter/bookwriter.h"
+
+#include <bzlib.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+class TBytes {
+public:
+    void U8(uint8_t V) { Data.push_back(V); }
+    void U16(uint16_t V) {
+        U8(uint8_t(V));
+        U8(uint8_t(V >> 8));
+    }
+    void I32(int32_t V) {
+        const uint32_t U = uint32_t(V);
+        for (int Shift = 0; Shift < 32; Shift += 8) U8(uint8_t(U >> Shift));
+    }
+    void Raw(const std::vector<uint8_t>& B) { Data.insert(Data.end(), B.begin(), B.end()); }
+    void Counted(const std::string& S) {
+        if (S.size() > size_t(std::numeric_limits<int32_t>::max()))
+            throw EBookWriteError("string too long");
+        I32(int32_t(S.size()));
+        Data.insert(Data.end(), S.begin(), S.end());
+    }
+    void PutI32(size_t At, int32_t V) {
+        for (int I = 0; I < 4; ++I) Data[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+    }
+    std::vector<uint8_t> Data;
+};
+
+void ShortString(std::vector<uint8_t>& Header, size_t At, const std::string& S,
+                 const char* Field) {
+    if (S.size() > 255) throw EBookWriteError(std::string(Field) + " is longer than 255 bytes");
+    Header[At] = uint8_t(S.size());
+    std::memcpy(Header.data() + At + 1, S.data(), S.size());
+}
+
+void PutI32(std::vector<uint8_t>& B, size_t At, int32_t V) {
+    for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+}
+
+// The reader's style comparison.
+bool SameStyle(const TBookStyle& A, const TBookStyle& B) {
+    if (A.LinkText != B.LinkText) return false;
+    if (A.Kind == B.Kind && A.Kind != 1) return true;
+    return FontNameSum(A.FontName) == FontNameSum(B.FontName) && A.StyleBits == B.StyleBits &&
+           A.Size == B.Size && A.Colour == B.Colour;
+}
+
+int32_t ToInt32(size_t N, const char* What) {
+    if (N > size_t(std::numeric_limits<int32_t>::max()))
+        throw EBookWriteError(std::string(What) + " is too large for the format");
+    return int32_t(N);
+}
+
+} // namespace
+
+std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size) {
+    // Worst case of bzip2: 1 % plus 600 bytes.
+    unsigned int Length = unsigned(Size + Size / 100 + 601);
+    std::vector<uint8_t> Out(Length);
+    const int Code = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(Out.data()), &Length,
+                                              const_cast<char*>(reinterpret_cast<const char*>(Data)),
+                                              unsigned(Size), 9, 0, 0);
+    if (Code != BZ_OK) throw EBookWriteError("bzip2 compression failed");
+    Out.resize(Length);
+    return Out;
+}
+
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data) {
+    const std::vector<uint8_t> Stream = Bzip2Compress(Data);
+    TBytes B;
+    B.I32(ToInt32(Stream.size(), "compressed block"));
+    B.Raw(Stream);
+    return B.Data;
+}
+
+int32_t FontNameSum(const std::string& Name) {
+    uint32_t Sum = 0;
+    for (unsigned char C : Name) Sum += C;
+    return int32_t(Sum);
+}
+
+TBookWriter::TBookWriter() {
+    for (uint8_t Kind : {0, 2, 4, 0, 0}) {
+        TBookStyle S;
+        S.Kind = Kind;
+        StyleList.push_back(S);
+    }
+}
+
+int32_t TBookWriter::AddImage(const TBookImage& Image) {
+    if (uint64_t(Image.Width) * Image.Height != Image.Cells.size())
+        throw EBookWriteError("picture cells do not match its width and height");
+    ImageList.push_back(Image);
+    return int32_t(ImageList.size() - 1);
+}
+
+int32_t TBookWriter::AddAnchor(const std::string& Name, int32_t Page) {
+    AnchorList.push_back({Name, Page});
+    return int32_t(AnchorList.size() - 1);
+}
+
+int32_t TBookWriter::AddStyle(const TBookStyle& Style) {
+    for (size_t I = 0; I < StyleList.size(); ++I)
+        if (SameStyle(StyleList[I], Style)) return int32_t(I);
+    if (StyleList.size() > 0xFFFF) throw EBookWriteError("more styles than an item can index");
+    StyleList.push_back(Style);
+    return int32_t(StyleList.size() - 1);
+}
+
+int32_t TBookWriter::AddPage(const TBookPage& Page) {
+    for (const TBookLine& Line : Page.Lines)
+        for (const TBookItem& Item : Line.Items)
+            if (Item.Style >= StyleList.size())
+                throw EBookWriteError("page item names style " + std::to_string(Item.Style) +
+                                      ", which was not added");
+    PageList.push_back(Page);
+    return int32_t(PageList.size() - 1);
+}
+
+std::vector<uint8_t> TBookWriter::ImageBlockBytes() const {
+    TBytes B;
+    B.I32(ToInt32(ImageList.size(), "image count"));
+    for (const TBookImage& Image : ImageList) {
+        std::vector<uint8_t> Cells;
+        Cells.reserve(Image.Cells.size() * 4);
+        for (uint32_t Row = Image.Height; Row-- > 0;)
+            for (uint32_t X = 0; X < Image.Width; ++X) {
+                const uint32_t C = Image.Cells[size_t(Row) * Image.Width + X];
+                for (int Shift = 0; Shift < 32; Shift += 8) Cells.push_back(uint8_t(C >> Shift));
+            }
+        const std::vector<uint8_t> Stream = Bzip2Compress(Cells);
+        B.I32(Image.Baseline);
+        B.U8(Image.Overlap);
+        B.I32(ToInt32(Stream.size(), "picture stream"));
+        B.I32(int32_t(Image.Width));
+        B.I32(int32_t(Image.Height));
+        B.Raw(Stream);
+    }
+    return B.Data;
+}
+
+std::vector<uint8_t> TBookWriter::AnchorBlockBytes() const {
+    TBytes B;
+    B.I32(ToInt32(AnchorList.size(), "anchor count"));
+    for (const TBookAnchor& A : AnchorList) {
+        B.Counted(A.Name);
+        B.I32(A.Page);
+    }
+    return B.Data;
+}
+
+std::vector<uint8_t> TBookWriter::StyleBlockBytes() const {
+    TBytes B;
+    B.I32(ToInt32(StyleList.size(), "style count"));
+    for (const TBookStyle& S : StyleList) {
+        B.Counted(S.FontName);
+        B.U8(S.StyleBits);
+        B.I32(S.Size);
+        B.I32(S.Colour);
+        B.I32(FontNameSum(S.FontName));
+        B.U8(S.Kind);
+        B.Counted(S.LinkText);
+    }
+    return B.Data;
+}
+
+std::vector<uint8_t> TBookWriter::PageBytes(const TBookPage& Page) {
+    TBytes B;
+    B.I32(ToInt32(Page.Lines.size(), "line count"));
+    for (const TBookLine& L : Page.Lines) {
+        B.I32(L.Width);
+        B.I32(L.Height);
+        B.I32(L.Ascent);
+        B.I32(L.Descent);
+        B.I32(L.LeftIndent);
+        B.I32(L.RightIndent);
+        B.U8(L.Align);
+        B.I32(ToInt32(L.Items.size(), "item count"));
+        for (const TBookItem& Item : L.Items) {
+            B.U16(Item.Code);
+            B.U16(Item.Style);
+        }
+    }
+    return B.Data;
+}
+
+std::vector<uint8_t> TBookWriter::Build() const {
+    std::vector<uint8_t> Header(1595, 0);
+    ShortString(Header, 0x000, Title, "title");
+    ShortString(Header, 0x100, Author, "author");
+    ShortString(Header, 0x200, Publisher, "publisher");
+    ShortString(Header, 0x300, Edition, "edition");
+    PutI32(Header, 0x400, BookWidth);
+    PutI32(Header, 0x404, BookHeight);
+    PutI32(Header, 0x408, LeftMargin);
+    PutI32(Header, 0x40C, TopMargin);
+    PutI32(Header, 0x410, RightMargin);
+    PutI32(Header, 0x414, BottomMargin);
+    PutI32(Header, 0x41C, BackgroundImage);
+    PutI32(Header, 0x420, DigitImages);
+    Header[0x42C] = GlyphBlend;
+    Header[0x42D] = uint8_t(GlyphKeyColour);
+    Header[0x42E] = uint8_t(GlyphKeyColour >> 8);
+    Header[0x42F] = uint8_t(GlyphKeyColour >> 16);
+    PutI32(Header, 0x632, FirstSpreadPage);
+    Header[0x636] = SpineLine;
+    PutI32(Header, 0x637, SpineColour);
+
+    TBytes Out;
+    Out.Raw(Header);
+    Out.Raw(CompressedBlock(ImageBlockBytes()));
+    Out.Raw(CompressedBlock(AnchorBlockBytes()));
+
+    // Table entries: the pages, then the trailing page.
+    std::vector<const TBookPage*> Entries;
+    for (const TBookPage& P : PageList) Entries.push_back(&P);
+    Entries.push_back(&TrailingPage);
+    const int32_t N = ToInt32(Entries.size(), "page table");
+    Out.I32(N);
+    const size_t Table = Out.Data.size();
+    for (int32_t I = 0; I < N; ++I) Out.I32(0);
+
+    std::vector<size_t> Order;
+    for (size_t I = 0; I + 1 < Entries.size(); ++I) Order.push_back(I);
+    if (ReversePageBlocks) std::vector<size_t>(Order.rbegin(), Order.rend()).swap(Order);
+    Order.push_back(Entries.size() - 1);
+    for (size_t I : Order) {
+        Out.Data.resize(Out.Data.size() + size_t(PageGap > 0 ? PageGap : 0), 0xEE);
+        Out.PutI32(Table + 4 * I, ToInt32(Out.Data.size(), "book"));
+        const std::vector<uint8_t> Payload = CompressedBlock(PageBytes(*Entries[I]));
+        Out.U8(Entries[I]->Reserved);
+        Out.I32(ToInt32(Payload.size(), "page block"));
+        Out.Raw(Payload);
+    }
+    Out.Raw(CompressedBlock(StyleBlockBytes()));
+    ToInt32(Out.Data.size(), "book");
+    return Out.Data;
+}
