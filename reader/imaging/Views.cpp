@@ -90,17 +90,40 @@ void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, in
     w = std::min<int64_t>(w, int64_t(Width) - sx);
     h = std::min<int64_t>(h, int64_t(Height) - sy);
     if (w <= 0 || h <= 0) return;
-    MoveTo(int32_t(sx), int32_t(sy));
-    Dest.MoveTo(int32_t(dx), int32_t(dy));
-    const int32_t n = int32_t(w);
-    for (int64_t row = 0; row < h; ++row) {
+    auto run = [&](const TCell* src, TCell* dst, int32_t n) {
         switch (Op) {
-        case roCopy: CopyCells(Cursor, Dest.Cursor, n); break;
-        case roKeyed: KeyedCopyCells(Cursor, Dest.Cursor, n, Key); break;
-        case roBlend: BlendCells(Cursor, Dest.Cursor, n, Level, Key); break;
+        case roCopy: CopyCells(src, dst, n); break;
+        case roKeyed: KeyedCopyCells(src, dst, n, Key); break;
+        case roBlend: BlendCells(src, dst, n, Level, Key); break;
         }
-        NextRow();
-        Dest.NextRow();
+    };
+    const int32_t n = int32_t(w);
+    if (&Dest == this) {
+        // Within one view, rows go top-down, as the cursor walk defines.
+        MoveTo(int32_t(sx), int32_t(sy));
+        Dest.MoveTo(int32_t(dx), int32_t(dy));
+        for (int64_t row = 0; row < h; ++row) {
+            run(Cursor, Dest.Cursor, n);
+            NextRow();
+            Dest.NextRow();
+        }
+        return;
+    }
+    // Between two views the row order cannot change the result, so the
+    // rows are taken in memory order (bottom row first), which suits the
+    // prefetcher; full-width blocks are contiguous in both views and go as
+    // one run.
+    MoveTo(int32_t(sx), int32_t(sy + h - 1));
+    Dest.MoveTo(int32_t(dx), int32_t(dy + h - 1));
+    if (sx == 0 && dx == 0 && w == int64_t(Width) && w == int64_t(Dest.Width) &&
+        w * h <= INT32_MAX) {
+        run(Cursor, Dest.Cursor, int32_t(w * h));
+        return;
+    }
+    for (int64_t row = 0; row < h; ++row) {
+        run(Cursor, Dest.Cursor, n);
+        Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Cursor) + Stride);
+        Dest.Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Dest.Cursor) + Dest.Stride);
     }
 }
 
