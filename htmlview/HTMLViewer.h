@@ -38,8 +38,8 @@ using THtOptions = unsigned;
 constexpr int htDefaultCharSet = 1;
 
 // A link was clicked. SRC is the href as written in the page. Setting
-// Handled to true stops the viewer's own handling (which would load a page
-// from the local file system by that name and scroll to its anchor).
+// Handled to true stops the viewer's own handling, which scrolls to the
+// anchor of a link within the document ("#name") and leaves other links be.
 using THotSpotClickEvent =
     std::function<void(TObject* Sender, const std::string& SRC, bool& Handled)>;
 
@@ -68,6 +68,7 @@ using TIncludeType = std::function<void(TObject* Sender, const std::string& Comm
 
 class THtHost;
 class THtDocumentView;
+struct THtViewSettings;
 
 class THTMLViewer : public TComponent {
 public:
@@ -183,8 +184,8 @@ public:
 
 private:
     void Load(std::string text);
+    THtViewSettings Settings() const;
 
     std::unique_ptr<THtDocumentView> view_;
-    struct Window;
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<TObject> window_;  // the Win32 window's state
 };

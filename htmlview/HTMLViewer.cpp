@@ -1,0 +1,142 @@
+// THTMLViewer, portable part: the events bound to the document view, and
+// the operations that need no window.
+#include "htmlview/HTMLViewer.h"
+
+#include <algorithm>
+
+#include "htmlview/docview.h"
+
+namespace {
+// Pictures and documents larger than this are not read.
+constexpr int64_t kMaxStreamBytes = 64ll << 20;
+}
+
+THTMLViewer::THTMLViewer(TComponent* owner) : TComponent(owner), view_(std::make_unique<THtDocumentView>()) {
+    view_->OnInclude = [this](const std::string& keyword,
+                              const std::vector<std::pair<std::string, std::string>>& params) {
+        if (!OnInclude) return std::string();
+        auto list = std::make_unique<TStringList>();
+        for (const auto& [name, value] : params) list->Add(name + "=" + value);
+        const char* buffer = nullptr;
+        int size = 0;
+        OnInclude(this, keyword, std::move(list), buffer, size);
+        if (!buffer || size <= 0) return std::string();
+        return std::string(buffer, static_cast<size_t>(std::min<int64_t>(size, htMaxIncludeBytes)));
+    };
+    view_->OnPicture = [this](const std::string& src, std::vector<uint8_t>& bytes) {
+        if (!OnImageRequest) return false;
+        TMemoryStream* stream = nullptr;
+        OnImageRequest(this, src, stream);
+        if (!stream) return false;
+        int64_t size = stream->Size();
+        if (size <= 0 || size > kMaxStreamBytes) return false;
+        bytes.assign(stream->Memory(), stream->Memory() + size);
+        return true;
+    };
+    view_->OnSound = [this](const std::string& src, int loop, bool terminate) {
+        if (OnSoundRequest) OnSoundRequest(this, src, loop, terminate);
+    };
+    view_->OnLink = [this](const std::string& href) {
+        bool handled = false;
+        if (OnHotSpotClick) OnHotSpotClick(this, href, handled);
+        if (!handled && !href.empty() && href[0] == '#') view_->ScrollToAnchor(href.substr(1));
+    };
+}
+
+THtViewSettings THTMLViewer::Settings() const {
+    THtViewSettings s;
+    s.Style.FontName = DefFontName;
+    s.Style.PreFontName = DefPreFontName;
+    s.Style.FontSizePx = std::clamp(DefFontSize * 96 / 72, 4, 200);
+    s.Style.Text = DefFontColor;
+    s.Style.Link = DefHotSpotColor;
+    s.Style.Visited = DefVisitedLinkColor;
+    s.ViewImages = ViewImages;
+    s.Background = DefBackground;
+    s.OverLink = DefOverLinkColor;
+    s.OverLinksActive = (htOptions & htOverLinksActive) != 0;
+    s.NoLinkUnderline = (htOptions & htNoLinkUnderline) != 0;
+    s.NoSelect = NoSelect;
+    return s;
+}
+
+void THTMLViewer::Load(std::string text) { view_->Load(std::move(text), Settings()); }
+
+void THTMLViewer::LoadFromStream(TStream& stream) {
+    std::string text;
+    try {
+        char buf[65536];
+        for (;;) {
+            int32_t n = stream.Read(buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+            if (static_cast<int64_t>(text.size()) > kMaxStreamBytes) break;
+        }
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    Load(std::move(text));
+}
+
+void THTMLViewer::LoadStrings(const TStringList& lines) { Load(lines.Text()); }
+
+void THTMLViewer::LoadFromString(const std::string& text) { Load(text); }
+
+void THTMLViewer::Clear() { view_->Clear(Settings()); }
+
+bool THTMLViewer::ScrollToAnchor(const std::string& name) { return view_->ScrollToAnchor(name); }
+
+bool THTMLViewer::CopyToClipboard() {
+    if (!view_->HasSelection() || !view_->Host()) return false;
+    return view_->Host()->SetClipboardText(view_->SelText());
+}
+
+void THTMLViewer::SetDefBackground(THtColor colour) {
+    DefBackground = colour;
+    THtViewSettings s = view_->Settings();
+    s.Background = colour;
+    view_->SetSettings(s);
+    if (view_->Host()) view_->Host()->Invalidate();
+}
+
+std::string THTMLViewer::SelText() const { return view_->SelText(); }
+void THTMLViewer::SelectAll() { view_->SelectAll(); }
+int THTMLViewer::Position() const { return view_->Position(); }
+void THTMLViewer::SetPosition(int y) { view_->SetPosition(y); }
+int THTMLViewer::DocumentHeight() const { return view_->DocumentHeight(); }
+std::string THTMLViewer::DocumentTitle() const { return view_->Title(); }
+void THTMLViewer::SetClientSize(int width, int height) { view_->Resize(width, height); }
+int THTMLViewer::ClientWidth() const { return view_->ClientWidth(); }
+int THTMLViewer::ClientHeight() const { return view_->ClientHeight(); }
+void THTMLViewer::SetHost(THtHost* host) { view_->SetHost(host); }
+void THTMLViewer::Paint() { view_->Paint(); }
+
+void THTMLViewer::MouseMove(int x, int y) {
+    // Link colours and options may have changed since the load.
+    THtViewSettings s = view_->Settings();
+    s.OverLink = DefOverLinkColor;
+    s.OverLinksActive = (htOptions & htOverLinksActive) != 0;
+    s.NoLinkUnderline = (htOptions & htNoLinkUnderline) != 0;
+    s.NoSelect = NoSelect;
+    view_->SetSettings(s);
+    view_->MouseMove(x, y);
+}
+void THTMLViewer::MouseDown(int x, int y, bool shift) { view_->MouseDown(x, y, shift); }
+void THTMLViewer::MouseUp(int x, int y) { view_->MouseUp(x, y); }
+void THTMLViewer::MouseLeave() { view_->MouseLeave(); }
+void THTMLViewer::Wheel(int delta) { view_->Wheel(delta); }
+
+bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
+    return view_->KeyDown(virtualKey, ctrl, shift);
+}
+
+std::string THTMLViewer::LinkAt(int x, int y) const {
+    int link = view_->LinkAt(x, y);
+    return link < 0 ? std::string() : view_->LinkHref(link);
+}
+
+#ifndef _WIN32
+THTMLViewer::~THTMLViewer() = default;
+// Without a window system there is no printer.
+int THTMLViewer::Print(int, int) { return 0; }
+#endif

@@ -1,0 +1,52 @@
+// A small CSS reader: declarations of style attributes and the rules of
+// <style> elements with type, class and id selectors, descendant
+// combinators and selector groups. Rules with anything else in their
+// selectors (pseudo-classes other than :link/:visited, attribute selectors,
+// child combinators) are dropped, as an old browser drops what it does not
+// know. Values are kept as text; style computation reads them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "htmlview/host.h"
+
+struct THtNode;
+
+struct THtDecl {
+    std::string Property;  // lower case
+    std::string Value;     // trimmed, "!important" removed
+    bool Important = false;
+};
+
+struct THtSimpleSelector {
+    std::string Tag;  // empty: any
+    std::string Id;
+    std::vector<std::string> Classes;
+    bool LinkOnly = false;  // :link or :visited
+};
+
+struct THtRule {
+    std::vector<THtSimpleSelector> Chain;  // ancestors first, the subject last
+    int Specificity = 0;
+    int Order = 0;
+    std::vector<THtDecl> Decls;
+};
+
+std::vector<THtDecl> ParseDeclarations(std::string_view text);
+// Appends the rules of a style sheet; order continues from rules' size.
+void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules);
+bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node);
+
+// Colours as CSS and HTML attributes write them: #rgb, #rrggbb, rrggbb
+// without '#', rgb(r,g,b) and the named colours. False when unreadable.
+bool ParseColour(std::string_view text, THtColor& colour);
+
+struct THtLength {
+    enum Unit { None, Px, Em, Percent, Auto } Unit = None;
+    double Value = 0;
+};
+// A CSS length (px, pt, pc, in, cm, mm, em, ex, %, auto, or a bare number
+// read as pixels).
+THtLength ParseLength(std::string_view text);

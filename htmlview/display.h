@@ -1,0 +1,38 @@
+// The display list: what layout produces and the painter reads.
+//
+// Plain positioned data in document pixels: filled rectangles (backgrounds,
+// borders, rules, placeholders), runs of text on a baseline, and pictures.
+// Items are in painting order; text items are also in reading order, which
+// selection and copying use.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "htmlview/host.h"
+
+struct THtItem {
+    enum Kind : unsigned char { ikFill, ikText, ikPicture } Type = ikFill;
+    THtRect Box;            // text: its part of the line box (left, line top, width, line height)
+    int Baseline = 0;       // text
+    int Font = -1;          // text: host font id
+    THtColor Colour = 0;
+    int Link = -1;          // index of the link the item belongs to
+    bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
+    bool LineStart = false;      // text: first text of a line
+    bool SpaceBefore = false;    // text: a space separates it from the text before
+    int Picture = -1;            // picture: host id
+    std::string Text;
+};
+
+struct THtDisplayList {
+    std::vector<THtItem> Items;
+    std::map<std::string, int> Anchors;  // name -> y
+    int Width = 0, Height = 0;
+
+    // Moves every item and anchor by (dx, dy).
+    void Translate(int dx, int dy);
+    // Appends other's items and anchors (first anchor of a name wins).
+    void Append(THtDisplayList&& other);
+};

@@ -1,0 +1,374 @@
+// The document view: load, layout, scrolling, hit-testing and selection.
+#include "htmlview/docview.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "htmlview/layout_engine.h"
+
+namespace {
+
+// Windows virtual-key codes the view answers.
+constexpr int kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
+              kVkUp = 0x26, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43;
+
+int LoopOf(const THtNode& n) {
+    const std::string* v = n.Attr("loop");
+    if (!v) return 1;
+    std::string low;
+    for (char c : *v) low += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (low == "infinite") return -1;
+    return AttrInt(n, "loop", 1);
+}
+
+const THtNode* FindFirst(const THtNode& n, const char* tag, int depth = 0) {
+    if (n.Is(tag)) return &n;
+    if (depth > htMaxDepth + 4) return nullptr;
+    for (const auto& c : n.Children)
+        if (const THtNode* f = FindFirst(*c, tag, depth + 1)) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+void THtDocumentView::SetHost(THtHost* host) {
+    if (host_ == host) return;
+    host_ = host;
+    pictures_.clear();
+    background_ = {};
+    Relayout();
+}
+
+THtPictureInfo THtDocumentView::Picture(const std::string& src) {
+    auto it = pictures_.find(src);
+    if (it != pictures_.end()) return it->second;
+    THtPictureInfo info;
+    std::vector<uint8_t> bytes;
+    if (settings_.ViewImages && host_ && OnPicture && OnPicture(src, bytes) && !bytes.empty()) {
+        int w = 0, h = 0;
+        int id = host_->DecodePicture(bytes.data(), bytes.size(), w, h);
+        if (id >= 0 && w > 0 && h > 0) info = {id, w, h};
+    }
+    pictures_.emplace(src, info);
+    return info;
+}
+
+void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
+    if (hadSound_ && OnSound) OnSound("", 0, true);
+    hadSound_ = false;
+    settings_ = settings;
+    pictures_.clear();
+    background_ = {};
+    if (host_) host_->FreePictures();
+    if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
+    doc_ = BuildDocument(std::move(text), OnInclude);
+    styles_ = ComputeStyles(doc_, settings_.Style);
+    if (const THtNode* snd = FindFirst(*doc_.Root, "bgsound")) {
+        const std::string* src = snd->Attr("src");
+        if (src && !src->empty() && OnSound) {
+            hadSound_ = true;
+            OnSound(*src, LoopOf(*snd), false);
+        }
+    }
+    pos_ = 0;
+    hover_ = pressed_ = -1;
+    selStart_ = selEnd_ = anchor_ = {};
+    dragging_ = false;
+    Relayout();
+}
+
+void THtDocumentView::Clear(const THtViewSettings& settings) {
+    if (OnSound) OnSound("", 0, true);
+    hadSound_ = false;
+    settings_ = settings;
+    doc_ = THtDocument();
+    styles_ = THtStyledDocument();
+    list_ = THtDisplayList();
+    pictures_.clear();
+    background_ = {};
+    if (host_) host_->FreePictures();
+    pos_ = 0;
+    hover_ = pressed_ = -1;
+    selStart_ = selEnd_ = anchor_ = {};
+    Changed();
+}
+
+void THtDocumentView::Resize(int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    bool relayout = width != width_;
+    width_ = width;
+    height_ = height;
+    if (relayout) Relayout();
+    else SetPosition(pos_);
+}
+
+void THtDocumentView::Relayout() {
+    if (!doc_.Root || !host_) {
+        list_ = THtDisplayList();
+        Changed();
+        return;
+    }
+    // Keep the text at the top of the window in view across a width change.
+    int keep = -1;
+    if (pos_ > 0) {
+        THtTextPos p = TextPosAt(0, pos_);
+        keep = p.Item;
+    }
+    std::string topText = keep >= 0 ? list_.Items[static_cast<size_t>(keep)].Text : std::string();
+    int oldPos = pos_;
+    list_ = LayoutDocument(doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
+    if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
+    selStart_ = selEnd_ = anchor_ = {};
+    pos_ = oldPos;
+    if (oldPos > 0 && keep >= 0 && oldPos < MaxPosition() + height_) {
+        // Same item index after relayout of the same document text.
+        if (static_cast<size_t>(keep) < list_.Items.size() && list_.Items[static_cast<size_t>(keep)].Text == topText)
+            pos_ = list_.Items[static_cast<size_t>(keep)].Box.Top;
+    }
+    SetPosition(pos_);
+}
+
+int THtDocumentView::MaxPosition() const { return std::max(0, list_.Height - height_); }
+
+void THtDocumentView::SetPosition(int y) {
+    pos_ = std::clamp(y, 0, MaxPosition());
+    Changed();
+}
+
+void THtDocumentView::Changed() {
+    if (!host_) return;
+    host_->ScrollBarChanged(pos_, list_.Height, height_);
+    host_->Invalidate();
+}
+
+bool THtDocumentView::ScrollToAnchor(const std::string& name) {
+    auto it = list_.Anchors.find(name);
+    if (it == list_.Anchors.end()) {
+        auto lower = [](std::string s) {
+            for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            return s;
+        };
+        std::string want = lower(name);
+        for (auto a = list_.Anchors.begin(); a != list_.Anchors.end(); ++a)
+            if (lower(a->first) == want) {
+                it = a;
+                break;
+            }
+    }
+    if (it == list_.Anchors.end()) return false;
+    SetPosition(it->second);
+    return true;
+}
+
+THtPaintState THtDocumentView::PaintState() const {
+    THtPaintState st;
+    st.Background = styles_.HasBodyBackground ? styles_.BodyBackground : settings_.Background;
+    st.BackgroundPicture = background_.Id;
+    st.PictureWidth = background_.Width;
+    st.PictureHeight = background_.Height;
+    st.HoverLink = settings_.OverLinksActive ? hover_ : -1;
+    st.OverLink = settings_.OverLink;
+    st.OverLinksActive = settings_.OverLinksActive;
+    st.NoLinkUnderline = settings_.NoLinkUnderline;
+    st.SelStart = std::min(selStart_, selEnd_);
+    st.SelEnd = std::max(selStart_, selEnd_);
+    return st;
+}
+
+void THtDocumentView::Paint() {
+    if (!host_) return;
+    THtRect clip{0, pos_, width_, pos_ + height_};
+    PaintDisplayList(*host_, list_, PaintState(), clip, 0, -pos_);
+}
+
+int THtDocumentView::LinkAt(int x, int y) const {
+    int dy = y + pos_;
+    for (auto it = list_.Items.rbegin(); it != list_.Items.rend(); ++it)
+        if (it->Link >= 0 && it->Box.Contains(x, dy)) return it->Link;
+    return -1;
+}
+
+THtTextPos THtDocumentView::TextPosAt(int x, int y) const {
+    THtTextPos best;
+    long long bestDy = LLONG_MAX, bestDx = LLONG_MAX;
+    for (size_t i = 0; i < list_.Items.size(); ++i) {
+        const THtItem& it = list_.Items[i];
+        if (it.Type != THtItem::ikText) continue;
+        long long dy = y < it.Box.Top ? it.Box.Top - y : y >= it.Box.Bottom ? y - it.Box.Bottom + 1 : 0;
+        long long dx = x < it.Box.Left ? it.Box.Left - x : x >= it.Box.Right ? x - it.Box.Right + 1 : 0;
+        if (dy < bestDy || (dy == bestDy && dx < bestDx)) {
+            bestDy = dy;
+            bestDx = dx;
+            best.Item = static_cast<int>(i);
+        }
+    }
+    if (best.Item < 0) return best;
+    const THtItem& it = list_.Items[static_cast<size_t>(best.Item)];
+    // Text below the item's line counts as after it, above as before it.
+    if (y >= it.Box.Bottom || x >= it.Box.Right) {
+        best.Char = static_cast<int>(it.Text.size());
+        return best;
+    }
+    if (y < it.Box.Top || x <= it.Box.Left || !host_) return best;
+    int prev = 0;
+    for (size_t k = 1; k <= it.Text.size(); ++k) {
+        int w = host_->TextWidth(it.Font, std::string_view(it.Text).substr(0, k));
+        if (it.Box.Left + (prev + w) / 2 > x) {
+            best.Char = static_cast<int>(k - 1);
+            return best;
+        }
+        prev = w;
+    }
+    best.Char = static_cast<int>(it.Text.size());
+    return best;
+}
+
+std::string THtDocumentView::SelText() const {
+    THtTextPos a = std::min(selStart_, selEnd_), b = std::max(selStart_, selEnd_);
+    if (a == b || a.Item < 0) return "";
+    std::string out;
+    for (int i = a.Item; i <= b.Item && i < static_cast<int>(list_.Items.size()); ++i) {
+        const THtItem& it = list_.Items[static_cast<size_t>(i)];
+        if (it.Type != THtItem::ikText) continue;
+        size_t from = i == a.Item ? static_cast<size_t>(a.Char) : 0;
+        size_t to = i == b.Item ? static_cast<size_t>(b.Char) : it.Text.size();
+        from = std::min(from, it.Text.size());
+        to = std::min(to, it.Text.size());
+        if (i != a.Item) {
+            if (it.LineStart) out += "\r\n";
+            else if (it.SpaceBefore) out += ' ';
+        }
+        if (to > from) out.append(it.Text, from, to - from);
+    }
+    // Non-breaking spaces copy as spaces.
+    std::replace(out.begin(), out.end(), '\xA0', ' ');
+    return out;
+}
+
+void THtDocumentView::SelectAll() {
+    int first = -1, last = -1;
+    for (size_t i = 0; i < list_.Items.size(); ++i)
+        if (list_.Items[i].Type == THtItem::ikText) {
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
+    if (first < 0) return;
+    selStart_ = {first, 0};
+    selEnd_ = {last, static_cast<int>(list_.Items[static_cast<size_t>(last)].Text.size())};
+    Changed();
+}
+
+void THtDocumentView::MouseMove(int x, int y) {
+    int link = LinkAt(x, y);
+    if (link != hover_) {
+        hover_ = link;
+        if (settings_.OverLinksActive) Changed();
+    }
+    if (host_) host_->SetCursor(link >= 0 ? hcHand : hcArrow);
+    if (dragging_ && !settings_.NoSelect) {
+        THtTextPos p = TextPosAt(x, y + pos_);
+        if (!(p == selEnd_)) {
+            selStart_ = anchor_;
+            selEnd_ = p;
+            dragged_ = dragged_ || !(selStart_ == selEnd_);
+            Changed();
+        }
+    }
+}
+
+void THtDocumentView::MouseDown(int x, int y, bool shift) {
+    pressed_ = LinkAt(x, y);
+    dragging_ = true;
+    dragged_ = false;
+    if (settings_.NoSelect) return;
+    THtTextPos p = TextPosAt(x, y + pos_);
+    if (shift && selStart_.Item >= 0) {
+        selEnd_ = p;
+        anchor_ = selStart_;
+        dragged_ = true;
+    } else {
+        bool had = HasSelection();
+        anchor_ = selStart_ = selEnd_ = p;
+        if (had) Changed();
+    }
+}
+
+void THtDocumentView::MouseUp(int x, int y) {
+    bool wasDragged = dragged_;
+    dragging_ = false;
+    int link = LinkAt(x, y);
+    int pressed = pressed_;
+    pressed_ = -1;
+    if (pressed >= 0 && link == pressed && !wasDragged && OnLink) OnLink(LinkHref(link));
+}
+
+void THtDocumentView::MouseLeave() {
+    if (hover_ >= 0) {
+        hover_ = -1;
+        if (settings_.OverLinksActive) Changed();
+    }
+}
+
+void THtDocumentView::Wheel(int delta) { SetPosition(pos_ - delta * 3 * LineStep() / 120); }
+
+bool THtDocumentView::KeyDown(int vk, bool ctrl, bool shift) {
+    int page = std::max(LineStep(), height_ - LineStep());
+    switch (vk) {
+        case kVkUp: SetPosition(pos_ - LineStep()); return true;
+        case kVkDown: SetPosition(pos_ + LineStep()); return true;
+        case kVkPrior: SetPosition(pos_ - page); return true;
+        case kVkNext: SetPosition(pos_ + page); return true;
+        case kVkSpace: SetPosition(pos_ + (shift ? -page : page)); return true;
+        case kVkHome: SetPosition(0); return true;
+        case kVkEnd: SetPosition(MaxPosition()); return true;
+        case kVkA:
+            if (ctrl && !settings_.NoSelect) {
+                SelectAll();
+                return true;
+            }
+            return false;
+        case kVkC:
+            if (ctrl && host_ && HasSelection()) {
+                host_->SetClipboardText(SelText());
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+THtDisplayList THtDocumentView::LayoutFor(THtHost& host, int width) {
+    if (!doc_.Root) return {};
+    // Pictures keep the ids they were decoded with: the print host shares them.
+    return LayoutDocument(doc_, styles_, host, [this](const std::string& s) {
+        auto it = pictures_.find(s);
+        return it == pictures_.end() ? THtPictureInfo() : it->second;
+    }, width);
+}
+
+std::vector<int> THtDocumentView::PageBreaks(const THtDisplayList& list, int pageHeight) {
+    std::vector<int> tops;
+    if (pageHeight <= 0) return tops;
+    int top = 0;
+    while (top < list.Height && tops.size() < 100000) {
+        tops.push_back(top);
+        int bottom = top + pageHeight;
+        // Move the cut up above any line or picture it would go through,
+        // unless that would leave less than half a page.
+        int cut = bottom;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& it : list.Items) {
+                if (it.Type == THtItem::ikFill) continue;
+                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
+                    cut = it.Box.Top;
+                    moved = true;
+                }
+            }
+        }
+        if (cut < top + pageHeight / 2) cut = bottom;
+        top = cut;
+    }
+    return tops;
+}

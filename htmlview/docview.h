@@ -1,0 +1,137 @@
+// THtDocumentView: one shown document with its scroll position, hovered
+// link and selection, over a host. The control (HTMLViewer.h) is a thin
+// layer of events and a window over this.
+//
+// Loading parses, styles and lays out at once, raising the include, sound
+// and picture callbacks synchronously in document order; pictures are
+// requested once per distinct src and kept for relayouts. Positions given
+// to the input operations are client coordinates; the view adds the
+// scroll position.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "htmlview/display.h"
+#include "htmlview/dom.h"
+#include "htmlview/host.h"
+#include "htmlview/layout.h"
+#include "htmlview/style.h"
+
+struct THtViewSettings {
+    THtStyleDefaults Style;
+    bool ViewImages = true;
+    THtColor Background = 0xFFFFFF;
+    THtColor OverLink = 0x0000FF;
+    bool OverLinksActive = false;
+    bool NoLinkUnderline = false;
+    bool NoSelect = false;
+};
+
+// A place in the text: a text item of the display list and a character in it.
+struct THtTextPos {
+    int Item = -1;
+    int Char = 0;
+    bool operator==(const THtTextPos&) const = default;
+    bool operator<(const THtTextPos& o) const { return Item != o.Item ? Item < o.Item : Char < o.Char; }
+};
+
+struct THtPaintState {
+    THtColor Background = 0xFFFFFF;
+    int BackgroundPicture = -1;
+    int PictureWidth = 0, PictureHeight = 0;
+    int HoverLink = -1;
+    THtColor OverLink = 0x0000FF;
+    bool OverLinksActive = false;
+    bool NoLinkUnderline = false;
+    THtTextPos SelStart, SelEnd;  // empty when equal
+};
+
+// Paints the part of list that lies in clip (document coordinates) with
+// the document's (dx, dy) at the target's origin.
+void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
+                      const THtRect& clip, int dx, int dy);
+
+class THtDocumentView {
+public:
+    using IncludeFn = THtIncludeFn;
+    // src -> the picture's bytes; false when there are none.
+    using PictureBytesFn = std::function<bool(const std::string& src, std::vector<uint8_t>& bytes)>;
+    using SoundFn = std::function<void(const std::string& src, int loop, bool terminate)>;
+    using LinkFn = std::function<void(const std::string& href)>;
+
+    IncludeFn OnInclude;
+    PictureBytesFn OnPicture;
+    SoundFn OnSound;
+    LinkFn OnLink;  // a link was clicked
+
+    void SetHost(THtHost* host);
+    THtHost* Host() const { return host_; }
+
+    // Replaces the document with the HTML (or plain) text and lays it out.
+    void Load(std::string text, const THtViewSettings& settings);
+    void Clear(const THtViewSettings& settings);
+    bool HasDocument() const { return doc_.Root != nullptr; }
+    void SetSettings(const THtViewSettings& s) { settings_ = s; }
+    const THtViewSettings& Settings() const { return settings_; }
+
+    void Resize(int width, int height);
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const { return height_; }
+    void Relayout();
+
+    int Position() const { return pos_; }
+    void SetPosition(int y);
+    int MaxPosition() const;
+    int DocumentHeight() const { return list_.Height; }
+    const std::string& Title() const { return doc_.Title; }
+    bool ScrollToAnchor(const std::string& name);
+    const THtDisplayList& List() const { return list_; }
+    const THtDocument& Document() const { return doc_; }
+
+    // Paints the client area through the host.
+    void Paint();
+    // Input, client coordinates.
+    void MouseMove(int x, int y);
+    void MouseDown(int x, int y, bool shift);
+    void MouseUp(int x, int y);
+    void MouseLeave();
+    void Wheel(int delta);
+    bool KeyDown(int vk, bool ctrl, bool shift);
+    int LinkAt(int x, int y) const;  // link index at a client point, -1 for none
+    const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
+    int HoverLink() const { return hover_; }
+
+    std::string SelText() const;
+    void SelectAll();
+    bool HasSelection() const { return selStart_ != selEnd_; }
+    THtTextPos TextPosAt(int docX, int docY) const;
+
+    // Printing: the document laid out again through another host at a page
+    // width, then cut into pages of a height without cutting lines.
+    THtDisplayList LayoutFor(THtHost& host, int width);
+    static std::vector<int> PageBreaks(const THtDisplayList& list, int pageHeight);
+    THtPaintState PaintState() const;
+
+private:
+    THtPictureInfo Picture(const std::string& src);
+    void Changed();  // repaint and scroll bar
+    int LineStep() const { return 20; }
+
+    THtHost* host_ = nullptr;
+    THtViewSettings settings_;
+    THtDocument doc_;
+    THtStyledDocument styles_;
+    THtDisplayList list_;
+    std::map<std::string, THtPictureInfo> pictures_;
+    THtPictureInfo background_;
+    int width_ = 0, height_ = 0, pos_ = 0;
+    int hover_ = -1, pressed_ = -1;
+    bool dragging_ = false, dragged_ = false;
+    THtTextPos selStart_, selEnd_, anchor_;
+    bool hadSound_ = false;
+};

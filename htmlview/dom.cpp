@@ -1,0 +1,332 @@
+// Tree builder: a stack of open elements over the token stream.
+#include "htmlview/dom.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool In(const std::string& s, std::initializer_list<const char*> set) {
+    for (const char* x : set)
+        if (s == x) return true;
+    return false;
+}
+
+bool ClosesParagraph(const std::string& t) {
+    return In(t, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "pre",
+                  "blockquote", "table", "hr", "center", "address", "form", "li", "dt", "dd",
+                  "menu", "dir", "listing", "xmp", "plaintext", "fieldset", "noframes"});
+}
+
+bool IsTablePart(const std::string& t) {
+    return In(t, {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption", "col",
+                  "colgroup"});
+}
+
+bool IsSpaceOnly(const std::string& s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    return true;
+}
+
+class Builder {
+public:
+    Builder(THtDocument& doc, const THtIncludeFn& include) : doc_(doc), include_(include) {
+        doc_.Root = std::make_unique<THtNode>();
+        doc_.Root->Tag = "html";
+        doc_.Head = doc_.Root->Append(Element("head"));
+        doc_.Body = doc_.Root->Append(Element("body"));
+        stack_.push_back(doc_.Body);
+    }
+
+    void Run(THtTokenizer& tok) {
+        for (;;) {
+            THtToken t = tok.Next();
+            switch (t.Type) {
+                case THtToken::End: return;
+                case THtToken::Text: AddText(std::move(t.Data)); break;
+                case THtToken::StartTag: Start(t); break;
+                case THtToken::EndTag: EndTag(t.Name); break;
+                case THtToken::Doctype: break;
+                case THtToken::Comment: Comment(tok, t.Data); break;
+            }
+        }
+    }
+
+private:
+    static std::unique_ptr<THtNode> Element(const std::string& tag) {
+        auto n = std::make_unique<THtNode>();
+        n->Tag = tag;
+        return n;
+    }
+
+    THtNode* Current() { return stack_.back(); }
+
+    void Comment(THtTokenizer& tok, const std::string& text) {
+        std::string kw;
+        std::vector<std::pair<std::string, std::string>> params;
+        if (!include_ || !ParseIncludeComment(text, kw, params)) return;
+        std::string add = include_(kw, params);
+        if (add.size() > htMaxIncludeBytes - std::min(included_, htMaxIncludeBytes)) return;
+        included_ += add.size();
+        tok.InsertHere(add);
+    }
+
+    // Text inside a table but outside a cell goes in front of the table.
+    THtNode* TextParent(THtNode*& before) {
+        before = nullptr;
+        THtNode* cur = Current();
+        if (In(cur->Tag, {"table", "tbody", "thead", "tfoot", "tr", "colgroup"})) {
+            THtNode* table = cur;
+            while (table && !table->Is("table")) table = table->Parent;
+            if (table && table->Parent) {
+                before = table;
+                return table->Parent;
+            }
+        }
+        return cur;
+    }
+
+    void AddText(std::string text) {
+        if (text.empty()) return;
+        THtNode* cur = Current();
+        if (In(cur->Tag, {"table", "tbody", "thead", "tfoot", "tr", "colgroup"}) && IsSpaceOnly(text))
+            return;
+        THtNode* before = nullptr;
+        THtNode* parent = TextParent(before);
+        if (cur->Is("style")) doc_.StyleSheets.push_back(text);
+        if (cur->Is("title") && doc_.Title.empty()) doc_.Title = text;
+        auto n = std::make_unique<THtNode>();
+        n->Type = THtNode::nkText;
+        n->Text = std::move(text);
+        Insert(parent, before, std::move(n));
+    }
+
+    THtNode* Insert(THtNode* parent, THtNode* before, std::unique_ptr<THtNode> n) {
+        if (!before) return parent->Append(std::move(n));
+        n->Parent = parent;
+        auto& kids = parent->Children;
+        auto it = std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == before; });
+        return kids.insert(it, std::move(n))->get();
+    }
+
+    // Index in the stack of the nearest open tag, stopping at any of the
+    // boundary tags; -1 when none.
+    int FindOpen(std::initializer_list<const char*> tags, std::initializer_list<const char*> stops) {
+        for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
+            const std::string& t = stack_[i]->Tag;
+            if (In(t, tags)) return i;
+            if (In(t, stops)) return -1;
+        }
+        return -1;
+    }
+
+    void PopTo(int index) {  // pops stack_[index] and everything above it
+        if (index > 0) stack_.resize(static_cast<size_t>(index));
+    }
+
+    void MergeAttrs(THtNode* into, const std::vector<THtAttr>& attrs) {
+        for (const auto& a : attrs)
+            if (!into->Attr(a.Name) && into->Attrs.size() < htMaxAttrCount) into->Attrs.push_back(a);
+    }
+
+    void Start(THtToken& t) {
+        const std::string& tag = t.Name;
+        if (tag == "html" || tag == "head") {
+            MergeAttrs(tag == "html" ? doc_.Root.get() : doc_.Head, t.Attrs);
+            return;
+        }
+        if (tag == "body") {
+            MergeAttrs(doc_.Body, t.Attrs);
+            return;
+        }
+        static const std::initializer_list<const char*> kScope = {"td", "th", "table", "button",
+                                                                   "caption"};
+        if (ClosesParagraph(tag)) {
+            int p = FindOpen({"p"}, kScope);
+            if (p > 0) PopTo(p);
+        }
+        if (tag == "li") {
+            int li = FindOpen({"li"}, {"ul", "ol", "menu", "dir", "td", "th", "table"});
+            if (li > 0) PopTo(li);
+        } else if (tag == "dt" || tag == "dd") {
+            int d = FindOpen({"dt", "dd"}, {"dl", "td", "th", "table"});
+            if (d > 0) PopTo(d);
+        } else if (tag == "option") {
+            int o = FindOpen({"option"}, {"select"});
+            if (o > 0) PopTo(o);
+        } else if (tag == "a") {
+            int a = FindOpen({"a"}, kScope);  // links do not nest
+            if (a > 0) PopTo(a);
+        } else if (IsTablePart(tag) && tag != "table") {
+            if (!TableStart(tag)) return;
+        }
+        THtNode* parent = Current();
+        THtNode* before = nullptr;
+        // Non-table content inside a table outside a cell goes in front of it.
+        if (!IsTablePart(tag) && In(parent->Tag, {"table", "tbody", "thead", "tfoot", "tr"}))
+            parent = TextParent(before);
+        auto n = Element(tag);
+        n->Attrs = std::move(t.Attrs);
+        THtNode* node = Insert(parent, before, std::move(n));
+        bool isVoid = IsVoidElement(tag) || t.SelfClosing;
+        if (!isVoid) {
+            if (static_cast<int>(stack_.size()) < htMaxDepth) stack_.push_back(node);
+        }
+    }
+
+    // Closes what a table part closes and adds implied rows. False when
+    // the part is out of place and is dropped.
+    bool TableStart(const std::string& tag) {
+        int table = FindOpen({"table"}, {});
+        if (table < 0) return false;  // table parts outside any table
+        if (tag == "td" || tag == "th") {
+            int cell = FindOpen({"td", "th"}, {"table"});
+            if (cell > 0) PopTo(cell);
+            int tr = FindOpen({"tr"}, {"table"});
+            if (tr < 0) {
+                PopTo(table + 1);
+                stack_.push_back(Current()->Append(Element("tr")));
+            } else {
+                PopTo(tr + 1);
+            }
+        } else if (tag == "tr") {
+            int sec = FindOpen({"tbody", "thead", "tfoot"}, {"table"});
+            PopTo(sec > 0 ? sec + 1 : table + 1);
+        } else {  // tbody, thead, tfoot, caption, colgroup, col
+            PopTo(table + 1);
+        }
+        return true;
+    }
+
+    void EndTag(const std::string& tag) {
+        if (tag == "html" || tag == "body" || tag == "head") return;
+        if (tag == "br") {  // </br> reads as <br>
+            THtToken t;
+            t.Name = "br";
+            Start(t);
+            return;
+        }
+        if (tag == "p" && FindOpen({"p"}, {"td", "th", "table", "button", "caption"}) < 0) {
+            THtToken t;  // </p> with no open p makes an empty paragraph
+            t.Name = "p";
+            Start(t);
+        }
+        // Cells and rows do not close across their table; other elements do
+        // not close across a cell.
+        bool tablePart = tag == "td" || tag == "th" || tag == "tr" || tag == "tbody" ||
+                         tag == "thead" || tag == "tfoot" || tag == "caption";
+        for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
+            const std::string& t = stack_[i]->Tag;
+            if (t == tag) {
+                PopTo(i);
+                return;
+            }
+            if (tag == "table") continue;
+            if (tablePart ? t == "table" : In(t, {"td", "th", "table", "caption"})) return;
+        }
+    }
+
+    THtDocument& doc_;
+    const THtIncludeFn& include_;
+    std::vector<THtNode*> stack_;
+    size_t included_ = 0;
+};
+
+}  // namespace
+
+const std::string* THtNode::Attr(std::string_view name) const {
+    for (const auto& a : Attrs)
+        if (a.Name == name) return &a.Value;
+    return nullptr;
+}
+
+THtNode* THtNode::Append(std::unique_ptr<THtNode> child) {
+    child->Parent = this;
+    Children.push_back(std::move(child));
+    return Children.back().get();
+}
+
+bool IsVoidElement(const std::string& t) {
+    return In(t, {"br", "img", "hr", "meta", "link", "input", "base", "area", "col", "param",
+                  "bgsound", "wbr", "frame", "embed", "basefont", "isindex", "spacer", "keygen",
+                  "source", "track"});
+}
+
+bool ParseIncludeComment(const std::string& c, std::string& keyword,
+                         std::vector<std::pair<std::string, std::string>>& params) {
+    keyword.clear();
+    params.clear();
+    if (c.size() < 2 || c[0] != '#') return false;
+    size_t i = 1;
+    while (i < c.size() && ((c[i] >= 'a' && c[i] <= 'z') || (c[i] >= 'A' && c[i] <= 'Z'))) ++i;
+    if (i == 1) return false;
+    if (i < c.size() && c[i] != ' ' && c[i] != '\t' && c[i] != '\r' && c[i] != '\n') return false;
+    keyword = c.substr(1, i - 1);
+    auto space = [&](size_t k) { return c[k] == ' ' || c[k] == '\t' || c[k] == '\r' || c[k] == '\n'; };
+    while (i < c.size() && params.size() < htMaxAttrCount) {
+        while (i < c.size() && space(i)) ++i;
+        size_t ns = i;
+        while (i < c.size() && !space(i) && c[i] != '=') ++i;
+        if (i == ns) break;
+        std::string name = c.substr(ns, i - ns);
+        while (i < c.size() && space(i)) ++i;
+        if (i >= c.size() || c[i] != '=') break;
+        ++i;
+        while (i < c.size() && space(i)) ++i;
+        if (i >= c.size() || c[i] != '"') break;
+        size_t end = c.find('"', i + 1);
+        if (end == std::string::npos) break;
+        params.emplace_back(name, c.substr(i + 1, end - i - 1));
+        i = end + 1;
+    }
+    return true;
+}
+
+bool LooksLikePlainText(const std::string& text) {
+    // A page is HTML when it holds a tag a browser knows at any place; a
+    // stray '<' in prose ("a < b") does not make it one.
+    static const char* const kTags[] = {"html", "head", "body", "p", "br", "div", "table", "title",
+                                        "h1", "h2", "h3", "b", "i", "font", "a", "img", "center",
+                                        "pre", "ul", "ol", "hr", "!doctype", "!--", "span", "meta",
+                                        "style", "tt", "u", "li", "blockquote", "em", "strong"};
+    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        size_t j = i + 1;
+        if (j < text.size() && text[j] == '/') ++j;
+        for (const char* t : kTags) {
+            size_t len = std::strlen(t);
+            if (text.size() - j < len) continue;
+            bool same = true;
+            for (size_t k = 0; k < len && same; ++k) same = (text[j + k] | 0x20) == (t[k] | 0x20) || text[j + k] == t[k];
+            if (!same) continue;
+            if (t[0] == '!') return false;
+            char after = j + len < text.size() ? text[j + len] : '>';
+            if (after == '>' || after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '/')
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string PlainTextToHtml(const std::string& text) {
+    std::string out = "<html><body><pre>";
+    out.reserve(text.size() + 64);
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            default: out += c;
+        }
+    }
+    out += "</pre></body></html>";
+    return out;
+}
+
+THtDocument BuildDocument(std::string html, const THtIncludeFn& include) {
+    THtDocument doc;
+    THtTokenizer tok(std::move(html));
+    Builder b(doc, include);
+    b.Run(tok);
+    return doc;
+}

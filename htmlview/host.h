@@ -1,0 +1,74 @@
+// The host interface of the HTML engine: everything that touches a device.
+//
+// The engine measures text, draws, decodes pictures, changes the cursor,
+// asks for repaints and uses the clipboard only through THtHost, so the
+// same engine runs over GDI in the control's window, over a printer, and
+// over the deterministic test host. Coordinates are pixels; text is
+// single-byte Windows-1252.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using THtColor = uint32_t;  // 0x00BBGGRR
+
+struct THtRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    bool Intersects(const THtRect& r) const {
+        return Left < r.Right && r.Left < Right && Top < r.Bottom && r.Top < Bottom;
+    }
+    bool operator==(const THtRect&) const = default;
+};
+
+struct THtFontSpec {
+    std::string Face;      // family name; the host picks a substitute when absent
+    int SizePx = 16;       // em height in pixels
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    bool operator==(const THtFontSpec&) const = default;
+};
+
+struct THtFontMetrics {
+    int Ascent = 0, Descent = 0;  // above and below the baseline, in pixels
+};
+
+enum THtCursor { hcArrow, hcHand, hcIBeam };
+
+class THtHost {
+public:
+    virtual ~THtHost() = default;
+
+    // Fonts: a small non-negative id per distinct spec, valid for the host's
+    // life. Measuring returns the advance of the whole text.
+    virtual int Font(const THtFontSpec& spec) = 0;
+    virtual THtFontMetrics Metrics(int font) = 0;
+    virtual int TextWidth(int font, std::string_view text) = 0;
+
+    // Drawing, in the coordinates of the current target. DrawText puts the
+    // text's baseline at y; decoration is the font's.
+    virtual void FillRect(const THtRect& r, THtColor colour) = 0;
+    virtual void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) = 0;
+    // Draws picture (an id from DecodePicture) scaled into r.
+    virtual void DrawPicture(int picture, const THtRect& r) = 0;
+
+    // Pictures: decodes a BMP, GIF, JPEG or PNG file held in memory. Returns
+    // an id and the size, or -1 when the bytes are no picture the host can
+    // read (or larger than maxPixels).
+    virtual int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) = 0;
+    virtual void FreePictures() {}
+
+    // Window services; a headless host ignores them.
+    virtual void Invalidate() {}
+    virtual void SetCursor(THtCursor) {}
+    virtual void ScrollBarChanged(int /*position*/, int /*range*/, int /*page*/) {}
+    virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
+};
+
+// Cap on decoded picture sizes, in pixels per side and in total.
+constexpr int htMaxPictureSide = 16384;
+constexpr int64_t htMaxPicturePixels = 32ll * 1024 * 1024;

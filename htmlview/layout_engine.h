@@ -1,0 +1,114 @@
+// Inside of the layout: the engine shared by block, inline and table code.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "htmlview/layout.h"
+
+struct THtFloatBox {
+    int Top, Bottom, Left, Right;
+};
+
+// Floats of one formatting context (the page or one table cell).
+struct THtFloats {
+    std::vector<THtFloatBox> Left, Right;
+    // Edges available to a line [y, y+h) between left and right.
+    void Edges(int y, int h, int left, int right, int& l, int& r) const;
+    // Lowest float bottom below y that ends a float overlapping y, or -1.
+    int NextBottom(int y) const;
+    int Bottom() const;
+};
+
+// One piece of inline content.
+struct THtAtom {
+    enum Kind { Word, Picture, Break, Anchor, Float } Type = Word;
+    const THtStyle* Style = nullptr;
+    std::string Text;        // word; anchor name
+    int Width = 0;           // advance, excluding the following space
+    int SpaceWidth = 0;      // width of a following space, 0 when none
+    bool BreakAfter = false; // the line may break after this atom
+    // Pictures.
+    const THtNode* Node = nullptr;
+    THtPictureInfo Pic;
+    int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
+    bool FloatRight = false;
+    THtVAlign Align = vaBaseline;  // pictures in the line
+    int Clear = 0;  // break: 1 left, 2 right, 3 all
+};
+
+struct THtFlow {
+    int Left = 0, Right = 0;  // content edges
+    int Y = 0;                // bottom of what has been placed
+    int Pending = 0;          // collapsed margin not yet applied
+    bool AtTop = false;       // nothing placed yet in a table cell: its first margin goes
+    // Applies the pending margin before content is placed.
+    void Settle() {
+        if (!AtTop) Y += Pending;
+        Pending = 0;
+        AtTop = false;
+    }
+};
+
+class THtLayoutEngine {
+public:
+    THtLayoutEngine(const THtStyledDocument& styles, THtHost& host, const THtPictureFn& pictures)
+        : st_(styles), host_(host), pictures_(pictures) {}
+
+    // Lays the children of a block out from flow into out.
+    void BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    // Narrowest and widest widths of a node's content.
+    void Intrinsic(const THtNode& n, int& minW, int& maxW);
+    // A table at the flow position; tables.cpp.
+    void Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void TableIntrinsic(const THtNode& table, int& minW, int& maxW);
+    // Lays a node's children out as a fresh formatting context of the given
+    // content width; returns the content height.
+    int Fragment(const THtNode& n, int width, THtDisplayList& out);
+
+    const THtStyle& StyleOf(const THtNode& n) const;
+    int FontOf(const THtStyle& s);
+    THtFontMetrics MetricsOf(const THtStyle& s);
+
+private:
+    struct Inline {
+        std::vector<THtAtom> Atoms;
+        bool LastSpace = true;  // collapse a space that follows this
+        int Column = 0;         // pre text: for tabs
+    };
+    void InlineChildren(const THtNode& n, Inline& in, THtFlow& flow, THtDisplayList& out,
+                        THtFloats& floats, const THtNode& block);
+    void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
+    void Image(const THtNode& n, const THtStyle& s, Inline& in);
+    void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out);
+    void Anchor(const THtNode& n, int y, THtDisplayList& out);
+    void InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW);
+    void IntrinsicChildren(const THtNode& n, Inline& in, int& minW, int& maxW);
+    std::string Marker(const THtNode& li, const THtStyle& s);
+    int Counter(const THtNode& li);
+
+    const THtStyledDocument& st_;
+    THtHost& host_;
+    const THtPictureFn& pictures_;
+    std::unordered_map<const THtNode*, THtPictureInfo> pics_;
+    std::unordered_map<const THtNode*, std::pair<int, int>> intrinsic_;
+    std::unordered_map<std::string, int> fonts_;
+    // A list marker waits for the first line of its item.
+    struct PendingMarker {
+        bool Active = false;
+        std::string Text;
+        const THtStyle* Style = nullptr;
+        int ContentLeft = 0;
+    } marker_;
+    std::unordered_map<const THtNode*, int> counters_;
+    int width_ = 0;  // content width of the block being filled (percent picture widths)
+};
+
+// Pictures' box sizes from their attributes and natural size.
+void PictureBox(const THtNode& img, const THtPictureInfo& pic, int available, int& w, int& h);
+int AttrInt(const THtNode& n, const char* name, int fallback);

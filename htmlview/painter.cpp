@@ -1,0 +1,68 @@
+// The painter: reads a display list and draws through the host.
+#include <algorithm>
+
+#include "htmlview/docview.h"
+
+namespace {
+
+constexpr THtColor kSelectionBack = 0x6A240A;  // dark blue, 0x00BBGGRR
+constexpr THtColor kSelectionText = 0xFFFFFF;
+
+THtRect Shift(const THtRect& r, int dx, int dy) {
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+
+}  // namespace
+
+void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& st,
+                      const THtRect& clip, int dx, int dy) {
+    host.FillRect(Shift(clip, dx, dy), st.Background);
+    if (st.BackgroundPicture >= 0 && st.PictureWidth > 0 && st.PictureHeight > 0) {
+        // Tiles from the document's origin, so they scroll with the text.
+        int w = st.PictureWidth, h = st.PictureHeight;
+        long long tiles = (static_cast<long long>(clip.Width()) / w + 2) * (clip.Height() / h + 2);
+        if (tiles < 100000) {
+            for (int y = clip.Top - ((clip.Top % h) + h) % h; y < clip.Bottom; y += h)
+                for (int x = clip.Left - ((clip.Left % w) + w) % w; x < clip.Right; x += w)
+                    host.DrawPicture(st.BackgroundPicture, Shift({x, y, x + w, y + h}, dx, dy));
+        }
+    }
+    THtTextPos a = st.SelStart, b = st.SelEnd;
+    bool selection = a.Item >= 0 && a < b;
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+        const THtItem& it = list.Items[i];
+        if (!it.Box.Intersects(clip) && it.Type != THtItem::ikText) continue;
+        if (it.Type == THtItem::ikText && (it.Box.Bottom < clip.Top || it.Box.Top > clip.Bottom)) continue;
+        switch (it.Type) {
+            case THtItem::ikFill: host.FillRect(Shift(it.Box, dx, dy), it.Colour); break;
+            case THtItem::ikPicture: host.DrawPicture(it.Picture, Shift(it.Box, dx, dy)); break;
+            case THtItem::ikText: {
+                THtColor colour = it.Link >= 0 && it.Link == st.HoverLink ? st.OverLink : it.Colour;
+                int x = it.Box.Left + dx, base = it.Baseline + dy;
+                int item = static_cast<int>(i);
+                size_t from = 0, to = 0;
+                if (selection && item >= a.Item && item <= b.Item) {
+                    from = item == a.Item ? static_cast<size_t>(a.Char) : 0;
+                    to = item == b.Item ? static_cast<size_t>(b.Char) : it.Text.size();
+                    from = std::min(from, it.Text.size());
+                    to = std::min(to, it.Text.size());
+                }
+                std::string_view text(it.Text);
+                if (to > from) {
+                    int x0 = x + host.TextWidth(it.Font, text.substr(0, from));
+                    int x1 = x + host.TextWidth(it.Font, text.substr(0, to));
+                    host.DrawText(it.Font, x, base, text, colour);
+                    host.FillRect({x0, it.Box.Top + dy, x1, it.Box.Bottom + dy}, kSelectionBack);
+                    host.DrawText(it.Font, x0, base, text.substr(from, to - from), kSelectionText);
+                } else {
+                    host.DrawText(it.Font, x, base, text, colour);
+                }
+                if (it.LinkUnderline && !st.NoLinkUnderline) {
+                    int uy = base + 1 + (it.Box.Bottom - it.Baseline) / 4;
+                    host.FillRect({x, uy, it.Box.Right + dx, uy + 1}, colour);
+                }
+                break;
+            }
+        }
+    }
+}

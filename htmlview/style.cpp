@@ -1,0 +1,447 @@
+// Style computation: one recursive walk; rules are matched per element.
+#include "htmlview/style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "htmlview/css.h"
+
+namespace {
+
+bool In(const std::string& s, std::initializer_list<const char*> set) {
+    for (const char* x : set)
+        if (s == x) return true;
+    return false;
+}
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return r;
+}
+
+int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
+
+THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback) {
+    std::string a = Lower(v);
+    if (a == "left") return taLeft;
+    if (a == "center" || a == "middle") return taCenter;
+    if (a == "right") return taRight;
+    if (a == "justify") return taJustify;
+    return fallback;
+}
+
+// Font family list: quotes dropped, generic names mapped to Windows fonts.
+std::string ReadFamily(const std::string& v, bool& mono) {
+    std::string out;
+    size_t i = 0;
+    while (i <= v.size()) {
+        size_t comma = v.find(',', i);
+        if (comma == std::string::npos) comma = v.size();
+        std::string f = v.substr(i, comma - i);
+        i = comma + 1;
+        f.erase(std::remove(f.begin(), f.end(), '"'), f.end());
+        f.erase(std::remove(f.begin(), f.end(), '\''), f.end());
+        while (!f.empty() && f.front() == ' ') f.erase(0, 1);
+        while (!f.empty() && f.back() == ' ') f.pop_back();
+        std::string low = Lower(f);
+        if (low == "serif") f = "Times New Roman";
+        else if (low == "sans-serif") f = "Arial";
+        else if (low == "monospace") f = "Courier New", mono = true;
+        else if (low == "cursive") f = "Comic Sans MS";
+        if (f.empty()) continue;
+        if (!out.empty()) out += ',';
+        out += f;
+    }
+    return out;
+}
+
+class Computer {
+public:
+    Computer(THtDocument& doc, const THtStyleDefaults& d) : doc_(doc), def_(d) {
+        for (const auto& sheet : doc.StyleSheets) ParseStyleSheet(sheet, rules_);
+    }
+
+    THtStyledDocument Run() {
+        THtStyle root;
+        root.FontFace = def_.FontName;
+        root.FontSizePx = def_.FontSizePx;
+        root.Colour = def_.Text;
+        root.Display = dsBlock;
+        out_.LinkColour = def_.Link;
+        // The body's attributes colour the whole document.
+        const THtNode* body = doc_.Body;
+        THtColor c;
+        if (const std::string* v = body->Attr("text"); v && ParseColour(*v, c)) root.Colour = c;
+        if (const std::string* v = body->Attr("link"); v && ParseColour(*v, c)) out_.LinkColour = c;
+        if (const std::string* v = body->Attr("bgcolor"); v && ParseColour(*v, c)) {
+            out_.BodyBackground = c;
+            out_.HasBodyBackground = true;
+        }
+        if (const std::string* v = body->Attr("background")) out_.BodyPicture = *v;
+        Walk(*doc_.Root, root, 0);
+        // A background colour given to body or html by a rule paints the page.
+        for (THtNode* n : {doc_.Root.get(), doc_.Body}) {
+            THtStyle& s = out_.Styles[static_cast<size_t>(n->StyleIndex)];
+            if (s.HasBackground) {
+                out_.BodyBackground = s.Background;
+                out_.HasBodyBackground = true;
+                s.HasBackground = false;
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    void Walk(THtNode& n, const THtStyle& parent, int listDepth) {
+        THtStyle s = Inherit(parent);
+        TagDefaults(n, s, parent, listDepth);
+        Attributes(n, s, parent);
+        Rules(n, s, parent);
+        n.StyleIndex = static_cast<int>(out_.Styles.size());
+        out_.Styles.push_back(s);
+        int depth = listDepth + (In(n.Tag, {"ul", "ol", "dir", "menu"}) ? 1 : 0);
+        // s, not the stored copy: the vector moves while children are added.
+        for (auto& child : n.Children)
+            if (child->Type == THtNode::nkElement) Walk(*child, s, depth);
+    }
+
+    static THtStyle Inherit(const THtStyle& p) {
+        THtStyle s;
+        s.FontFace = p.FontFace;
+        s.FontSizePx = p.FontSizePx;
+        s.Bold = p.Bold;
+        s.Italic = p.Italic;
+        s.Underline = p.Underline;
+        s.StrikeOut = p.StrikeOut;
+        s.Mono = p.Mono;
+        s.BaselineShift = p.BaselineShift;
+        s.Colour = p.Colour;
+        s.Align = p.Align;
+        s.WhiteSpace = p.WhiteSpace;
+        s.ListStyle = p.ListStyle;
+        s.Link = p.Link;
+        s.LinkUnderline = p.LinkUnderline;
+        return s;
+    }
+
+    void Mono(THtStyle& s) {
+        s.Mono = true;
+        s.FontFace = def_.PreFontName;
+    }
+
+    void Em(THtStyle& s, double top, double bottom) {
+        s.MarginTop = Round(top * s.FontSizePx);
+        s.MarginBottom = Round(bottom * s.FontSizePx);
+    }
+
+    void TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& parent, int listDepth) {
+        const std::string& t = n.Tag;
+        if (In(t, {"html", "body", "p", "div", "center", "h1", "h2", "h3", "h4", "h5", "h6",
+                   "blockquote", "pre", "ul", "ol", "dl", "dt", "dd", "hr", "address", "form",
+                   "menu", "dir", "listing", "xmp", "plaintext", "fieldset", "noscript", "noframes",
+                   "multicol"}))
+            s.Display = dsBlock;
+        else if (t == "li") s.Display = dsListItem;
+        else if (t == "table") s.Display = dsTable;
+        else if (In(t, {"tbody", "thead", "tfoot"})) s.Display = dsRowGroup;
+        else if (t == "tr") s.Display = dsRow;
+        else if (t == "td" || t == "th") s.Display = dsCell;
+        else if (t == "caption") s.Display = dsCaption;
+        else if (In(t, {"head", "title", "style", "script", "meta", "link", "base", "map", "area",
+                        "param", "select", "option", "input", "textarea", "button", "iframe",
+                        "frameset", "frame", "bgsound", "embed", "col", "colgroup", "applet",
+                        "object", "noembed"}))
+            s.Display = dsNone;
+
+        static const double kHeading[6][2] = {{2, .67}, {1.5, .83}, {1.17, 1}, {1, 1.33}, {.83, 1.67}, {.67, 2.33}};
+        if (t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6') {
+            const double* h = kHeading[t[1] - '1'];
+            s.FontSizePx = Round(parent.FontSizePx * h[0]);
+            s.Bold = true;
+            Em(s, h[1], h[1]);
+        } else if (t == "body") {
+            s.MarginTop = s.MarginBottom = s.MarginLeft = s.MarginRight = 8;
+        } else if (t == "p" || t == "dl") {
+            Em(s, 1, 1);
+        } else if (In(t, {"ul", "ol", "dir", "menu"})) {
+            if (listDepth == 0) Em(s, 1, 1);
+            s.PaddingLeft = 40;
+            if (t == "ol") s.ListStyle = lsDecimal;
+            else s.ListStyle = listDepth == 0 ? lsDisc : listDepth == 1 ? lsCircle : lsSquare;
+        } else if (t == "dd") {
+            s.MarginLeft = 40;
+        } else if (t == "blockquote") {
+            Em(s, 1, 1);
+            s.MarginLeft = s.MarginRight = 40;
+        } else if (t == "pre" || t == "listing" || t == "xmp" || t == "plaintext") {
+            Em(s, 1, 1);
+            Mono(s);
+            s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+            s.WhiteSpace = wsPre;
+        } else if (t == "hr") {
+            s.MarginTop = s.MarginBottom = 8;
+        } else if (t == "form") {
+            s.MarginBottom = Round(s.FontSizePx * 1.0);
+        } else if (t == "center") {
+            s.Align = taCenter;
+        } else if (t == "b" || t == "strong") {
+            s.Bold = true;
+        } else if (In(t, {"i", "em", "cite", "var", "dfn", "address"})) {
+            s.Italic = true;
+        } else if (t == "u" || t == "ins") {
+            s.Underline = true;
+        } else if (In(t, {"s", "strike", "del"})) {
+            s.StrikeOut = true;
+        } else if (In(t, {"tt", "code", "kbd", "samp"})) {
+            Mono(s);
+            s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+        } else if (t == "big") {
+            s.FontSizePx = Round(s.FontSizePx * 1.2);
+        } else if (t == "small") {
+            s.FontSizePx = std::max(1, Round(s.FontSizePx / 1.2));
+        } else if (t == "sub" || t == "sup") {
+            s.FontSizePx = std::max(1, Round(s.FontSizePx * 0.83));
+            s.BaselineShift += t == "sup" ? Round(parent.FontSizePx * 0.33) : -Round(parent.FontSizePx * 0.2);
+        } else if (t == "th") {
+            s.Bold = true;
+            s.Align = taCenter;
+        } else if (t == "caption") {
+            s.Align = taCenter;
+        } else if (t == "nobr") {
+            s.WhiteSpace = wsNoWrap;
+        } else if (t == "table") {
+            // Tables start their text afresh (as browsers of the era did).
+            s.Align = taLeft;
+        }
+        if (s.Display == dsCell) s.VAlign = vaMiddle;
+        if (t == "a" && n.Attr("href")) {
+            s.Link = static_cast<int>(out_.Links.size());
+            out_.Links.push_back(*n.Attr("href"));
+            s.Colour = out_.LinkColour;
+            s.LinkUnderline = true;
+        }
+    }
+
+    void Attributes(const THtNode& n, THtStyle& s, const THtStyle& parent) {
+        const std::string& t = n.Tag;
+        THtColor c;
+        if (const std::string* v = n.Attr("align")) {
+            if (In(t, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "td", "th", "tr", "caption",
+                       "tbody", "thead", "tfoot", "center"}))
+                s.Align = ReadAlign(*v, s.Align);
+        }
+        if (const std::string* v = n.Attr("valign"); v && (t == "td" || t == "th")) s.VAlign = ReadVAlign(*v);
+        else if (t == "td" || t == "th") {
+            const THtNode* tr = n.Parent;
+            if (tr && tr->Is("tr"))
+                if (const std::string* rv = tr->Attr("valign")) s.VAlign = ReadVAlign(*rv);
+        }
+        if (const std::string* v = n.Attr("bgcolor"); v && In(t, {"table", "tr", "td", "th", "tbody", "thead", "tfoot"}))
+            if (ParseColour(*v, c)) s.Background = c, s.HasBackground = true;
+        if ((t == "td" || t == "th") && n.Attr("nowrap")) s.WhiteSpace = wsNoWrap;
+        if (t == "font" || t == "basefont") {
+            if (const std::string* v = n.Attr("face"); v && !v->empty()) s.FontFace = ReadFamily(*v, s.Mono);
+            if (const std::string* v = n.Attr("color"); v && ParseColour(*v, c)) s.Colour = c;
+            if (const std::string* v = n.Attr("size")) {
+                char* end = nullptr;
+                long k = std::strtol(v->c_str(), &end, 10);
+                if (end != v->c_str()) {
+                    bool rel = !v->empty() && ((*v)[0] == '+' || (*v)[0] == '-');
+                    int level = static_cast<int>(std::clamp(rel ? 3 + k : k, -100L, 100L));
+                    s.FontSizePx = Round(FontSizeForLevel(level) * def_.FontSizePx / 16.0);
+                    if (s.Mono) s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+                }
+            }
+        }
+        if (In(t, {"ul", "ol", "li", "dir", "menu"})) {
+            if (const std::string* v = n.Attr("type")) {
+                const std::string& ty = *v;
+                if (ty == "1") s.ListStyle = lsDecimal;
+                else if (ty == "a") s.ListStyle = lsLowerAlpha;
+                else if (ty == "A") s.ListStyle = lsUpperAlpha;
+                else if (ty == "i") s.ListStyle = lsLowerRoman;
+                else if (ty == "I") s.ListStyle = lsUpperRoman;
+                else if (Lower(ty) == "disc") s.ListStyle = lsDisc;
+                else if (Lower(ty) == "circle") s.ListStyle = lsCircle;
+                else if (Lower(ty) == "square") s.ListStyle = lsSquare;
+            }
+        }
+        (void)parent;
+    }
+
+    static THtVAlign ReadVAlign(const std::string& v) {
+        std::string a = Lower(v);
+        if (a == "top") return vaTop;
+        if (a == "bottom") return vaBottom;
+        if (a == "baseline") return vaBaseline;
+        return vaMiddle;
+    }
+
+    void Rules(const THtNode& n, THtStyle& s, const THtStyle& parent) {
+        std::vector<const THtRule*> matched;
+        for (const auto& r : rules_)
+            if (SelectorMatches(r.Chain, n)) matched.push_back(&r);
+        std::stable_sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
+            return a->Specificity != b->Specificity ? a->Specificity < b->Specificity : a->Order < b->Order;
+        });
+        std::vector<const THtDecl*> decls;
+        std::vector<THtDecl> inlineDecls;
+        if (const std::string* v = n.Attr("style")) inlineDecls = ParseDeclarations(*v);
+        for (int important = 0; important < 2; ++important) {
+            for (const THtRule* r : matched)
+                for (const auto& d : r->Decls)
+                    if (d.Important == (important == 1)) decls.push_back(&d);
+            for (const auto& d : inlineDecls)
+                if (d.Important == (important == 1)) decls.push_back(&d);
+        }
+        if (decls.empty()) return;
+        // Font size first, so that em lengths of the other properties use it.
+        for (const THtDecl* d : decls)
+            if (d->Property == "font-size") FontSize(d->Value, s, parent);
+        for (const THtDecl* d : decls) Apply(*d, s, parent);
+    }
+
+    void FontSize(const std::string& v, THtStyle& s, const THtStyle& parent) {
+        static const std::pair<const char*, int> kKeywords[] = {
+            {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+            {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
+        std::string low = Lower(v);
+        for (const auto& [k, px] : kKeywords)
+            if (low == k) {
+                s.FontSizePx = px;
+                return;
+            }
+        if (low == "smaller") s.FontSizePx = std::max(1, Round(parent.FontSizePx / 1.2));
+        else if (low == "larger") s.FontSizePx = Round(parent.FontSizePx * 1.2);
+        THtLength l = ParseLength(low);
+        double px = -1;
+        if (l.Unit == THtLength::Px) px = l.Value;
+        else if (l.Unit == THtLength::Em) px = l.Value * parent.FontSizePx;
+        else if (l.Unit == THtLength::Percent) px = l.Value * parent.FontSizePx / 100;
+        if (px > 0) s.FontSizePx = std::clamp(Round(px), 1, 400);
+    }
+
+    int Length(const std::string& v, const THtStyle& s, bool& isAuto) {
+        THtLength l = ParseLength(v);
+        isAuto = l.Unit == THtLength::Auto;
+        if (l.Unit == THtLength::Px) return Round(l.Value);
+        if (l.Unit == THtLength::Em) return Round(l.Value * s.FontSizePx);
+        return 0;  // percentages of the width are not kept
+    }
+
+    void Margin(int side, const std::string& v, THtStyle& s) {
+        bool isAuto = false;
+        int px = Length(v, s, isAuto);
+        switch (side) {
+            case 0: s.MarginTop = px; break;
+            case 1: s.MarginRight = px, s.AutoRight = isAuto; break;
+            case 2: s.MarginBottom = px; break;
+            default: s.MarginLeft = px, s.AutoLeft = isAuto; break;
+        }
+    }
+
+    void Apply(const THtDecl& d, THtStyle& s, const THtStyle& parent) {
+        const std::string& p = d.Property;
+        const std::string& v = d.Value;
+        THtColor c;
+        if (p == "color") {
+            if (ParseColour(v, c)) s.Colour = c;
+        } else if (p == "background-color" || p == "background") {
+            std::string low = Lower(v);
+            if (low == "transparent") s.HasBackground = false;
+            size_t i = 0;
+            while (i < v.size()) {  // the first word that is a colour
+                size_t e = v.find(' ', i);
+                if (e == std::string::npos) e = v.size();
+                if (ParseColour(v.substr(i, e - i), c)) {
+                    s.Background = c;
+                    s.HasBackground = true;
+                    break;
+                }
+                i = e + 1;
+            }
+        } else if (p == "font-family") {
+            s.Mono = false;
+            s.FontFace = ReadFamily(v, s.Mono);
+        } else if (p == "font-weight") {
+            std::string low = Lower(v);
+            int num = std::atoi(low.c_str());
+            if (low == "bold" || low == "bolder" || num >= 600) s.Bold = true;
+            else if (low == "normal" || low == "lighter" || (num > 0 && num < 600)) s.Bold = false;
+        } else if (p == "font-style") {
+            std::string low = Lower(v);
+            s.Italic = low == "italic" || low == "oblique";
+        } else if (p == "text-align") {
+            s.Align = ReadAlign(v, s.Align);
+        } else if (p == "text-decoration") {
+            std::string low = Lower(v);
+            s.Underline = low.find("underline") != std::string::npos;
+            s.StrikeOut = low.find("line-through") != std::string::npos;
+            if (s.Link >= 0) s.LinkUnderline = s.Underline;
+        } else if (p == "margin") {
+            std::vector<std::string> parts;
+            size_t i = 0;
+            while (i < v.size() && parts.size() < 4) {
+                while (i < v.size() && v[i] == ' ') ++i;
+                size_t e = v.find(' ', i);
+                if (e == std::string::npos) e = v.size();
+                if (e > i) parts.push_back(v.substr(i, e - i));
+                i = e;
+            }
+            if (parts.empty()) return;
+            const std::string& top = parts[0];
+            const std::string& right = parts.size() > 1 ? parts[1] : top;
+            const std::string& bottom = parts.size() > 2 ? parts[2] : top;
+            const std::string& left = parts.size() > 3 ? parts[3] : right;
+            Margin(0, top, s), Margin(1, right, s), Margin(2, bottom, s), Margin(3, left, s);
+        } else if (p == "margin-top") Margin(0, v, s);
+        else if (p == "margin-right") Margin(1, v, s);
+        else if (p == "margin-bottom") Margin(2, v, s);
+        else if (p == "margin-left") Margin(3, v, s);
+        else if (p == "padding-left" || p == "padding-right") {
+            bool isAuto = false;
+            (p == "padding-left" ? s.PaddingLeft : s.PaddingRight) = std::max(0, Length(v, s, isAuto));
+        } else if (p == "display") {
+            std::string low = Lower(v);
+            if (low == "none") s.Display = dsNone;
+            else if (low == "block") s.Display = dsBlock;
+            else if (low == "inline") s.Display = dsInline;
+            else if (low == "list-item") s.Display = dsListItem;
+        } else if (p == "white-space") {
+            std::string low = Lower(v);
+            if (low == "pre") s.WhiteSpace = wsPre;
+            else if (low == "nowrap") s.WhiteSpace = wsNoWrap;
+            else if (low == "pre-wrap") s.WhiteSpace = wsPreWrap;
+            else if (low == "normal") s.WhiteSpace = wsNormal;
+        } else if (p == "list-style-type" || p == "list-style") {
+            std::string low = Lower(v);
+            static const std::pair<const char*, THtListStyle> kTypes[] = {
+                {"disc", lsDisc}, {"circle", lsCircle}, {"square", lsSquare}, {"decimal", lsDecimal},
+                {"lower-alpha", lsLowerAlpha}, {"upper-alpha", lsUpperAlpha},
+                {"lower-roman", lsLowerRoman}, {"upper-roman", lsUpperRoman}, {"none", lsNone}};
+            for (const auto& [k, ls] : kTypes)
+                if (low.find(k) != std::string::npos) s.ListStyle = ls;
+        }
+        (void)parent;
+    }
+
+    THtDocument& doc_;
+    const THtStyleDefaults& def_;
+    std::vector<THtRule> rules_;
+    THtStyledDocument out_;
+};
+
+}  // namespace
+
+int FontSizeForLevel(int level) {
+    static const int kSizes[7] = {10, 13, 16, 18, 24, 32, 48};
+    return kSizes[std::clamp(level, 1, 7) - 1];
+}
+
+THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults) {
+    return Computer(doc, defaults).Run();
+}

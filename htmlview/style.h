@@ -1,0 +1,70 @@
+// Style computation: a computed style for every element of a document.
+//
+// The cascade runs in the order an old browser applied it: the defaults of
+// each tag, then its presentational attributes (font, align, bgcolor, ...),
+// then the <style> rules by specificity and order, then the element's style
+// attribute; !important declarations of rules and the attribute win over the
+// rest. Inherited properties (fonts, colours, alignment, white space, the
+// enclosing link) pass from parent to child.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "htmlview/dom.h"
+#include "htmlview/host.h"
+
+enum THtDisplay { dsInline, dsBlock, dsListItem, dsTable, dsRowGroup, dsRow, dsCell, dsCaption, dsNone };
+enum THtTextAlign { taLeft, taCenter, taRight, taJustify };
+enum THtWhiteSpace { wsNormal, wsPre, wsNoWrap, wsPreWrap };
+enum THtVAlign { vaBaseline, vaTop, vaMiddle, vaBottom };
+enum THtListStyle { lsDisc, lsCircle, lsSquare, lsDecimal, lsLowerAlpha, lsUpperAlpha, lsLowerRoman, lsUpperRoman, lsNone };
+
+struct THtStyle {
+    THtDisplay Display = dsInline;
+    // Font.
+    std::string FontFace;
+    int FontSizePx = 16;
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    bool Mono = false;       // tt, code, pre and the like: DefPreFontName
+    int BaselineShift = 0;   // positive raises (sup), negative lowers (sub)
+    // Colours; HasBackground false means transparent.
+    THtColor Colour = 0;
+    THtColor Background = 0xFFFFFF;
+    bool HasBackground = false;
+    // Text.
+    THtTextAlign Align = taLeft;
+    THtWhiteSpace WhiteSpace = wsNormal;
+    THtVAlign VAlign = vaBaseline;  // cells: their content; pictures: in the line
+    // Box: margins and the left/right padding of lists and quotes, in pixels.
+    int MarginTop = 0, MarginBottom = 0, MarginLeft = 0, MarginRight = 0;
+    bool AutoLeft = false, AutoRight = false;  // auto horizontal margins centre a table
+    int PaddingLeft = 0, PaddingRight = 0;
+    THtListStyle ListStyle = lsDisc;
+    // Links: index into THtStyledDocument::Links, -1 outside a link.
+    int Link = -1;
+    bool LinkUnderline = true;  // false after text-decoration:none on or in the link
+};
+
+struct THtStyleDefaults {
+    std::string FontName = "Times New Roman";
+    std::string PreFontName = "Courier New";
+    int FontSizePx = 16;
+    THtColor Text = 0x000000;
+    THtColor Link = 0xFF0000;    // blue, 0x00BBGGRR
+    THtColor Visited = 0x800080;
+};
+
+struct THtStyledDocument {
+    std::vector<THtStyle> Styles;   // indexed by THtNode::StyleIndex
+    std::vector<std::string> Links; // href of each link, in document order
+    THtColor LinkColour = 0, BodyBackground = 0;
+    bool HasBodyBackground = false;
+    std::string BodyPicture;        // body background attribute
+};
+
+// Computes the styles of every element of doc (setting StyleIndex).
+THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults);
+
+// Pixels of an HTML font size 1..7.
+int FontSizeForLevel(int level);

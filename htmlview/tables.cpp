@@ -1,0 +1,365 @@
+// Automatic table layout.
+//
+// The grid is built from the rows (directly in the table or in its row
+// groups) with colspan and rowspan; each column gets the narrowest and
+// widest widths of its cells (cells' width attributes raise them), spanning
+// cells then widen the columns they span, and the table's width (its width
+// attribute, else its widest content within the space available) is shared
+// out: widest widths first, and when they do not fit, the narrowest plus a
+// share of the rest in proportion to what each column would like more.
+#include <algorithm>
+#include <numeric>
+
+#include "htmlview/layout_engine.h"
+
+namespace {
+
+constexpr int kMaxColumns = 1000;
+constexpr int kMaxRows = 20000;
+
+struct Cell {
+    const THtNode* Node = nullptr;
+    int Row = 0, Col = 0, RowSpan = 1, ColSpan = 1;
+    int Min = 0, Max = 0;
+    int Fixed = -1;    // width attribute in pixels
+    int Percent = -1;  // width attribute in percent
+    int MinHeight = 0;
+    THtDisplayList Content;
+    int ContentHeight = 0;
+};
+
+struct Grid {
+    std::vector<Cell> Cells;
+    std::vector<const THtNode*> Rows;
+    int Columns = 0;
+    const THtNode* Caption = nullptr;
+};
+
+void ReadWidth(const THtNode& n, int& fixed, int& percent) {
+    fixed = percent = -1;
+    const std::string* v = n.Attr("width");
+    if (!v) return;
+    int k = AttrInt(n, "width", -1);
+    if (k <= 0) return;
+    if (v->find('%') != std::string::npos) percent = std::min(k, 100);
+    else fixed = std::min(k, 100000);
+}
+
+Grid BuildGrid(const THtNode& table) {
+    Grid g;
+    std::vector<std::vector<bool>> used;  // [row][col]
+    auto rowsOf = [&](const THtNode& parent, auto& self) -> void {
+        for (const auto& c : parent.Children) {
+            if (c->Is("tr")) {
+                if (static_cast<int>(g.Rows.size()) < kMaxRows) g.Rows.push_back(c.get());
+            } else if (c->Is("tbody") || c->Is("thead") || c->Is("tfoot")) {
+                self(*c, self);
+            } else if (c->Is("caption") && !g.Caption) {
+                g.Caption = c.get();
+            }
+        }
+    };
+    rowsOf(table, rowsOf);
+    int nrows = static_cast<int>(g.Rows.size());
+    used.assign(static_cast<size_t>(nrows), {});
+    for (int r = 0; r < nrows; ++r) {
+        int col = 0;
+        for (const auto& c : g.Rows[static_cast<size_t>(r)]->Children) {
+            if (!c->Is("td") && !c->Is("th")) continue;
+            auto& row = used[static_cast<size_t>(r)];
+            while (col < static_cast<int>(row.size()) && row[static_cast<size_t>(col)]) ++col;
+            if (col >= kMaxColumns) break;
+            Cell cell;
+            cell.Node = c.get();
+            cell.Row = r;
+            cell.Col = col;
+            cell.ColSpan = std::clamp(AttrInt(*c, "colspan", 1), 1, kMaxColumns - col);
+            int rs = AttrInt(*c, "rowspan", 1);
+            cell.RowSpan = rs <= 0 ? nrows - r : std::clamp(rs, 1, nrows - r);
+            ReadWidth(*c, cell.Fixed, cell.Percent);
+            cell.MinHeight = std::clamp(AttrInt(*c, "height", 0), 0, 100000);
+            for (int rr = r; rr < r + cell.RowSpan; ++rr) {
+                auto& ur = used[static_cast<size_t>(rr)];
+                if (static_cast<int>(ur.size()) < col + cell.ColSpan) ur.resize(static_cast<size_t>(col + cell.ColSpan), false);
+                for (int cc = col; cc < col + cell.ColSpan; ++cc) ur[static_cast<size_t>(cc)] = true;
+            }
+            g.Columns = std::max(g.Columns, col + cell.ColSpan);
+            col += cell.ColSpan;
+            g.Cells.push_back(std::move(cell));
+        }
+    }
+    return g;
+}
+
+struct Frame {
+    int Border = 0, Spacing = 2, Padding = 1;
+};
+
+Frame ReadFrame(const THtNode& table) {
+    Frame f;
+    if (const std::string* b = table.Attr("border")) f.Border = b->empty() ? 1 : std::clamp(AttrInt(table, "border", 1), 0, 100);
+    f.Spacing = std::clamp(AttrInt(table, "cellspacing", 2), 0, 1000);
+    f.Padding = std::clamp(AttrInt(table, "cellpadding", 1), 0, 1000);
+    return f;
+}
+
+// Spreads extra over the columns first..first+span, in proportion to weights
+// (evenly when they are all zero).
+void Spread(std::vector<int>& cols, const std::vector<int>& weights, int first, int span, int extra) {
+    if (extra <= 0 || span <= 0) return;
+    long long total = 0;
+    for (int c = first; c < first + span; ++c) total += weights[static_cast<size_t>(c)];
+    int given = 0;
+    for (int c = first; c < first + span; ++c) {
+        int share = total > 0 ? static_cast<int>(static_cast<long long>(extra) * weights[static_cast<size_t>(c)] / total)
+                              : extra / span;
+        cols[static_cast<size_t>(c)] += share;
+        given += share;
+    }
+    cols[static_cast<size_t>(first + span - 1)] += extra - given;
+}
+
+}  // namespace
+
+struct THtColumns {
+    std::vector<int> Min, Max, Percent;
+};
+
+static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
+    THtColumns c;
+    size_t n = static_cast<size_t>(g.Columns);
+    c.Min.assign(n, 0);
+    c.Max.assign(n, 0);
+    c.Percent.assign(n, -1);
+    int pad = 2 * f.Padding + (f.Border > 0 ? 2 : 0);
+    for (auto& cell : g.Cells) {
+        e.Intrinsic(*cell.Node, cell.Min, cell.Max);
+        cell.Min += pad;
+        cell.Max += pad;
+        // Pictures sized in the cell keep its width; a nowrap cell keeps its line.
+        if (cell.Fixed > 0) cell.Max = std::max(cell.Min, cell.Fixed);
+        if (e.StyleOf(*cell.Node).WhiteSpace == wsNoWrap) cell.Min = cell.Max;
+    }
+    for (const auto& cell : g.Cells) {
+        if (cell.ColSpan != 1) continue;
+        size_t k = static_cast<size_t>(cell.Col);
+        c.Min[k] = std::max(c.Min[k], cell.Min);
+        c.Max[k] = std::max(c.Max[k], cell.Max);
+        if (cell.Percent > 0) c.Percent[k] = std::max(c.Percent[k], cell.Percent);
+    }
+    for (const auto& cell : g.Cells) {
+        if (cell.ColSpan == 1) continue;
+        int spacing = (cell.ColSpan - 1) * f.Spacing;
+        int haveMin = spacing, haveMax = spacing;
+        for (int k = cell.Col; k < cell.Col + cell.ColSpan; ++k) {
+            haveMin += c.Min[static_cast<size_t>(k)];
+            haveMax += c.Max[static_cast<size_t>(k)];
+        }
+        Spread(c.Min, c.Max, cell.Col, cell.ColSpan, cell.Min - haveMin);
+        Spread(c.Max, c.Max, cell.Col, cell.ColSpan, cell.Max - haveMax);
+    }
+    for (size_t k = 0; k < n; ++k) c.Max[k] = std::max(c.Max[k], c.Min[k]);
+    return c;
+}
+
+void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW) {
+    Grid g = BuildGrid(table);
+    Frame f = ReadFrame(table);
+    THtColumns c = Columns(*this, g, f);
+    int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
+    minW = overhead + std::accumulate(c.Min.begin(), c.Min.end(), 0);
+    maxW = overhead + std::accumulate(c.Max.begin(), c.Max.end(), 0);
+    int fixed = -1, percent = -1;
+    ReadWidth(table, fixed, percent);
+    if (fixed > 0) minW = maxW = std::max(minW, fixed);
+    if (g.Caption) {
+        int cmin = 0, cmax = 0;
+        Intrinsic(*g.Caption, cmin, cmax);
+        minW = std::max(minW, cmin);
+    }
+}
+
+void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats) {
+    const THtStyle& ts = StyleOf(table);
+    flow.Pending = std::max(flow.Pending, ts.MarginTop);
+    flow.Settle();
+    Grid g = BuildGrid(table);
+    Frame f = ReadFrame(table);
+    THtColumns c = Columns(*this, g, f);
+    size_t ncols = static_cast<size_t>(g.Columns);
+    int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
+    int sumMin = std::accumulate(c.Min.begin(), c.Min.end(), 0);
+    int sumMax = std::accumulate(c.Max.begin(), c.Max.end(), 0);
+
+    int l = flow.Left, r = flow.Right;
+    floats.Edges(flow.Y, 1, flow.Left, flow.Right, l, r);
+    int available = std::max(0, r - l);
+    int fixed = -1, percent = -1;
+    ReadWidth(table, fixed, percent);
+    int target;
+    if (fixed > 0) target = fixed;
+    else if (percent > 0) target = available * percent / 100;
+    else target = std::min(available, sumMax + overhead);
+    if (g.Caption) {
+        int cmin = 0, cmax = 0;
+        Intrinsic(*g.Caption, cmin, cmax);
+        target = std::max(target, cmin);
+    }
+    target = std::max(target, sumMin + overhead);
+    int inner = target - overhead;
+
+    // Column widths.
+    std::vector<int> w(ncols, 0);
+    std::vector<bool> pct(ncols, false);
+    int rest = inner, restMin = 0, restMax = 0;
+    for (size_t k = 0; k < ncols; ++k) {
+        if (c.Percent[k] > 0) {
+            w[k] = std::max(c.Min[k], inner * c.Percent[k] / 100);
+            pct[k] = true;
+            rest -= w[k];
+        } else {
+            restMin += c.Min[k];
+            restMax += c.Max[k];
+        }
+    }
+    if (rest < restMin) {
+        // Percentages asked for more than there is: they give way.
+        for (size_t k = 0; k < ncols; ++k) {
+            if (pct[k]) {
+                int give = std::min(w[k] - c.Min[k], restMin - rest);
+                w[k] -= give;
+                rest += give;
+            }
+        }
+    }
+    std::vector<int> restW;
+    for (size_t k = 0; k < ncols; ++k) {
+        if (pct[k]) continue;
+        if (rest >= restMax) w[k] = c.Max[k];
+        else if (rest > restMin && restMax > restMin)
+            w[k] = c.Min[k] + static_cast<int>(static_cast<long long>(c.Max[k] - c.Min[k]) * (rest - restMin) / (restMax - restMin));
+        else w[k] = c.Min[k];
+    }
+    int used = std::accumulate(w.begin(), w.end(), 0);
+    if (used < inner && ncols > 0) {
+        // A table wider than its content: widen the columns not given in
+        // percent, in proportion to their widest widths.
+        std::vector<int> weights(ncols, 0);
+        bool any = false;
+        for (size_t k = 0; k < ncols; ++k)
+            if (!pct[k]) weights[k] = std::max(1, c.Max[k]), any = true;
+        if (!any) weights.assign(ncols, 1);
+        Spread(w, weights, 0, static_cast<int>(ncols), inner - used);
+    }
+
+    std::vector<int> colX(ncols + 1, f.Border + f.Spacing);
+    for (size_t k = 0; k < ncols; ++k) colX[k + 1] = colX[k] + w[k] + f.Spacing;
+    int cellEdge = f.Border > 0 ? 1 : 0;
+
+    // Lay out each cell's content at its width.
+    for (auto& cell : g.Cells) {
+        int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - colX[static_cast<size_t>(cell.Col)] - f.Spacing;
+        int content = std::max(0, cw - 2 * (f.Padding + cellEdge));
+        cell.ContentHeight = Fragment(*cell.Node, content, cell.Content);
+    }
+    // Row heights.
+    size_t nrows = g.Rows.size();
+    std::vector<int> h(nrows, 0);
+    for (size_t r = 0; r < nrows; ++r) h[r] = std::clamp(AttrInt(*g.Rows[r], "height", 0), 0, 100000);
+    auto boxHeight = [&](const Cell& cell) {
+        return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f.Padding + cellEdge));
+    };
+    for (const auto& cell : g.Cells)
+        if (cell.RowSpan == 1) h[static_cast<size_t>(cell.Row)] = std::max(h[static_cast<size_t>(cell.Row)], boxHeight(cell));
+    for (const auto& cell : g.Cells) {
+        if (cell.RowSpan == 1) continue;
+        int have = (cell.RowSpan - 1) * f.Spacing;
+        for (int r = cell.Row; r < cell.Row + cell.RowSpan; ++r) have += h[static_cast<size_t>(r)];
+        if (boxHeight(cell) > have) h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += boxHeight(cell) - have;
+    }
+
+    THtDisplayList t;
+    int captionH = 0;
+    if (g.Caption) {
+        captionH = Fragment(*g.Caption, target, t);
+    }
+    std::vector<int> rowY(nrows + 1, captionH + f.Border + f.Spacing);
+    for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
+    int height = rowY[nrows] + f.Border;
+    if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
+
+    auto fill = [&](int fl, int ft, int fr, int fb, THtColor col) {
+        THtItem it;
+        it.Type = THtItem::ikFill;
+        it.Box = {fl, ft, fr, fb};
+        it.Colour = col;
+        t.Items.push_back(it);
+    };
+    int top = captionH;
+    if (ts.HasBackground) fill(0, top, target, height, ts.Background);
+    for (int b = 0; b < f.Border; ++b) {  // raised outer frame
+        fill(b, top + b, target - b, top + b + 1, 0xE0E0E0);
+        fill(b, top + b, b + 1, height - b, 0xE0E0E0);
+        fill(b, height - b - 1, target - b, height - b, 0x808080);
+        fill(target - b - 1, top + b, target - b, height - b, 0x808080);
+    }
+    for (auto& cell : g.Cells) {
+        int x0 = colX[static_cast<size_t>(cell.Col)];
+        int x1 = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - f.Spacing;
+        int y0 = rowY[static_cast<size_t>(cell.Row)];
+        int y1 = rowY[static_cast<size_t>(cell.Row + cell.RowSpan)] - f.Spacing;
+        const THtStyle& cs = StyleOf(*cell.Node);
+        const THtStyle& rs = StyleOf(*g.Rows[static_cast<size_t>(cell.Row)]);
+        if (cs.HasBackground) fill(x0, y0, x1, y1, cs.Background);
+        else if (rs.HasBackground) fill(x0, y0, x1, y1, rs.Background);
+        if (cellEdge) {  // sunken cell frame
+            fill(x0, y0, x1, y0 + 1, 0x808080);
+            fill(x0, y0, x0 + 1, y1, 0x808080);
+            fill(x0, y1 - 1, x1, y1, 0xE0E0E0);
+            fill(x1 - 1, y0, x1, y1, 0xE0E0E0);
+        }
+        int inside = y1 - y0 - 2 * (f.Padding + cellEdge);
+        int dy = 0;
+        if (cs.VAlign == vaMiddle) dy = std::max(0, (inside - cell.ContentHeight) / 2);
+        else if (cs.VAlign == vaBottom) dy = std::max(0, inside - cell.ContentHeight);
+        cell.Content.Translate(x0 + cellEdge + f.Padding, y0 + cellEdge + f.Padding + dy);
+        t.Append(std::move(cell.Content));
+    }
+
+    // Place the table: floated, centred or at the left edge.
+    std::string align;
+    if (const std::string* v = table.Attr("align")) align = *v;
+    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
+    if (align == "left" || align == "right") {
+        THtAtom a;
+        a.Width = target;
+        a.Height = height;
+        a.FloatRight = align == "right";
+        int y = flow.Y;
+        int fl = 0, fr = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
+            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
+            int next = floats.NextBottom(y);
+            if (next <= y) break;
+            y = next;
+        }
+        int x = a.FloatRight ? fr - target : fl;
+        (a.FloatRight ? floats.Right : floats.Left).push_back({y, y + height, x, x + target});
+        t.Translate(x, y);
+        out.Append(std::move(t));
+        flow.Pending = 0;
+        return;
+    }
+    int x = l;
+    if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter))
+        x = l + std::max(0, (available - target) / 2);
+    else if (parent && parent->Align == taRight)
+        x = l + std::max(0, available - target);
+    t.Translate(x, flow.Y);
+    Anchor(table, flow.Y, t);
+    out.Append(std::move(t));
+    flow.Y += height;
+    flow.Pending = ts.MarginBottom;
+}

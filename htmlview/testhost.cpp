@@ -1,0 +1,160 @@
+// The test host.
+#include "htmlview/testhost.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+}
+
+}  // namespace
+
+void THtTestHost::Resize(int width, int height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    buf_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+}
+
+int THtTestHost::Font(const THtFontSpec& spec) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i] == spec) return static_cast<int>(i);
+    fonts_.push_back(spec);
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+THtFontMetrics THtTestHost::Metrics(int font) {
+    const THtFontSpec& f = fonts_.at(static_cast<size_t>(font));
+    int asc = f.SizePx * 4 / 5;
+    return {asc, f.SizePx - asc};
+}
+
+int THtTestHost::TextWidth(int font, std::string_view text) {
+    const THtFontSpec& f = fonts_.at(static_cast<size_t>(font));
+    int adv = std::max(1, f.SizePx / 2) + (f.Bold ? 1 : 0);
+    return adv * static_cast<int>(text.size());
+}
+
+uint32_t THtTestHost::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
+    return buf_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+}
+
+void THtTestHost::FillRect(const THtRect& r, THtColor colour) {
+    int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
+    int rr = std::min(r.Right, width_), b = std::min(r.Bottom, height_);
+    for (int y = t; y < b; ++y)
+        std::fill(buf_.begin() + y * width_ + l, buf_.begin() + y * width_ + std::max(l, rr), colour);
+}
+
+void THtTestHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
+    Texts.push_back({font, x, baselineY, std::string(text), colour});
+    THtFontMetrics m = Metrics(font);
+    int adv = TextWidth(font, "a");
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' || text[i] == '\xA0') continue;
+        int gx = x + static_cast<int>(i) * adv;
+        FillRect({gx, baselineY - m.Ascent, gx + std::max(1, adv - 1), baselineY}, colour);
+    }
+}
+
+void THtTestHost::DrawPicture(int picture, const THtRect& r) {
+    if (picture < 0 || static_cast<size_t>(picture) >= pictures_.size() || r.Empty()) return;
+    const Pic& p = pictures_[static_cast<size_t>(picture)];
+    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, height_); ++y) {
+        int sy = static_cast<int>(static_cast<long long>(y - r.Top) * p.H / r.Height());
+        for (int x = std::max(r.Left, 0); x < std::min(r.Right, width_); ++x) {
+            int sx = static_cast<int>(static_cast<long long>(x - r.Left) * p.W / r.Width());
+            buf_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
+                p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.W) + static_cast<size_t>(sx)];
+        }
+    }
+}
+
+int THtTestHost::DecodePicture(const uint8_t* d, size_t size, int& width, int& height) {
+    // Uncompressed 24- and 32-bit BMP files only.
+    if (size < 54 || d[0] != 'B' || d[1] != 'M') return -1;
+    uint32_t offset = Le32(d + 10);
+    uint32_t header = Le32(d + 14);
+    if (header < 40) return -1;
+    int32_t w = static_cast<int32_t>(Le32(d + 18));
+    int32_t h = static_cast<int32_t>(Le32(d + 22));
+    uint16_t bpp = Le16(d + 28);
+    uint32_t compression = Le32(d + 30);
+    if ((bpp != 24 && bpp != 32) || (compression != 0 && compression != 3)) return -1;
+    bool topDown = h < 0;
+    if (h == INT32_MIN) return -1;
+    if (topDown) h = -h;
+    if (w <= 0 || h <= 0 || w > htMaxPictureSide || h > htMaxPictureSide ||
+        static_cast<int64_t>(w) * h > htMaxPicturePixels)
+        return -1;
+    size_t stride = (static_cast<size_t>(w) * (bpp / 8) + 3) & ~size_t(3);
+    if (offset > size || (size - offset) / stride < static_cast<size_t>(h)) return -1;
+    Pic p{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h))};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = d + offset + stride * static_cast<size_t>(topDown ? y : h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = row + static_cast<size_t>(x) * (bpp / 8);
+            // File bytes are blue, green, red; colours here are 0x00BBGGRR.
+            p.Pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                px[2] | (px[1] << 8) | (static_cast<uint32_t>(px[0]) << 16);
+        }
+    }
+    width = w;
+    height = h;
+    pictures_.push_back(std::move(p));
+    return static_cast<int>(pictures_.size() - 1);
+}
+
+bool THtTestHost::SaveBmp(const std::string& path) const {
+    std::vector<uint8_t> v;
+    size_t stride = (static_cast<size_t>(width_) * 3 + 3) & ~size_t(3);
+    uint32_t dataSize = static_cast<uint32_t>(stride * static_cast<size_t>(height_));
+    v.push_back('B'), v.push_back('M');
+    Put32(v, 54 + dataSize), Put32(v, 0), Put32(v, 54);
+    Put32(v, 40), Put32(v, static_cast<uint32_t>(width_)), Put32(v, static_cast<uint32_t>(height_));
+    Put16(v, 1), Put16(v, 24), Put32(v, 0), Put32(v, dataSize), Put32(v, 2835), Put32(v, 2835), Put32(v, 0), Put32(v, 0);
+    for (int y = height_ - 1; y >= 0; --y) {
+        size_t start = v.size();
+        for (int x = 0; x < width_; ++x) {
+            uint32_t c = Pixel(x, y);
+            v.push_back(static_cast<uint8_t>(c >> 16));
+            v.push_back(static_cast<uint8_t>(c >> 8));
+            v.push_back(static_cast<uint8_t>(c));
+        }
+        while (v.size() - start < stride) v.push_back(0);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> MakeTestBmp(int width, int height, THtColor colour) {
+    std::vector<uint8_t> v;
+    size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    uint32_t dataSize = static_cast<uint32_t>(stride * static_cast<size_t>(height));
+    v.push_back('B'), v.push_back('M');
+    Put32(v, 54 + dataSize), Put32(v, 0), Put32(v, 54);
+    Put32(v, 40), Put32(v, static_cast<uint32_t>(width)), Put32(v, static_cast<uint32_t>(height));
+    Put16(v, 1), Put16(v, 24), Put32(v, 0), Put32(v, dataSize), Put32(v, 2835), Put32(v, 2835), Put32(v, 0), Put32(v, 0);
+    for (int y = 0; y < height; ++y) {
+        size_t start = v.size();
+        for (int x = 0; x < width; ++x) {
+            v.push_back(static_cast<uint8_t>(colour >> 16));
+            v.push_back(static_cast<uint8_t>(colour >> 8));
+            v.push_back(static_cast<uint8_t>(colour));
+        }
+        while (v.size() - start < stride) v.push_back(0);
+    }
+    return v;
+}

@@ -1,0 +1,72 @@
+// A deterministic host for tests and fuzzing: fixed advances, drawing into
+// a 32-bit buffer, BMP pictures decoded in memory, and a record of what the
+// engine asked of the window (cursor, clipboard, repaints, scroll bar).
+//
+// Every byte advances SizePx/2 pixels (one more when bold); the ascent is
+// 4/5 of the size and the descent the rest. A drawn glyph is a solid block
+// from the baseline up to the ascent, one pixel narrower than its advance,
+// so text shows in pixel checks as runs of blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "htmlview/host.h"
+
+class THtTestHost : public THtHost {
+public:
+    THtTestHost(int width = 0, int height = 0) { Resize(width, height); }
+    void Resize(int width, int height);
+
+    int Font(const THtFontSpec& spec) override;
+    THtFontMetrics Metrics(int font) override;
+    int TextWidth(int font, std::string_view text) override;
+    void FillRect(const THtRect& r, THtColor colour) override;
+    void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
+    void DrawPicture(int picture, const THtRect& r) override;
+    int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
+    void FreePictures() override { pictures_.clear(); }
+    void Invalidate() override { ++Invalidations; }
+    void SetCursor(THtCursor c) override { Cursor = c; }
+    void ScrollBarChanged(int position, int range, int page) override {
+        ScrollPosition = position, ScrollRange = range, ScrollPage = page;
+    }
+    bool SetClipboardText(const std::string& text) override {
+        Clipboard = text;
+        return true;
+    }
+
+    // The buffer, rows top-down, colours as drawn (0x00BBGGRR).
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t Pixel(int x, int y) const;
+    const std::vector<THtFontSpec>& Fonts() const { return fonts_; }
+    // Writes the buffer as a 24-bit BMP file (for a person to look at).
+    bool SaveBmp(const std::string& path) const;
+
+    struct TextCall {
+        int Font, X, Baseline;
+        std::string Text;
+        THtColor Colour;
+    };
+    std::vector<TextCall> Texts;  // every DrawText, in order
+    int Invalidations = 0;
+    THtCursor Cursor = hcArrow;
+    int ScrollPosition = 0, ScrollRange = 0, ScrollPage = 0;
+    std::string Clipboard;
+
+private:
+    struct Pic {
+        int W, H;
+        std::vector<uint32_t> Pixels;  // top-down
+    };
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> buf_;
+    std::vector<THtFontSpec> fonts_;
+    std::vector<Pic> pictures_;
+};
+
+// Makes an uncompressed 24-bit BMP file of a solid colour (0x00BBGGRR),
+// for tests.
+std::vector<uint8_t> MakeTestBmp(int width, int height, THtColor colour);

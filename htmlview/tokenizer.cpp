@@ -1,0 +1,166 @@
+// Tokenizer: a single forward pass with a position into the input.
+#include "htmlview/tokenizer.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool IsRawText(const std::string& name) {
+    return name == "script" || name == "style" || name == "title" || name == "textarea" ||
+           name == "xmp";
+}
+
+// Case-insensitive search for needle (lower case) from pos.
+size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
+    if (needle.empty() || s.size() < needle.size()) return std::string::npos;
+    for (size_t i = pos; i + needle.size() <= s.size(); ++i) {
+        size_t k = 0;
+        while (k < needle.size() && Lower(s[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+THtToken THtTokenizer::Next() {
+    THtToken t;
+    if (pos_ >= in_.size()) return t;
+    if (!rawEnd_.empty()) {
+        ReadRawText(t);
+        return t;
+    }
+    if (in_[pos_] == '<') {
+        size_t save = pos_;
+        if (ReadTag(t)) return t;
+        pos_ = save;
+        t = THtToken();
+        // A '<' that starts no tag is text.
+        t.Type = THtToken::Text;
+        t.Data = "<";
+        ++pos_;
+    } else {
+        t.Type = THtToken::Text;
+    }
+    size_t end = in_.find('<', pos_);
+    if (end == std::string::npos) end = in_.size();
+    t.Data += DecodeReferences(std::string_view(in_).substr(pos_, end - pos_));
+    pos_ = end;
+    return t;
+}
+
+void THtTokenizer::ReadRawText(THtToken& t) {
+    std::string close = "</" + rawEnd_;
+    size_t end = FindNoCase(in_, close, pos_);
+    if (end == std::string::npos) end = in_.size();
+    t.Type = THtToken::Text;
+    std::string_view raw = std::string_view(in_).substr(pos_, end - pos_);
+    // Titles and text areas hold references; scripts and styles do not.
+    t.Data = (rawEnd_ == "title" || rawEnd_ == "textarea") ? DecodeReferences(raw) : std::string(raw);
+    pos_ = end;
+    rawEnd_.clear();
+    if (t.Data.empty()) t = Next();  // straight on to the end tag
+}
+
+bool THtTokenizer::ReadTag(THtToken& t) {
+    const std::string& s = in_;
+    size_t n = s.size();
+    size_t i = pos_ + 1;
+    if (i >= n) return false;
+    if (s[i] == '!') {
+        if (s.compare(i, 3, "!--") == 0) {
+            size_t end = s.find("-->", i + 3);
+            t.Type = THtToken::Comment;
+            if (end == std::string::npos) {
+                t.Data = s.substr(i + 3);
+                pos_ = n;
+            } else {
+                t.Data = s.substr(i + 3, end - i - 3);
+                pos_ = end + 3;
+            }
+            return true;
+        }
+        // <!DOCTYPE ...> and other declarations.
+        size_t end = s.find('>', i);
+        t.Type = (s.size() - i >= 8 && FindNoCase(s.substr(i + 1, 7), "doctype", 0) == 0)
+                     ? THtToken::Doctype
+                     : THtToken::Comment;
+        t.Data = s.substr(i + 1, (end == std::string::npos ? n : end) - i - 1);
+        pos_ = end == std::string::npos ? n : end + 1;
+        return true;
+    }
+    if (s[i] == '?') {  // processing instruction: skipped like a comment
+        size_t end = s.find('>', i);
+        t.Type = THtToken::Comment;
+        pos_ = end == std::string::npos ? n : end + 1;
+        return true;
+    }
+    bool endTag = false;
+    if (s[i] == '/') {
+        endTag = true;
+        ++i;
+        if (i < n && s[i] == '>') {  // "</>" is dropped
+            t.Type = THtToken::Comment;
+            pos_ = i + 1;
+            return true;
+        }
+    }
+    if (i >= n || !IsAlpha(s[i])) return false;
+    std::string name;
+    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') {
+        if (name.size() < htMaxNameLength) name += Lower(s[i]);
+        ++i;
+    }
+    t.Type = endTag ? THtToken::EndTag : THtToken::StartTag;
+    t.Name = name;
+    // Attributes.
+    while (i < n) {
+        while (i < n && (IsSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
+        if (i >= n) break;
+        if (s[i] == '>') {
+            ++i;
+            break;
+        }
+        if (s[i] == '/' && i + 1 < n && s[i + 1] == '>') {
+            t.SelfClosing = true;
+            i += 2;
+            break;
+        }
+        std::string an;
+        while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
+               !(s[i] == '/' && i + 1 < n && s[i + 1] == '>')) {
+            if (an.size() < htMaxNameLength) an += Lower(s[i]);
+            ++i;
+        }
+        if (an.empty() && i < n && s[i] == '=') an = "=", ++i;  // stray '='
+        while (i < n && IsSpace(s[i])) ++i;
+        std::string value;
+        if (i < n && s[i] == '=') {
+            ++i;
+            while (i < n && IsSpace(s[i])) ++i;
+            if (i < n && (s[i] == '"' || s[i] == '\'')) {
+                char q = s[i++];
+                size_t end = s.find(q, i);
+                if (end == std::string::npos) end = n;
+                value = s.substr(i, std::min(end - i, htMaxAttrValueLength));
+                i = end < n ? end + 1 : n;
+            } else {
+                size_t start = i;
+                while (i < n && !IsSpace(s[i]) && s[i] != '>') ++i;
+                value = s.substr(start, std::min(i - start, htMaxAttrValueLength));
+            }
+        }
+        if (!endTag && t.Attrs.size() < htMaxAttrCount) {
+            bool dup = false;
+            for (const auto& a : t.Attrs) dup = dup || a.Name == an;
+            if (!dup) t.Attrs.push_back({an, DecodeReferences(value)});
+        }
+    }
+    pos_ = i;
+    if (!endTag && IsRawText(name) && !t.SelfClosing) rawEnd_ = name;
+    return true;
+}

@@ -1,0 +1,58 @@
+// A tolerant HTML tokenizer over Windows-1252 bytes.
+//
+// It never fails: anything that is not a well-formed tag reads as text, an
+// unterminated comment or tag runs to the end of the input, and character
+// references are decoded to Windows-1252 (characters it cannot hold become
+// '?'). The raw-text elements script, style, title, textarea and xmp are read
+// to their end tag. Text may be inserted at the read position while
+// tokenizing (the tree builder does so for include comments).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Caps that keep hostile input bounded.
+constexpr size_t htMaxNameLength = 64;
+constexpr size_t htMaxAttrValueLength = 8192;
+constexpr size_t htMaxAttrCount = 64;
+
+struct THtAttr {
+    std::string Name;   // lower case
+    std::string Value;  // references decoded
+};
+
+struct THtToken {
+    enum Kind { Text, StartTag, EndTag, Comment, Doctype, End } Type = End;
+    std::string Name;  // tag name in lower case
+    std::string Data;  // text, or the comment's contents
+    std::vector<THtAttr> Attrs;
+    bool SelfClosing = false;
+};
+
+class THtTokenizer {
+public:
+    explicit THtTokenizer(std::string input) : in_(std::move(input)) {}
+
+    // The next token; End once the input is used up (and ever after).
+    THtToken Next();
+    // Reads text as if it stood at the current position.
+    void InsertHere(std::string_view text) { in_.insert(pos_, text); }
+    size_t Remaining() const { return in_.size() - pos_; }
+
+private:
+    bool ReadTag(THtToken& t);
+    void ReadRawText(THtToken& t);
+
+    std::string in_;
+    size_t pos_ = 0;
+    std::string rawEnd_;  // set after a raw-text start tag
+};
+
+// Decodes the character references in text (as in attribute values and
+// text), to Windows-1252.
+std::string DecodeReferences(std::string_view text);
+// Maps a Unicode code point to its Windows-1252 byte, or '?' if it has none.
+char UnicodeToWindows1252(unsigned codePoint);

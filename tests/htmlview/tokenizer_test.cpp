@@ -1,0 +1,179 @@
+// Tokenizer and tree builder: crafted pages against their expected trees.
+#include <gtest/gtest.h>
+
+#include "htmlview/dom.h"
+#include "htmlview/tokenizer.h"
+
+namespace {
+
+std::string Dump(const THtNode& n) {
+    if (n.Type == THtNode::nkText) return "\"" + n.Text + "\"";
+    std::string s = n.Tag;
+    for (const auto& a : n.Attrs) s += "[" + a.Name + "=" + a.Value + "]";
+    if (!n.Children.empty()) {
+        s += "(";
+        for (size_t i = 0; i < n.Children.size(); ++i) s += (i ? " " : "") + Dump(*n.Children[i]);
+        s += ")";
+    }
+    return s;
+}
+
+std::string Tokens(const std::string& in) {
+    THtTokenizer t(in);
+    std::string out;
+    for (THtToken k = t.Next(); k.Type != THtToken::End; k = t.Next()) {
+        switch (k.Type) {
+            case THtToken::Text: out += "T:" + k.Data; break;
+            case THtToken::StartTag:
+                out += "S:" + k.Name;
+                for (const auto& a : k.Attrs) out += "[" + a.Name + "=" + a.Value + "]";
+                if (k.SelfClosing) out += "/";
+                break;
+            case THtToken::EndTag: out += "E:" + k.Name; break;
+            case THtToken::Comment: out += "C:" + k.Data; break;
+            case THtToken::Doctype: out += "D"; break;
+            case THtToken::End: break;
+        }
+        out += "|";
+    }
+    return out;
+}
+
+TEST(HtmlTokenizer, Table) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a<B>b</b>", "T:a|S:b|T:b|E:b|"},
+        {"<img src=x.gif width=10 ALT='a b'>", "S:img[src=x.gif][width=10][alt=a b]|"},
+        {"<a href=\"x&amp;y\" href=z>", "S:a[href=x&y]|"},
+        {"<br/><hr noshade />", "S:br/|S:hr[noshade=]/|"},
+        {"1 < 2 and 3<4", "T:1 |T:< 2 and 3|T:<4|"},
+        {"<!DOCTYPE html><!-- x -- y -->z", "D|C: x -- y |T:z|"},
+        {"<!-- never closed", "C: never closed|"},
+        {"<script>if (a<b) x='</p>';</script>t", "S:script|T:if (a<b) x='</p>';|E:script|T:t|"},
+        {"<STYLE>p{}</Style>", "S:style|T:p{}|E:style|"},
+        {"<title>A&amp;B</title>", "S:title|T:A&B|E:title|"},
+        {"&lt;&gt;&amp;&quot;&nbsp;&copy;&eacute;", "T:<>&\"\xA0\xA9\xE9|"},
+        {"&#233;&#xE9;&#8364;&#8220;&euro;&hellip;&#9731;", "T:\xE9\xE9\x80\x93\x80\x85?|"},
+        {"&copy2000 &bogus; &amp &#; &", "T:\xA9" "2000 &bogus; & &#; &|"},
+        {"&#150;&#x2014;", "T:\x96\x97|"},
+        {"<p class=a id=b>", "S:p[class=a][id=b]|"},
+        {"<a\nhref = 'u'\n>", "S:a[href=u]|"},
+        {"<div unterminated=\"abc", "S:div[unterminated=abc]|"},
+        {"</>x<?xml v?>y", "C:|T:x|C:|T:y|"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tokens(c.in), c.out) << c.in;
+}
+
+TEST(HtmlTokenizer, CapsNamesAndValues) {
+    std::string longName(1000, 'x');
+    std::string longValue(100000, 'v');
+    THtTokenizer t("<" + longName + " " + longName + "=" + longValue + ">");
+    THtToken k = t.Next();
+    EXPECT_EQ(k.Type, THtToken::StartTag);
+    EXPECT_EQ(k.Name.size(), htMaxNameLength);
+    ASSERT_EQ(k.Attrs.size(), 1u);
+    EXPECT_EQ(k.Attrs[0].Value.size(), htMaxAttrValueLength);
+    std::string many = "<p";
+    for (int i = 0; i < 500; ++i) many += " a" + std::to_string(i) + "=1";
+    THtTokenizer t2(many + ">");
+    EXPECT_EQ(t2.Next().Attrs.size(), htMaxAttrCount);
+}
+
+TEST(HtmlTree, Table) {
+    struct Case {
+        const char* in;
+        const char* body;
+    } cases[] = {
+        {"<html><body bgcolor=red>x</body></html>", "body[bgcolor=red](\"x\")"},
+        {"<p>a<p>b", "body(p(\"a\") p(\"b\"))"},
+        {"<p>a<div>b</div>c", "body(p(\"a\") div(\"b\") \"c\")"},
+        {"<ul><li>a<li>b</ul>", "body(ul(li(\"a\") li(\"b\")))"},
+        {"<dl><dt>a<dd>b<dt>c</dl>", "body(dl(dt(\"a\") dd(\"b\") dt(\"c\")))"},
+        {"<b><i>x</b>y</i>", "body(b(i(\"x\")) \"y\")"},
+        {"</b>x</p>", "body(\"x\" p)"},
+        {"<table><td>a<td>b<tr><td>c</table>", "body(table(tr(td(\"a\") td(\"b\")) tr(td(\"c\"))))"},
+        {"<table><tr><td>a</tr>b</table>", "body(\"b\" table(tr(td(\"a\"))))"},
+        {"<table>x<tr><td>1</td></tr></table>", "body(\"x\" table(tr(td(\"1\"))))"},
+        {"<table><tbody><tr><td>1</table>", "body(table(tbody(tr(td(\"1\")))))"},
+        {"<table><tr><td><table><tr><td>in</table>out</td></table>",
+         "body(table(tr(td(table(tr(td(\"in\"))) \"out\"))))"},
+        {"<p>a<table><tr><td>b</table>", "body(p(\"a\") table(tr(td(\"b\"))))"},
+        {"<td>stray</td>", "body(\"stray\")"},
+        {"<a href=1>a<a href=2>b</a>", "body(a[href=1](\"a\") a[href=2](\"b\"))"},
+        {"<head><title>T</title><style>p{}</style></head>x",
+         "body(title(\"T\") style(\"p{}\") \"x\")"},
+        {"x<br>y</br>z", "body(\"x\" br \"y\" br \"z\")"},
+        {"<font size=2><p>a</font>b", "body(font[size=2](p(\"a\")) \"b\")"},
+        {"<td><p>x</td>", "body(p(\"x\"))"},
+    };
+    for (const auto& c : cases) {
+        THtDocument d = BuildDocument(c.in, {});
+        EXPECT_EQ(Dump(*d.Body), c.body) << c.in;
+    }
+}
+
+TEST(HtmlTree, TitleAndStyleSheetsAreCollected) {
+    THtDocument d = BuildDocument("<title>My &amp; Book</title><style>a{}</style><p><style>b{}</style>", {});
+    EXPECT_EQ(d.Title, "My & Book");
+    ASSERT_EQ(d.StyleSheets.size(), 2u);
+    EXPECT_EQ(d.StyleSheets[1], "b{}");
+}
+
+TEST(HtmlTree, NestingDepthIsCapped) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<div>";
+    deep += "x";
+    THtDocument d = BuildDocument(deep, {});
+    int depth = 0;
+    const THtNode* n = d.Body;
+    while (!n->Children.empty() && n->Children[0]->Type == THtNode::nkElement) {
+        n = n->Children[0].get();
+        ++depth;
+    }
+    EXPECT_LE(depth, htMaxDepth);
+    EXPECT_GT(depth, htMaxDepth - 5);
+}
+
+TEST(HtmlTree, IncludeCommentsReadTheReturnedTextInPlace) {
+    std::vector<std::string> seen;
+    THtIncludeFn inc = [&](const std::string& kw, const std::vector<std::pair<std::string, std::string>>& p) {
+        std::string s = kw;
+        for (const auto& [n, v] : p) s += " " + n + "=" + v;
+        seen.push_back(s);
+        if (kw == "owner") return std::string("<b>Ann</b>");
+        if (kw == "loop") return std::string("<!--#loop-->");  // includes itself
+        return std::string();
+    };
+    THtDocument d = BuildDocument("<p>by <!--#owner--> on <!--#date fmt=\"d-m\" x=\"\"-->"
+                                  "<!-- #notone --><!--#-->.<!--#page2-->", inc);
+    EXPECT_EQ(Dump(*d.Body), "body(p(\"by \" b(\"Ann\") \" on \" \".\"))");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "owner");
+    EXPECT_EQ(seen[1], "date fmt=d-m x=");
+    // A self-including text stops at the cap on included bytes.
+    seen.clear();
+    THtDocument loop = BuildDocument("<!--#loop-->end", inc);
+    EXPECT_GT(seen.size(), 1000u);
+    EXPECT_EQ(Dump(*loop.Body), "body(\"end\")");
+}
+
+TEST(HtmlTree, PlainTextIsToldFromHtml) {
+    struct Case {
+        const char* text;
+        bool plain;
+    } cases[] = {
+        {"Chapter 1\r\n\r\nIt was a dark night; a < b.", true},
+        {"x <= y and <3", true},
+        {"<html><body>x", false},
+        {"intro<P>para", false},
+        {"<!-- c -->text", false},
+        {"see <b>this</b>", false},
+        {"<bold> is no tag", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LooksLikePlainText(c.text), c.plain) << c.text;
+    EXPECT_EQ(PlainTextToHtml("a<b>&"), "<html><body><pre>a&lt;b&gt;&amp;</pre></body></html>");
+}
+
+}  // namespace
