@@ -11,8 +11,14 @@
 #include "reader/book/MyClasses.h"
 
 bool FileExists(const std::string& Name) {
+    // A search for "folder\" finds nothing; the folder itself is meant.
+    std::string Path = Name;
+    while (Path.size() > 1 && (Path.back() == '\\' || Path.back() == '/') &&
+           Path[Path.size() - 2] != ':')
+        Path.pop_back();
+    if (Path.empty()) return false;
     WIN32_FIND_DATAA Found;
-    HANDLE Search = FindFirstFileA(Name.c_str(), &Found);
+    HANDLE Search = FindFirstFileA(Path.c_str(), &Found);
     if (Search == INVALID_HANDLE_VALUE) return false;
     FindClose(Search);
     return true;

@@ -54,10 +54,10 @@ std::vector<uint8_t> Bz2(const std::vector<uint8_t>& Raw) {
 }
 
 std::vector<uint8_t> Block(const std::vector<uint8_t>& Raw) {
-    const std::vector<uint8_t> S = Bz2(Raw);
-    std::vector<uint8_t> B;
-    I32(B, int32_t(S.size()));
-    B.insert(B.end(), S.begin(), S.end());
+    std::vector<uint8_t> B = Bz2(Raw);
+    const uint32_t N = uint32_t(B.size());
+    const uint8_t Size[4] = {uint8_t(N), uint8_t(N >> 8), uint8_t(N >> 16), uint8_t(N >> 24)};
+    B.insert(B.begin(), Size, Size + 4);
     return B;
 }
 

@@ -64,8 +64,9 @@ std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size) {
     // Worst case of bzip2: 1 % plus 600 bytes.
     unsigned int Length = unsigned(Size + Size / 100 + 601);
     std::vector<uint8_t> Out(Length);
-    const int Code = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(Out.data()), &Length,
-                                              const_cast<char*>(reinterpret_cast<const char*>(Data)),
+    char None = 0; // libbz2 wants a pointer even for no input
+    char* In = Size ? const_cast<char*>(reinterpret_cast<const char*>(Data)) : &None;
+    const int Code = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(Out.data()), &Length, In,
                                               unsigned(Size), 9, 0, 0);
     if (Code != BZ_OK) throw EBookWriteError("bzip2 compression failed");
     Out.resize(Length);
@@ -73,11 +74,11 @@ std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size) {
 }
 
 std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data) {
-    const std::vector<uint8_t> Stream = Bzip2Compress(Data);
-    TBytes B;
-    B.I32(ToInt32(Stream.size(), "compressed block"));
-    B.Raw(Stream);
-    return B.Data;
+    std::vector<uint8_t> Block = Bzip2Compress(Data);
+    const int32_t N = ToInt32(Block.size(), "compressed block");
+    const uint8_t Size[4] = {uint8_t(N), uint8_t(N >> 8), uint8_t(N >> 16), uint8_t(N >> 24)};
+    Block.insert(Block.begin(), Size, Size + 4);
+    return Block;
 }
 
 int32_t FontNameSum(const std::string& Name) {
