@@ -128,7 +128,7 @@ void TXif::LoadFromStream(TFile& Stream) {
     if (n < 0 || n > in.Remaining())
         throw EImageError("picture data of " + std::to_string(n) + " bytes does not fit the " +
                           std::to_string(in.Remaining()) + " bytes left");
-    if (uint64_t(w) * h > MaxImageCells)
+    if (w > MaxImageSide || h > MaxImageSide || uint64_t(w) * h > MaxImageCells)
         throw EImageError("picture of " + std::to_string(w) + " x " + std::to_string(h) +
                           " exceeds the size limit");
     std::vector<uint8_t> data(static_cast<size_t>(n));

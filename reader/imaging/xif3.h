@@ -23,6 +23,9 @@ public:
 // Largest picture a book may carry, in cells (4096 x 4096, 64 MiB of
 // cells): far beyond any page, small enough to allocate.
 constexpr uint64_t MaxImageCells = uint64_t(1) << 24;
+// Longest side a picture may have, even with no cells (0 x 100000 is as
+// broken as 100000 x 100000).
+constexpr uint32_t MaxImageSide = 1u << 16;
 // Most bytes a picture stream may decompress to before it is rejected.
 constexpr uint64_t MaxImageStreamBytes = uint64_t(256) << 20;
 
@@ -43,7 +46,8 @@ public:
     // Reads compressed size N, width and height (int32 each), allocates the
     // cells (a DIB view only if this view already has a DC), reads N bytes
     // and decodes them with DecodeCells. Throws EImageError for a short
-    // read, a negative N, a size above MaxImageCells or bad pixel data; the
+    // read, a negative N, a side above MaxImageSide, a size above
+    // MaxImageCells or bad pixel data; the
     // view then has no cells.
     void LoadFromStream(TFile& Stream);
     // Decompresses Data (one complete bzip2 stream) into the cells from the

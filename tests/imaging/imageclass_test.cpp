@@ -103,6 +103,7 @@ TEST_F(ImageEntries, DamagedEntriesFailWithAClearMessageAndAddNothing) {
         {"ends early", ImageEntry(0, 0, 2, 2, cut), "ends before"},
         {"too large", ImageEntry(0, 0, 5000, 5000, good), "size limit"},
         {"negative height", ImageEntry(0, 0, 2, -1, good), "size limit"},
+        {"no rows but absurdly wide", ImageEntry(0, 0, int32_t(0x805A4208), 0, good), "size limit"},
         {"length beyond data", [&] {
              auto e = ImageEntry(0, 0, 2, 2, good);
              e.resize(e.size() - 3);
