@@ -44,7 +44,7 @@ bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode&
 bool ParseColour(std::string_view text, THtColor& colour);
 
 struct THtLength {
-    enum Unit { None, Px, Em, Percent, Auto } Unit = None;
+    enum Kind { None, Px, Em, Percent, Auto } Unit = None;
     double Value = 0;
 };
 // A CSS length (px, pt, pc, in, cm, mm, em, ex, %, auto, or a bare number

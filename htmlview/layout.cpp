@@ -368,11 +368,10 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     child.Y = flow.Y;
     child.Pending = flow.Pending;
     child.AtTop = flow.AtTop;
+    // A background goes under everything the block places; its top is
+    // where the first of that lands, as margins collapse through the block.
     size_t bg = 0;
-    int bgTop = 0;
     if (s.HasBackground) {
-        child.Settle();
-        bgTop = child.Y;
         bg = out.Items.size();
         out.Items.emplace_back();
     }
@@ -387,17 +386,15 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     if (s.Display == dsListItem) marker_.Active = false;
     flow.AtTop = child.AtTop;
     if (s.HasBackground) {
-        child.Settle();
+        int top = child.Y;
+        for (size_t k = bg + 1; k < out.Items.size(); ++k) top = std::min(top, out.Items[k].Box.Top);
         THtItem& f = out.Items[bg];
         f.Type = THtItem::ikFill;
         f.Colour = s.Background;
-        f.Box = {flow.Left + s.MarginLeft, bgTop, flow.Right - s.MarginRight, child.Y};
-        flow.Y = child.Y;
-        flow.Pending = s.MarginBottom;
-    } else {
-        flow.Y = child.Y;
-        flow.Pending = std::max(child.Pending, s.MarginBottom);
+        f.Box = {flow.Left + s.MarginLeft, top, flow.Right - s.MarginRight, child.Y};
     }
+    flow.Y = child.Y;
+    flow.Pending = std::max(child.Pending, s.MarginBottom);
 }
 
 void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats&) {
@@ -808,8 +805,8 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     flow.Right = std::max(flow.Left, width - body.MarginRight);
     flow.Pending = body.MarginTop;
     engine.BlockChildren(*doc.Body, flow, out, floats);
-    flow.Settle();
     out.Width = width;
-    out.Height = std::max(flow.Y + body.MarginBottom, floats.Bottom() + body.MarginBottom);
+    // The last block's bottom margin collapses with the body's.
+    out.Height = std::max(flow.Y + std::max(flow.Pending, body.MarginBottom), floats.Bottom() + body.MarginBottom);
     return out;
 }

@@ -98,9 +98,16 @@ public:
 private:
     void Walk(THtNode& n, const THtStyle& parent, int listDepth) {
         THtStyle s = Inherit(parent);
+        emTop_ = emBottom_ = -1;
+        marginSet_ = false;
         TagDefaults(n, s, parent, listDepth);
         Attributes(n, s, parent);
         Rules(n, s, parent);
+        // Default margins in em follow a font size that a rule changed.
+        if (!marginSet_ && emTop_ >= 0) {
+            s.MarginTop = Round(emTop_ * s.FontSizePx);
+            s.MarginBottom = Round(emBottom_ * s.FontSizePx);
+        }
         n.StyleIndex = static_cast<int>(out_.Styles.size());
         out_.Styles.push_back(s);
         int depth = listDepth + (In(n.Tag, {"ul", "ol", "dir", "menu"}) ? 1 : 0);
@@ -134,6 +141,8 @@ private:
     }
 
     void Em(THtStyle& s, double top, double bottom) {
+        emTop_ = top;
+        emBottom_ = bottom;
         s.MarginTop = Round(top * s.FontSizePx);
         s.MarginBottom = Round(bottom * s.FontSizePx);
     }
@@ -334,6 +343,7 @@ private:
     }
 
     void Margin(int side, const std::string& v, THtStyle& s) {
+        marginSet_ = true;
         bool isAuto = false;
         int px = Length(v, s, isAuto);
         switch (side) {
@@ -433,6 +443,8 @@ private:
     const THtStyleDefaults& def_;
     std::vector<THtRule> rules_;
     THtStyledDocument out_;
+    double emTop_ = -1, emBottom_ = -1;  // the tag's default margins, in em
+    bool marginSet_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,198 @@
+// Layout positions through the test host: 16px text advances 8px a byte
+// with a 12px ascent and 4px descent, so a line of body text is 16px high.
+#include <gtest/gtest.h>
+
+#include "htmlview/layout.h"
+#include "htmlview/testhost.h"
+
+namespace {
+
+struct Laid {
+    THtDocument Doc;
+    THtStyledDocument Styles;
+    THtDisplayList List;
+};
+
+Laid Layout(const std::string& html, int width, THtTestHost& host, const THtPictureFn& pics = {}) {
+    Laid l;
+    l.Doc = BuildDocument(html, {});
+    l.Styles = ComputeStyles(l.Doc, THtStyleDefaults());
+    THtPictureFn none = [](const std::string&) { return THtPictureInfo(); };
+    l.List = LayoutDocument(l.Doc, l.Styles, host, pics ? pics : none, width);
+    return l;
+}
+
+const THtItem* Text(const THtDisplayList& list, const std::string& text, int nth = 0) {
+    for (const auto& it : list.Items)
+        if (it.Type == THtItem::ikText && it.Text == text && nth-- == 0) return &it;
+    return nullptr;
+}
+
+struct Pos {
+    const char* text;
+    int left, top;
+};
+
+TEST(HtmlLayout, TextPositions) {
+    struct Case {
+        const char* html;
+        int width;
+        std::vector<Pos> expect;
+    } cases[] = {
+        // Body margin 8 collapses with the paragraph's 16.
+        {"<p>Hello world", 400, {{"Hello", 8, 16}, {"world", 56, 16}}},
+        {"text", 400, {{"text", 8, 8}}},
+        // 84px of room: the third word wraps.
+        {"aaaa bbbb cccc", 100, {{"aaaa", 8, 8}, {"bbbb", 48, 8}, {"cccc", 8, 24}}},
+        // Spaces collapse across elements; no break inside "bo<b>ld</b>".
+        {"a  <b> b</b>\n\n c", 400, {{"a", 8, 8}, {"b", 24, 8}, {"c", 41, 8}}},
+        {"x<b>bo</b>ld yy", 60, {{"x", 8, 8}, {"bo", 16, 8}, {"ld", 34, 8}, {"yy", 8, 24}}},
+        // Sibling margins collapse to the larger one.
+        {"<p>a</p><p>b</p>", 400, {{"a", 8, 16}, {"b", 8, 48}}},
+        {"<h1>T</h1><p>x", 400, {{"T", 8, 21}, {"x", 8, 74}}},
+        {"<center>ab</center>", 200, {{"ab", 92, 8}}},
+        {"<p align=right>ab", 200, {{"ab", 176, 16}}},
+        {"<div style='text-align:center'>ab</div>", 200, {{"ab", 92, 8}}},
+        {"a<br>b<br><br>c", 400, {{"a", 8, 8}, {"b", 8, 24}, {"c", 8, 56}}},
+        {"<blockquote>q</blockquote>", 400, {{"q", 48, 16}}},
+        {"<ul><li>a<li>b</ul>", 400, {{"\x95", 32, 16}, {"a", 48, 16}, {"b", 48, 32}}},
+        {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 16}, {"3.", 24, 32}, {"4.", 24, 48}}},
+        {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 16}, {"d", 48, 32}}},
+        {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 13}, {"        c", 8, 26}}},
+        {"<h1 style='margin:0'>x</h1>y", 400, {{"x", 8, 8}, {"y", 8, 40}}},
+        {"<p style='margin-left:20px'>m", 400, {{"m", 28, 16}}},
+        {"<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 16}, {"after", 8, 48}}},
+        {"<p>a<hr><p>b", 400, {{"a", 8, 16}, {"b", 8, 66}}},
+        {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
+        {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
+    };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        for (const auto& p : c.expect) {
+            const THtItem* it = Text(l.List, p.text);
+            ASSERT_NE(it, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
+TEST(HtmlLayout, DocumentHeightAndAnchors) {
+    THtTestHost host;
+    Laid l = Layout("<p>one</p><a name=mid></a><h2 id=h>two</h2><p>x<a name=inl>y</a>", 400, host);
+    // p 16..32, h2 (24px, margin 20) from 52 to 76, p from 96 to 112, body margin 8.
+    EXPECT_EQ(l.List.Height, 112 + 16);
+    EXPECT_EQ(l.List.Anchors.at("mid"), 32);
+    EXPECT_EQ(l.List.Anchors.at("h"), 52);
+    EXPECT_EQ(l.List.Anchors.at("inl"), 96);
+    EXPECT_EQ(l.List.Anchors.count("none"), 0u);
+}
+
+TEST(HtmlLayout, FloatedPicturesAndTextAround) {
+    THtTestHost host;
+    // A missing picture keeps its given size: 50x40 at the left, text beside
+    // it, and the line that no longer meets it back at the margin.
+    Laid l = Layout("<img align=left width=50 height=40 src=a.gif>one two three four five six seven eight", 150, host);
+    const THtItem* one = Text(l.List, "one");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Box.Left, 58);
+    EXPECT_EQ(one->Box.Top, 8);
+    // Lines at 8, 24 and 40 meet the float (down to 48); the one at 56 does not.
+    const THtItem* five = Text(l.List, "five");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->Box.Top, 40);
+    EXPECT_EQ(five->Box.Left, 58);
+    const THtItem* seven = Text(l.List, "seven");
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->Box.Top, 56);
+    EXPECT_EQ(seven->Box.Left, 8);
+
+    Laid r = Layout("<img align=right width=50 height=20 hspace=5>ab", 200, host);
+    bool frame = false;
+    for (const auto& it : r.List.Items)
+        if (it.Type == THtItem::ikFill && it.Box.Left == 192 - 55 && it.Box.Top == 8) frame = true;
+    EXPECT_TRUE(frame);
+    EXPECT_EQ(Text(r.List, "ab")->Box.Left, 8);
+
+    Laid c = Layout("<img align=left width=30 height=50>a<br clear=all>b", 200, host);
+    EXPECT_EQ(Text(c.List, "b")->Box.Top, 58);
+}
+
+TEST(HtmlLayout, InlinePicturesSitOnTheBaseline) {
+    THtTestHost host;
+    auto pic = [&](const std::string&) { return THtPictureInfo{7, 20, 30}; };
+    Laid l = Layout("a<img src=x>b", 400, host, pic);
+    const THtItem* p = nullptr;
+    for (const auto& it : l.List.Items)
+        if (it.Type == THtItem::ikPicture) p = &it;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Picture, 7);
+    EXPECT_EQ(p->Box, (THtRect{16, 8, 36, 38}));
+    EXPECT_EQ(Text(l.List, "b")->Baseline, 38);
+    EXPECT_EQ(Text(l.List, "b")->Box.Left, 36);
+    // Scaled by one given side.
+    Laid s = Layout("<img src=x width=10>", 400, host, pic);
+    int heights = 0;
+    for (const auto& it : s.List.Items)
+        if (it.Type == THtItem::ikPicture) heights += it.Box.Height();
+    EXPECT_EQ(heights, 15);
+}
+
+TEST(HtmlLayout, TableColumnWidths) {
+    struct Case {
+        const char* html;
+        int width;
+        std::vector<Pos> expect;
+        int height;  // of the document
+    } cases[] = {
+        // Columns at their widest content: 20 and 36 with padding and frame.
+        {"<table border=1><tr><td>aa</td><td>bbbb</td></tr></table>", 400, {{"aa", 13, 13}, {"bbbb", 35, 13}}, 8 + 26 + 8},
+        {"<table cellspacing=0 cellpadding=0><tr><td>a<td>b<tr><td colspan=2>cccc</table>", 400,
+         {{"a", 8, 8}, {"b", 24, 8}, {"cccc", 8, 24}}, 48},
+        // Too narrow: each column gets its longest word (16) and a share of
+        // the 12 left over in proportion to what it wants more: 22 each.
+        {"<table cellspacing=0 cellpadding=0><tr><td>aa bb cc<td>dd ee ff</table>", 60,
+         {{"aa", 8, 8}, {"cc", 8, 40}, {"dd", 30, 8}}, 8 + 48 + 8},
+        // width=100%: the extra goes to the columns by their widths.
+        {"<table width=100% cellspacing=0 cellpadding=0><tr><td>a<td>bbb</table>", 96,
+         {{"a", 8, 8}, {"bbb", 28, 8}}, 32},
+        {"<table width=200 cellspacing=0 cellpadding=0><tr><td width=25%>a<td>b</table>", 400,
+         {{"a", 8, 8}, {"b", 58, 8}}, 32},
+        // Rowspan, and vertical centring of the shorter cell.
+        {"<table cellspacing=0 cellpadding=0><tr><td rowspan=2>r<td>1<tr><td>2</table>", 400,
+         {{"r", 8, 16}, {"1", 16, 8}, {"2", 16, 24}}, 48},
+        {"<table cellspacing=0 cellpadding=0><tr><td valign=top>t<td>x<br>y</table>", 400, {{"t", 8, 8}}, 48},
+        {"<center><table cellspacing=0 cellpadding=0><tr><td>ab</table></center>", 200, {{"ab", 92, 8}}, 32},
+        {"<table align=right cellspacing=0 cellpadding=0><tr><td>ab</table>text", 200, {{"ab", 176, 8}, {"text", 8, 8}}, 32},
+        {"<table cellpadding=5 cellspacing=3><tr><td>a</table>", 400, {{"a", 8 + 3 + 5, 8 + 3 + 5}}, 8 + 32 + 8},
+        {"<table cellspacing=0 cellpadding=0><tr><td><p>quirk</p></td></tr></table>", 400, {{"quirk", 8, 8}}, 32},
+        {"<table cellspacing=0 cellpadding=0><tr><td nowrap>aa bb</table>", 30, {{"bb", 32, 8}}, 32},
+    };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        for (const auto& p : c.expect) {
+            const THtItem* it = Text(l.List, p.text);
+            ASSERT_NE(it, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+        EXPECT_EQ(l.List.Height, c.height) << c.html;
+    }
+}
+
+TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
+    THtTestHost host;
+    std::string nested;
+    for (int i = 0; i < 150; ++i) nested += "<table><tr><td>";
+    nested += "deep";
+    Laid l = Layout(nested, 800, host);
+    EXPECT_NE(Text(l.List, "deep"), nullptr);
+    Laid big = Layout("<table><tr><td colspan=99999 rowspan=99999 width=999999>x</table>"
+                      "<img width=99999999 height=99999999><hr size=99999 width=99999999>",
+                      300, host);
+    EXPECT_LE(big.List.Height, 3 * htMaxPictureSide);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// CSS reading and the cascade: which value an element ends up with.
+#include <gtest/gtest.h>
+
+#include "htmlview/css.h"
+#include "htmlview/style.h"
+
+namespace {
+
+const THtNode* FindId(const THtNode& n, const std::string& id) {
+    if (const std::string* v = n.Attr("id"); v && *v == id) return &n;
+    for (const auto& c : n.Children)
+        if (const THtNode* f = FindId(*c, id)) return f;
+    return nullptr;
+}
+
+THtStyle StyleOf(const std::string& html, THtStyledDocument* keep = nullptr) {
+    THtDocument d = BuildDocument(html, {});
+    THtStyledDocument s = ComputeStyles(d, THtStyleDefaults());
+    const THtNode* n = FindId(*d.Root, "t");
+    EXPECT_NE(n, nullptr) << html;
+    THtStyle st = n ? s.Styles[static_cast<size_t>(n->StyleIndex)] : THtStyle();
+    if (keep) *keep = std::move(s);
+    return st;
+}
+
+constexpr THtColor kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF;
+
+TEST(HtmlStyle, ColourCascade) {
+    struct Case {
+        const char* html;
+        THtColor colour;
+    } cases[] = {
+        {"<p id=t>x", 0x000000},
+        {"<body text=red><p id=t>x", kRed},
+        {"<font color=#00ff00><p id=t>x", kGreen},
+        {"<font color=00FF00><b id=t>x", kGreen},
+        {"<style>p{color:red}</style><p id=t>", kRed},
+        {"<style>.c{color:lime} p{color:red}</style><p id=t class='x c'>", kGreen},
+        {"<style>#t{color:blue} .c{color:lime}</style><p id=t class=c>", kBlue},
+        {"<style>#t{color:blue}</style><p id=t style='color:yellow'>", kYellow},
+        {"<style>p{color:blue!important}</style><p id=t style='color:yellow'>", kBlue},
+        {"<style>div p{color:red}</style><div><span><p id=t>", kRed},
+        {"<style>div p{color:red}</style><p id=t>", 0},
+        {"<style>p:hover{color:red} p[x]{color:red}</style><p id=t>", 0},
+        {"<style><!-- p{color:rgb(0,0,255)} --></style><p id=t>", kBlue},
+        {"<style>/* p{color:red} */ p{color:#f00}</style><p id=t>", kRed},
+        {"<style>@media print{p{color:red}} p{color:blue}</style><p id=t>", kBlue},
+        {"<body link=red><a id=t href=x>", kRed},
+        {"<a href=x><font id=t color=lime>", kGreen},
+        {"<style>a:link{color:lime}</style><a id=t href=x>", kGreen},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StyleOf(c.html).Colour, c.colour) << c.html;
+}
+
+TEST(HtmlStyle, FontsAndBoxes) {
+    struct Case {
+        const char* html;
+        int size;
+        bool bold, italic;
+        int marginTop, marginLeft;
+        THtTextAlign align;
+    } cases[] = {
+        {"<p id=t>", 16, false, false, 16, 0, taLeft},
+        {"<h1 id=t>", 32, true, false, 21, 0, taLeft},
+        {"<h3 id=t align=center>", 19, true, false, 19, 0, taCenter},
+        {"<font size=1><i id=t>", 10, false, true, 0, 0, taLeft},
+        {"<font size=+2><b id=t>", 24, true, false, 0, 0, taLeft},
+        {"<font size=9><b id=t>", 48, true, false, 0, 0, taLeft},
+        {"<big><big id=t>", 23, false, false, 0, 0, taLeft},
+        {"<center><p id=t>", 16, false, false, 16, 0, taCenter},
+        {"<blockquote id=t>", 16, false, false, 16, 40, taLeft},
+        {"<dd id=t>", 16, false, false, 0, 40, taLeft},
+        {"<p id=t style='font: x; font-size:12pt; font-weight:bold; margin:3px 4px'>", 16, true, false, 3, 4, taLeft},
+        {"<p id=t style='font-size:200%;margin-top:1em;font-style:italic;text-align:right'>", 32, false, true, 32, 0, taRight},
+        {"<div style='font-size:20px'><span id=t style='font-size:0.5em'>", 10, false, false, 0, 0, taLeft},
+        {"<style>.big{font-size:x-large}</style><p id=t class=big>", 24, false, false, 24, 0, taLeft},
+    };
+    for (const auto& c : cases) {
+        THtStyle s = StyleOf(c.html);
+        EXPECT_EQ(s.FontSizePx, c.size) << c.html;
+        EXPECT_EQ(s.Bold, c.bold) << c.html;
+        EXPECT_EQ(s.Italic, c.italic) << c.html;
+        EXPECT_EQ(s.MarginTop, c.marginTop) << c.html;
+        EXPECT_EQ(s.MarginLeft, c.marginLeft) << c.html;
+        EXPECT_EQ(s.Align, c.align) << c.html;
+    }
+}
+
+TEST(HtmlStyle, FacesDecorationAndLinks) {
+    EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
+    EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
+    EXPECT_EQ(StyleOf("<pre id=t>").WhiteSpace, wsPre);
+    EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "Courier New");
+    EXPECT_TRUE(StyleOf("<u><span id=t>").Underline);
+    EXPECT_TRUE(StyleOf("<strike id=t>").StrikeOut);
+    EXPECT_TRUE(StyleOf("<span id=t style='text-decoration:underline'>").Underline);
+    THtStyledDocument doc;
+    THtStyle a = StyleOf("<a href=one>1</a><a id=t href='two.htm#x'>2</a>", &doc);
+    ASSERT_EQ(doc.Links.size(), 2u);
+    EXPECT_EQ(a.Link, 1);
+    EXPECT_EQ(doc.Links[1], "two.htm#x");
+    EXPECT_TRUE(a.LinkUnderline);
+    EXPECT_FALSE(StyleOf("<style>a{text-decoration:none}</style><a id=t href=x>").LinkUnderline);
+    EXPECT_EQ(StyleOf("<a name=x id=t>").Link, -1);
+    EXPECT_EQ(StyleOf("<ol><li id=t>").ListStyle, lsDecimal);
+    EXPECT_EQ(StyleOf("<ul><li><ul><li id=t>").ListStyle, lsCircle);
+    EXPECT_EQ(StyleOf("<ol type=I><li id=t>").ListStyle, lsUpperRoman);
+    EXPECT_EQ(StyleOf("<title id=t>").Display, dsNone);
+    EXPECT_EQ(StyleOf("<table><tr><td id=t>").VAlign, vaMiddle);
+    EXPECT_EQ(StyleOf("<table><tr valign=top><td id=t>").VAlign, vaTop);
+    EXPECT_EQ(StyleOf("<table><tr><td id=t nowrap>").WhiteSpace, wsNoWrap);
+    THtStyle cell = StyleOf("<table><tr><td id=t bgcolor=yellow>");
+    EXPECT_TRUE(cell.HasBackground);
+    EXPECT_EQ(cell.Background, kYellow);
+}
+
+TEST(HtmlStyle, BodyColoursPaintThePage) {
+    THtDocument d = BuildDocument("<body bgcolor=#FFFFF0 background=paper.gif link=lime>", {});
+    THtStyledDocument s = ComputeStyles(d, THtStyleDefaults());
+    EXPECT_TRUE(s.HasBodyBackground);
+    EXPECT_EQ(s.BodyBackground, 0xF0FFFFu);
+    EXPECT_EQ(s.BodyPicture, "paper.gif");
+    EXPECT_EQ(s.LinkColour, kGreen);
+    THtDocument d2 = BuildDocument("<style>body{background:#000080 url(x.gif)}</style>", {});
+    THtStyledDocument s2 = ComputeStyles(d2, THtStyleDefaults());
+    EXPECT_TRUE(s2.HasBodyBackground);
+    EXPECT_EQ(s2.BodyBackground, 0x800000u);
+}
+
+TEST(HtmlCss, ColoursAndLengths) {
+    struct C {
+        const char* text;
+        bool ok;
+        THtColor c;
+    } colours[] = {{"#fff", true, 0xFFFFFF}, {"#123456", true, 0x563412}, {"123456", true, 0x563412},
+                   {"Navy", true, 0x800000}, {"rgb(255, 0, 0)", true, 0x0000FF}, {"rgb(100%,0%,0%)", true, 0x0000FF},
+                   {"#12345", false, 0},     {"nocolour", false, 0},           {"", false, 0}};
+    for (const auto& c : colours) {
+        THtColor got = 0;
+        EXPECT_EQ(ParseColour(c.text, got), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(got, c.c) << c.text;
+        }
+    }
+    struct L {
+        const char* text;
+        THtLength::Kind unit;
+        double value;
+    } lengths[] = {{"10px", THtLength::Px, 10}, {"12pt", THtLength::Px, 16}, {"1in", THtLength::Px, 96},
+                   {"2em", THtLength::Em, 2},   {"50%", THtLength::Percent, 50}, {"auto", THtLength::Auto, 0},
+                   {"7", THtLength::Px, 7},     {"x", THtLength::None, 0},     {"1e400px", THtLength::None, 0}};
+    for (const auto& l : lengths) {
+        THtLength got = ParseLength(l.text);
+        EXPECT_EQ(got.Unit, l.unit) << l.text;
+        if (l.unit != THtLength::None) {
+            EXPECT_NEAR(got.Value, l.value, 0.01) << l.text;
+        }
+    }
+}
+
+}  // namespace
