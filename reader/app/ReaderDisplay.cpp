@@ -6,6 +6,7 @@
 // one finished image on the screen, so a half-drawn page is never seen.
 #include "reader/app/ReaderClass.h"
 
+#include <algorithm>
 #include <string>
 
 #include "reader/book/paraclasses.h"
@@ -113,6 +114,12 @@ std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages)
   const std::string Digits = std::to_string(Number);
   for (char D : Digits)
     Line->AddItem(std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
+  // Stored lines bring their metrics; this one takes them from its digits.
+  for (auto& Item : Line->Items) {
+    Line->Ascent = std::max(Line->Ascent, Item->ItemAscent());
+    Line->Height = std::max(Line->Height, Item->ItemHeight());
+  }
+  Line->Descent = Line->Height - Line->Ascent;
   return Line;
 }
 
