@@ -1,11 +1,13 @@
 // The page painter. It walks lines top-down, places each by its alignment,
 // and hands every item to DrawItem, which draws by the item's kind and
-// marks link items in the link map. GDI text is flushed before pictures
-// are laid over it and at the end of every line, so direct cell work that
-// follows (pictures, the window's overlay) sees the text.
+// marks link items in the link map. Text is batched while a line is drawn
+// (the characters of a word go out in one GDI call, each at its own
+// place) and flushed before pictures are laid over it and at the end of
+// every line, so direct cell work that follows sees the text.
 #include "reader/imaging/drawing.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "reader/book/MyClasses.h"
@@ -27,6 +29,7 @@ constexpr int32_t GlyphLinkWidth = 20;
 
 void DrawPage(int32_t X, int32_t Y, TPage& Page, int32_t Width, int32_t FirstLine) {
     if (!PageSurface || Page.Lines.empty()) return;
+    TTextBatch batch(*PageSurface);
     int32_t curY = Y;
     for (size_t i = size_t(std::max(FirstLine, 0)); i < Page.Lines.size(); ++i) {
         TLine& line = *Page.Lines[i];
@@ -37,6 +40,8 @@ void DrawPage(int32_t X, int32_t Y, TPage& Page, int32_t Width, int32_t FirstLin
 }
 
 void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
+    std::optional<TTextBatch> batch;
+    if (PageSurface) batch.emplace(*PageSurface);
     int64_t pos = int64_t(X) + Line.LeftIndent;
     Line.MeasureLine();
     switch (Line.Align) {

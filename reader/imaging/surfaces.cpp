@@ -37,13 +37,20 @@ void MakePlainLogFont(TLogFont& LogFont, const std::string& Name, int32_t Size) 
 TSurface::TSurface(uint32_t W, uint32_t H) : TXif(W, H, true), Text(NewTextDevice(*this)) {}
 
 TSurface::~TSurface() {
-    if (Text) Text->ReleaseFont();
+    if (Text) {
+        Text->SetBatching(false);
+        Text->ReleaseFont();
+    }
 }
 
 void TSurface::SetTextDevice(std::unique_ptr<TTextDevice> Device) {
-    if (Text) Text->ReleaseFont();
+    if (Text) {
+        Text->SetBatching(false);
+        Text->ReleaseFont();
+    }
     Text = std::move(Device);
     StyleIndex = -1;
+    if (BatchDepth > 0) Text->SetBatching(true);
 }
 
 void TSurface::MakeLogFont(TLogFont& LogFont, const TStyleFont& Font) {

@@ -75,6 +75,13 @@ public:
     // Completes text output still pending, so the cells can be read or
     // written directly (GDI batches output into a DIB section).
     virtual void Flush() {}
+    // While batching is on, a device may hold single characters written on
+    // one baseline and put them out together (exactly where they were
+    // asked for) at the next Flush, font change or other text. Off: every
+    // DrawText is output at once. Turning it off flushes.
+    virtual void SetBatching(bool On) {
+        if (!On) Flush();
+    }
 };
 
 class TSurface;
@@ -132,6 +139,14 @@ public:
     void DrawLines(std::string S, int32_t X, int32_t Y);
     // Call before touching the cells directly after text output.
     void FlushText() { Text->Flush(); }
+    // Nested batching scopes (see TTextDevice::SetBatching); the painter
+    // batches while it draws lines and flushes before every picture.
+    void BeginTextBatch() {
+        if (BatchDepth++ == 0) Text->SetBatching(true);
+    }
+    void EndTextBatch() {
+        if (BatchDepth > 0 && --BatchDepth == 0) Text->SetBatching(false);
+    }
 
     // Replaces the text device (releasing the old one's font first).
     void SetTextDevice(std::unique_ptr<TTextDevice> Device);
@@ -146,6 +161,19 @@ public:
 
 private:
     std::unique_ptr<TTextDevice> Text;
+    int BatchDepth = 0;
+};
+
+// Text batching for the span of a scope.
+class TTextBatch {
+public:
+    explicit TTextBatch(TSurface& Surface) : Surface(Surface) { Surface.BeginTextBatch(); }
+    ~TTextBatch() { Surface.EndTextBatch(); }
+    TTextBatch(const TTextBatch&) = delete;
+    TTextBatch& operator=(const TTextBatch&) = delete;
+
+private:
+    TSurface& Surface;
 };
 
 // The surface pages are painted into; set by the reader window.

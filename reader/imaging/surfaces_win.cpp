@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "reader/imaging/surfaces.h"
 
@@ -24,7 +26,13 @@ public:
         if (Surface.DC) SetBkMode(Dc(), TRANSPARENT);
     }
 
+    ~TGdiText() override { Emit(); }
+
     void SelectFont(const TLogFont& Font, uint32_t Colour) override {
+        Emit();
+        // Underline and strike-out run across the whole of one output, so
+        // characters of such fonts are never put out together.
+        Joinable = !Font.lfUnderline && !Font.lfStrikeOut;
         SetTextColor(Dc(), COLORREF(Colour));
         const LOGFONTA lf = ToLogFont(Font);
         HFONT font = CreateFontIndirectA(&lf);
@@ -34,6 +42,8 @@ public:
     }
 
     void ReleaseFont() override {
+        Emit();
+        Joinable = true;
         if (!Surface.FontHandle) return;
         SelectObject(Dc(), static_cast<HGDIOBJ>(Surface.OldFont));
         DeleteObject(static_cast<HGDIOBJ>(Surface.FontHandle));
@@ -54,19 +64,56 @@ public:
     }
 
     void DrawText(const std::string& S, int32_t X, int32_t Y) override {
+        if (Batching && Joinable && S.size() == 1) {
+            // One output with explicit advances puts each glyph at its own
+            // origin, exactly as one output per character would.
+            const int64_t step = int64_t(X) - LastX;
+            if (!Run.empty() && (Y != RunY || step < 0 || step > INT32_MAX / 2)) Emit();
+            if (Run.empty()) {
+                RunX = X;
+                RunY = Y;
+            } else {
+                Dx.push_back(INT(step));
+            }
+            Run += S;
+            LastX = X;
+            return;
+        }
+        Emit();
         TextOutA(Dc(), X, Y, S.data(), int(S.size()));
         Pending = true;
     }
 
     void Flush() override {
+        Emit();
         if (Pending) GdiFlush();
         Pending = false;
     }
 
+    void SetBatching(bool On) override {
+        if (!On) Flush();
+        Batching = On;
+    }
+
 private:
     HDC Dc() const { return static_cast<HDC>(Surface.DC); }
+
+    void Emit() {
+        if (Run.empty()) return;
+        Dx.push_back(0); // the advance after the last glyph draws nothing
+        ExtTextOutA(Dc(), RunX, RunY, 0, nullptr, Run.data(), UINT(Run.size()), Dx.data());
+        Run.clear();
+        Dx.clear();
+        Pending = true;
+    }
+
     TSurface& Surface;
-    bool Pending = false;
+    bool Pending = false;  // output not yet flushed to the cells
+    bool Batching = false;
+    bool Joinable = true;  // the current font allows joined output
+    std::string Run;       // characters held back, with their advances
+    std::vector<INT> Dx;
+    int32_t RunX = 0, RunY = 0, LastX = 0;
 };
 
 } // namespace

@@ -177,3 +177,46 @@ TEST_F(GdiSurface, PainterDrawsRealTextInsideEachItemAndMarksIt) {
     EXPECT_EQ(map.ItemAt(x, 10), line.Items.back().get()); // one past the last item
     EXPECT_EQ(map.ItemAt(x + 1, 10), nullptr);
 }
+
+TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
+    // The same justified line painted with and without batching, in a plain,
+    // an italic and an underlined style (the last is never joined).
+    const uint16_t plain = uint16_t(AddStyle(Text("Arial", 11, 0x00203040)));
+    TStyle it = Text("Times New Roman", 13, 0x00000000);
+    it.Font.StyleBits = fbItalic;
+    const uint16_t italic = uint16_t(AddStyle(it));
+    TStyle ul = Text("Arial", 11, 0x00FF0000, "#x");
+    ul.Font.StyleBits = fbUnderline;
+    const uint16_t under = uint16_t(AddStyle(ul));
+    auto paint = [&](bool batched) {
+        auto s = std::make_unique<TSurface>(300, 40);
+        s->Clear(0x00FFFFFF);
+        PageSurface = s.get();
+        TLine line(laJustify);
+        const std::string text = "Wavy fjord, quick AV!";
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint16_t style = i < 6 ? plain : i < 12 ? italic : under;
+            line.Items.push_back(std::make_unique<TViewItem>(uint8_t(text[i]), style));
+        }
+        line.Height = 30;
+        line.Ascent = 20;
+        line.Descent = 8;
+        line.MeasureLine();
+        Justify(line, 290 - line.Width);
+        int32_t x = 5;
+        if (batched) s->BeginTextBatch();
+        for (auto& item : line.Items) {
+            DrawItem(*item, x, 24);
+            x += item->ItemWidth();
+        }
+        if (batched) s->EndTextBatch();
+        s->FlushText();
+        PageSurface = nullptr;
+        return std::vector<TCell>(s->Bits, s->Bits + 300 * 40);
+    };
+    const std::vector<TCell> single = paint(false), joined = paint(true);
+    int ink = 0;
+    for (TCell c : single) ink += c != 0x00FFFFFF;
+    EXPECT_GT(ink, 100);
+    EXPECT_TRUE(single == joined);
+}
