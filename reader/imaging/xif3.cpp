@@ -110,8 +110,9 @@ void TXif::DecodeCells(const uint8_t* Data, size_t Size) {
         if (total > MaxImageStreamBytes)
             throw EImageError("picture data decompresses to more than " +
                               std::to_string(MaxImageStreamBytes >> 20) + " MiB");
-        if (inLeft == 0 && used == 0 && produced == 0)
-            throw EImageError("picture data ends before the end of its bzip2 stream");
+        if (used == 0 && produced == 0)
+            throw EImageError(inLeft == 0 ? "picture data ends before the end of its bzip2 stream"
+                                          : "picture data cannot be decompressed (no progress)");
     }
     // Cells the stream did not reach are defined as 0.
     if (written < cellBytes) std::memset(out + written, 0, size_t(cellBytes - written));
@@ -122,6 +123,7 @@ void TXif::LoadFromStream(TFile& Stream) {
     const int32_t n = in.Int32("compressed size");
     const uint32_t w = uint32_t(in.Int32("width"));
     const uint32_t h = uint32_t(in.Int32("height"));
+    const bool dib = DC != nullptr; // a DIB view stays one
     ReleaseCells();
     Width = Height = 0;
     Stride = 0;
@@ -133,7 +135,7 @@ void TXif::LoadFromStream(TFile& Stream) {
                           " exceeds the size limit");
     std::vector<uint8_t> data(static_cast<size_t>(n));
     in.Bytes(data.data(), n, "picture data");
-    Allocate(w, h, DC != nullptr);
+    Allocate(w, h, dib);
     try {
         DecodeCells(data);
     } catch (...) {

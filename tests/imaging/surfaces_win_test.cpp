@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging_fixtures.h"
 #include "reader/book/bookstyle.h"
 #include "reader/book/paraclasses.h"
 #include "reader/imaging/class2d.h"
@@ -219,4 +220,26 @@ TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
     for (TCell c : single) ink += c != 0x00FFFFFF;
     EXPECT_GT(ink, 100);
     EXPECT_TRUE(single == joined);
+}
+
+TEST(GdiViews, PictureReadIntoADibViewStaysADibView) {
+    // 2 x 1: red, blue (stored bottom row first, blue green red order).
+    const std::vector<uint8_t> raw{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00};
+    auto s = fixtures::MemStream(fixtures::ImageEntry(0, 0, 2, 1, fixtures::Bz2(raw)));
+    int32_t skip = 0;
+    s->Read(&skip, 4); // LoadFromStream starts after Baseline and Overlap
+    uint8_t overlap = 0;
+    s->Read(&overlap, 1);
+    TXif dib(1, 1, true), mem(1, 1, false);
+    dib.LoadFromStream(*s);
+    s->Seek(5);
+    mem.LoadFromStream(*s);
+    EXPECT_TRUE(dib.IsDib());
+    EXPECT_FALSE(mem.IsDib());
+    for (TXif* v : {&dib, &mem}) {
+        ASSERT_EQ(v->Width, 2u);
+        EXPECT_EQ(v->CellAt(0, 0), 0x00FF0000u);
+        EXPECT_EQ(v->CellAt(1, 0), 0x000000FFu);
+    }
+    EXPECT_EQ(GetPixel(static_cast<HDC>(dib.DC), 0, 0), RGB(0xFF, 0, 0));
 }
