@@ -69,7 +69,7 @@ const TChunkCase kChunks[] = {
     {"run with b1 = 0, b2 = 0: 16 bytes", B({0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 'r'}), std::string(16, 'r')},
     {"run with b1 = 15, b2 = 255: 4111 bytes", B({0x00, 0x80, 0x00, 0x00, 0x0F, 0xFF, 'z'}),
      std::string(4111, 'z')},
-    {"literal then run", B({0x00, 0x40, 0x00, 'a', 0x00, 0x00, 0x04, 'b'}), "a" + std::string(20, 'b')},
+    {"literal then run", B({0x00, 0x40, 0x00, 'a', 0x00, 0x00, 0x04, 'b'}), std::string("a") + std::string(20, 'b')},
     {"unused control bits after the last item are ignored", B({0x00, 0x0F, 0xFF}) + Text("abc"), "abc"},
     {"the 17th item follows a new control word",
      SixteenLiterals() + B({0x80, 0x00, 0x01, 0x00}), "abcdefghijklmnopabc"},

@@ -35,7 +35,12 @@ bool IsPageName(const std::string& name) {
     return ext == ".htm" || ext == ".html" || ext == ".txt";
 }
 
-std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string Quoted(const fs::path& p) {
+    std::string r(1, '"');
+    r += p.string();
+    r += '"';
+    return r;
+}
 
 TBookFile Describe(const fs::path& path) {
     TBookFile f;
