@@ -266,7 +266,7 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
-int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string> plain;
     std::string output;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -288,10 +288,6 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     TBackupFile backup;
     std::string error;
     backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
-    TProgressBar bar(err, terminal, 1 << 20, "restoring");
-    backup.OnProgress = [&](TObject*, const std::string&, TPercentage percent, bool&) {
-        bar.Set((int64_t(1) << 20) * percent / 100);
-    };
 
     bool ok;
     if (output == "-") {
@@ -304,7 +300,6 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         ok = backup.RestoreFileToStream(*book.exe, target.Open(), name);
         if (ok) target.Commit();
     }
-    bar.Done();
     if (ok) return 0;
     if (backup.ErrorCode() == 0) {
         err << kPrefix << plain[0] << ": no file named " << Quoted(BackupFileNamePart(name)) << "\n";
@@ -404,7 +399,7 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (command == "build") return Build(rest, out, err, terminal);
         if (command == "list") return List(rest, out);
-        if (command == "extract") return Extract(rest, out, err, terminal);
+        if (command == "extract") return Extract(rest, out, err);
         if (command == "verify") return Verify(rest, out, err, terminal);
         throw TUsageError{"unknown command " + Quoted(command)};
     } catch (const TUsageError& e) {
