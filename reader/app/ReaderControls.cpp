@@ -251,7 +251,11 @@ void TPagorix::FollowLink(const TViewItem& Item) {
     const std::int32_t Index = FindAnchor(Target.substr(1));
     if (Index < 0) return;
     History.push_back(Book->PageIndex);
-    Book->GoToPage(Book->SpreadStart(Anchors[std::size_t(Index)].Page));
+    // The spread that holds the anchor; a page shown alone (a one-column
+    // book, or before the spreads begin) is its own start.
+    const std::int32_t Page = Anchors[std::size_t(Index)].Page;
+    const bool Spread = Book->IsTwoPage() && Page >= Book->FirstSpreadPage;
+    Book->GoToPage(Spread ? Book->SpreadStart(Page) : Page);
     return;
   }
   ShellExecuteA(nullptr, "open", Target.c_str(), "new", "", SW_SHOW);

@@ -41,7 +41,7 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
   const int Text = W.AddStyle(TBookStyle{"Arial", 0, 12, 0, 1, ""});
   const int Link = W.AddStyle(TBookStyle{"Arial", 0, 12, 0x00FF0000, 1, "#target"});
   const int Dead = W.AddStyle(TBookStyle{"Arial", 1, 12, 0x00FF0000, 1, "#nowhere"});
-  if (Spec.Links) W.AddAnchor("target", 3);
+  if (Spec.Links) W.AddAnchor("target", Spec.AnchorPage);
   for (int p = 0; p < Spec.Pages; ++p) {
     TBookPage Page;
     auto AddText = [&](const std::string& S, int Style) {

@@ -21,7 +21,8 @@ struct TBookSpec {
   int FirstSpread = 1;
   std::string Title = "Test Book";
   std::string Edition = "First";
-  bool Links = false;  // page 0 links to anchor "target" (on page 3) and to a missing one
+  bool Links = false;  // page 0 links to anchor "target" and to a missing one
+  int AnchorPage = 3;  // the page of "target"
 };
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec);
