@@ -68,7 +68,13 @@ void tview::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCell Value
 }
 
 void tview::Clear(TCell Value) {
-    if (Bits) FillCells(Value, Bits, int32_t(uint64_t(Width) * Height));
+    if (!Bits) return;
+    const uint64_t cells = uint64_t(Width) * Height;
+    if (cells <= uint64_t(INT32_MAX)) {
+        FillCells(Value, Bits, int32_t(cells));
+        return;
+    }
+    for (uint32_t y = 0; y < Height; ++y) FillCells(Value, CellPtr(0, int32_t(y)), int32_t(Width));
 }
 
 void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, int32_t H,
