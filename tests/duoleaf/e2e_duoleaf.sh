@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End to end: the sample book packed with duoleaf-pack onto duoleaf.exe,
+# started under wine in a virtual display. Checks the caption and the status
+# panels after start-up and after F4 / F2 / Shift+F4 / Shift+F2 typed on the
+# X display, saves screenshots, closes the window and checks the settings
+# file it wrote. A small probe program (e2e_probe.c) reads the window from
+# outside.
+#
+#   tests/duoleaf/e2e_duoleaf.sh            (after the native and win32 builds)
+#   EBOOK_WIN32=build/x-win32 EBOOK_NATIVE=build/x-native tests/duoleaf/e2e_duoleaf.sh
+#   DUOLEAF_EXE=path/to/duoleaf.exe ...     (another reader program)
+set -euo pipefail
+root=${EBOOK_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
+win32=${EBOOK_WIN32:-$root/build/win32}
+native=${EBOOK_NATIVE:-$root/build/native}
+exe=${DUOLEAF_EXE:-$(find "$win32" -name duoleaf.exe -type f 2>/dev/null | head -n1)}
+pack="$native/tools/duoleaf-pack/duoleaf-pack"
+work="$root/build/e2e-duoleaf"
+[ -n "$exe" ] && [ -f "$exe" ] || { echo "FAIL: duoleaf.exe is not built in $win32"; exit 1; }
+[ -x "$pack" ] || { echo "FAIL: duoleaf-pack is not built in $native"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/book"
+"$pack" build "$root/samples/duoleaf" -o "$work/book/Sample.exe" --reader "$exe"
+i686-w64-mingw32-gcc -O1 -o "$work/probe.exe" "$root/tests/duoleaf/e2e_probe.c"
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -uo pipefail
+work=$1
+fails=0
+check() { # what want got
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: want '$2', got '$3'"; fails=$((fails + 1)); fi
+}
+probe() { (cd "$work" && wine probe.exe Sample "$@" 2>/dev/null | tr -d '\r'); }
+field() { sed -n "s/^$1=//p" <<<"$2"; }
+wineboot -i >/dev/null 2>&1
+(cd "$work/book" && wine Sample.exe >/dev/null 2>&1) &
+runner=$!
+win=""
+for _ in $(seq 60); do
+  win=$(xdotool search --name '^Sample$' 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] && break
+  sleep 0.5
+done
+[ -n "$win" ] || { echo "FAIL: no window named Sample"; exit 1; }
+sleep 2
+out=$(probe)
+check caption Sample "$(field caption "$out")"
+check "left panel at start" "page 1 - page1" "$(field status0 "$out")"
+check "right panel at start" "page 2 - page2" "$(field status1 "$out")"
+import -window root "$work/start.png" 2>/dev/null || true
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
+key() {
+  xdotool key --clearmodifiers "$1"
+  sleep 1.5
+  out=$(probe)
+}
+key F4
+check "F4: left" "page 3 - page3" "$(field status0 "$out")"
+check "F4: right" "page 4 - page10" "$(field status1 "$out")"
+import -window root "$work/next.png" 2>/dev/null || true
+key F4
+check "F4 again: left" "page 4 - page10" "$(field status0 "$out")"
+check "F4 again: right" "page 5 - page11" "$(field status1 "$out")"
+key F2
+check "F2: left" "page 2 - page2" "$(field status0 "$out")"
+key shift+F2
+check "Shift+F2: left" "page 1 - page1" "$(field status0 "$out")"
+key shift+F4
+check "Shift+F4: right" "page 5 - page11" "$(field status1 "$out")"
+probe close >/dev/null
+for _ in $(seq 40); do
+  kill -0 "$runner" 2>/dev/null || break
+  sleep 0.5
+done
+if kill -0 "$runner" 2>/dev/null; then echo "FAIL: the program did not end"; fails=$((fails + 1)); kill "$runner"; fi
+wineserver -w 2>/dev/null || true
+exit "$fails"
+INSIDE
+
+status=0
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inside.sh" "$work" || status=$?
+
+ini="$work/book/Sample.ini"
+if [ -f "$ini" ]; then
+  got=$(tr -d '\r' <"$ini")
+  want=$'[EbookF]\nState=0\nLeft=192\nTop=121\nWidth=696\nHeight=480\n\n[Settings]\nPageMode=0\nBookOwner=Quen Haldor'
+  if [ "$got" = "$want" ]; then echo "ok: settings file"; else
+    echo "FAIL: settings file:"; cat "$ini"; status=$((status + 1)); fi
+else
+  echo "FAIL: no settings file $ini"; status=$((status + 1))
+fi
+echo "screenshots: $work/start.png $work/next.png"
+[ "$status" -eq 0 ] && echo "e2e duoleaf: all passed" || echo "e2e duoleaf: $status failed"
+exit "$status"

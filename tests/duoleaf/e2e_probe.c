@@ -1,0 +1,67 @@
+/* Reads a running duoleaf window from outside, as the end-to-end test's
+   eyes: its caption, its status bar panels and whether its right viewer is
+   showing; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
+   Usage: e2e_probe.exe <window caption> [close] */
+#include <windows.h>
+#include <commctrl.h>
+#include <stdio.h>
+#include <string.h>
+
+static HWND status_bar;
+
+static BOOL CALLBACK find_status(HWND h, LPARAM lp) {
+    char cls[64];
+    (void)lp;
+    GetClassNameA(h, cls, sizeof cls);
+    if (_stricmp(cls, STATUSCLASSNAMEA) == 0) {
+        status_bar = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int main(int argc, char** argv) {
+    HWND w;
+    DWORD pid = 0;
+    HANDLE proc;
+    char* remote;
+    char text[512];
+    int parts, i;
+    if (argc < 2) return 2;
+    w = FindWindowA(NULL, argv[1]);
+    if (!w) {
+        printf("no window\n");
+        return 1;
+    }
+    if (argc > 2 && strcmp(argv[2], "close") == 0) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    GetWindowTextA(w, text, sizeof text);
+    printf("caption=%s\n", text);
+    printf("maximized=%d\n", IsZoomed(w) ? 1 : 0);
+    EnumChildWindows(w, find_status, 0);
+    if (!status_bar) {
+        printf("no status bar\n");
+        return 1;
+    }
+    GetWindowThreadProcessId(w, &pid);
+    proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    remote = proc ? (char*)VirtualAllocEx(proc, NULL, 4096, MEM_COMMIT, PAGE_READWRITE) : NULL;
+    if (!remote) {
+        printf("no access\n");
+        return 1;
+    }
+    parts = (int)SendMessageA(status_bar, SB_GETPARTS, 0, 0);
+    for (i = 0; i < parts; ++i) {
+        SIZE_T got = 0;
+        memset(text, 0, sizeof text);
+        WriteProcessMemory(proc, remote, text, sizeof text, &got);
+        SendMessageA(status_bar, SB_GETTEXTA, (WPARAM)i, (LPARAM)remote);
+        ReadProcessMemory(proc, remote, text, sizeof text - 1, &got);
+        printf("status%d=%s\n", i, text);
+    }
+    VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    return 0;
+}
