@@ -20,7 +20,9 @@ void TFile::SetSize(int32_t) {
 }
 void TFile::Seek(int32_t) {}
 void TFile::Write(const void*, int32_t) {}
-int32_t TFile::Read(void*, int32_t) { return 0; }
+int32_t TFile::Read(void*, int32_t) {
+    return 0;
+}
 
 // --- TDiskFile ---
 
@@ -214,11 +216,14 @@ int32_t TReader::Count(const char* Field, int32_t RecordBytes) {
 
 // --- small routines ---
 
-std::string IntToStr(int32_t Value) { return std::to_string(Value); }
+std::string IntToStr(int32_t Value) {
+    return std::to_string(Value);
+}
 
 int32_t StrToInt(const std::string& S, int32_t Default) {
     size_t I = 0;
-    while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;
+    while (I < S.size() && (S[I] == ' ' || S[I] == '\t'))
+        ++I;
     bool Negative = false;
     if (I < S.size() && (S[I] == '-' || S[I] == '+')) Negative = S[I++] == '-';
     if (I == S.size()) return Default;
@@ -246,7 +251,9 @@ std::string UpperCase(const std::string& S) {
     return R;
 }
 
-std::string BuildDate() { return "08/10/2001, 11:53:46 AM"; }
+std::string BuildDate() {
+    return "08/10/2001, 11:53:46 AM";
+}
 
 #ifndef _WIN32
 bool FileExists(const std::string& Name) {
@@ -254,5 +261,7 @@ bool FileExists(const std::string& Name) {
     return !Name.empty() && std::filesystem::exists(Name, Error);
 }
 
-bool TruncateFile(std::FILE* F, int32_t Size) { return ftruncate(fileno(F), Size) == 0; }
+bool TruncateFile(std::FILE* F, int32_t Size) {
+    return ftruncate(fileno(F), Size) == 0;
+}
 #endif

@@ -22,7 +22,7 @@
 // A book (or one of its blocks) cannot be read. The message says what is
 // wrong and where (offset, block or entry).
 class EBookError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -30,7 +30,7 @@ public:
 // GetPosition, Seek, Write, Read, then the destructor (Close): it releases
 // what the stream holds. Streams are owned through std::unique_ptr.
 class TFile {
-public:
+  public:
     TFile() = default;
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
@@ -52,7 +52,7 @@ public:
 // cannot be created, opened, read or written makes the operation a no-op
 // and Read return 0.
 class TDiskFile : public TFile {
-public:
+  public:
     // Creates Name empty (replacing any file of that name); position 0.
     static std::unique_ptr<TDiskFile> CreateNew(const std::string& Name);
     // Opens an existing Name for reading and writing at position 0; when
@@ -74,7 +74,7 @@ public:
 
     bool IsOpen() const { return Handle != nullptr; }
 
-private:
+  private:
     TDiskFile(std::FILE* Handle, std::string Name) : Handle(Handle), Name(std::move(Name)) {}
     std::FILE* Handle;
     std::string Name;
@@ -82,7 +82,7 @@ private:
 
 // A growable memory buffer. Data's length is the stream's size.
 class TMemFile : public TFile {
-public:
+  public:
     TMemFile() = default;
 
     int32_t GetSize() override;
@@ -106,7 +106,7 @@ public:
 // A stream over a fixed block of memory owned by its creator, which must
 // outlive the stream. The block is never freed or resized.
 class TPtrFile : public TFile {
-public:
+  public:
     // A Size of 0 is stored as -1 ("no size given"); such a stream reads
     // and writes nothing.
     TPtrFile(void* Block, int32_t Size);
@@ -132,7 +132,7 @@ public:
     int32_t Position = 0;
     int32_t Size;
 
-private:
+  private:
     int32_t Limit; // bytes of the block that exist, whatever Size says
 };
 
@@ -140,7 +140,7 @@ private:
 // that cannot be satisfied from what is left throws EBookError naming
 // What (the block being read), the field and the offset.
 class TReader {
-public:
+  public:
     TReader(TFile& Stream, std::string What) : Stream(Stream), What(std::move(What)) {}
 
     // Bytes from the position to the end of the stream (0 when beyond).
@@ -174,8 +174,12 @@ std::string IntToStr(int32_t Value);
 // Whole-number conversion: optional blanks, an optional sign, decimal
 // digits, nothing else, within int32. Anything else gives Default.
 int32_t StrToInt(const std::string& S, int32_t Default = 0);
-inline int32_t Min(int32_t A, int32_t B) { return A < B ? A : B; }
-inline int32_t Max(int32_t A, int32_t B) { return A > B ? A : B; }
+inline int32_t Min(int32_t A, int32_t B) {
+    return A < B ? A : B;
+}
+inline int32_t Max(int32_t A, int32_t B) {
+    return A > B ? A : B;
+}
 // Keeps Value inside the range given by Bound1 and Bound2 in either order.
 void Clamp(int32_t& Value, int32_t Bound1, int32_t Bound2);
 // Letters a to z made capital; every other byte unchanged.

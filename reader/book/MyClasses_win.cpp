@@ -24,4 +24,6 @@ bool FileExists(const std::string& Name) {
     return true;
 }
 
-bool TruncateFile(std::FILE* F, int32_t Size) { return _chsize(_fileno(F), Size) == 0; }
+bool TruncateFile(std::FILE* F, int32_t Size) {
+    return _chsize(_fileno(F), Size) == 0;
+}

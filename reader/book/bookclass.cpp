@@ -54,7 +54,9 @@ int32_t TBook::ColumnWidth() const {
     return int32_t(std::clamp<int64_t>(W, INT32_MIN, INT32_MAX));
 }
 
-bool TBook::IsTwoPage() const { return 2 * int64_t(ColumnWidth()) < BookWidth; }
+bool TBook::IsTwoPage() const {
+    return 2 * int64_t(ColumnWidth()) < BookWidth;
+}
 
 int32_t TBook::SpreadStart(int32_t I) const {
     // Parity of a negative number: compare the low bits.

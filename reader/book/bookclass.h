@@ -23,7 +23,7 @@ constexpr int32_t BookHeaderSize = 1595;
 using TNotify = std::function<void()>;
 
 class TBook {
-public:
+  public:
     TBook() = default;
     TBook(const TBook&) = delete;
     TBook& operator=(const TBook&) = delete;
@@ -35,8 +35,8 @@ public:
     // Anchors); called before a book is read.
     static void ClearBook();
 
-    int32_t ColumnWidth() const;   // BookWidth - LeftMargin - RightMargin
-    bool IsTwoPage() const;        // 2 * ColumnWidth < BookWidth
+    int32_t ColumnWidth() const; // BookWidth - LeftMargin - RightMargin
+    bool IsTwoPage() const;      // 2 * ColumnWidth < BookWidth
     bool InSpreadZone() const { return PageIndex >= FirstSpreadPage; }
     // I when I and FirstSpreadPage have the same parity, else I - 1.
     int32_t SpreadStart(int32_t I) const;
@@ -64,13 +64,13 @@ public:
     int32_t TopMargin = 0;
     int32_t RightMargin = 0;
     int32_t BottomMargin = 0;
-    int32_t BackgroundImage = -1;  // image index, -1 plain white
-    int32_t DigitImages = 0;       // image index of the digit 0; 1..9 follow
+    int32_t BackgroundImage = -1; // image index, -1 plain white
+    int32_t DigitImages = 0;      // image index of the digit 0; 1..9 follow
     uint8_t GlyphBlend = 0;
-    uint32_t GlyphKeyColour = 0;   // cell value 0x00RRGGBB, fourth byte 0
+    uint32_t GlyphKeyColour = 0; // cell value 0x00RRGGBB, fourth byte 0
     int32_t FirstSpreadPage = 0;
     uint8_t SpineLine = 0;
-    int32_t SpineColour = 0;       // cell value 0x00RRGGBB
+    int32_t SpineColour = 0; // cell value 0x00RRGGBB
 
     std::vector<std::unique_ptr<TPage>> Pages;
     std::unique_ptr<TFile> Source;
@@ -81,7 +81,7 @@ public:
     // Message of the last page that could not be read; "" when none.
     std::string PageError;
 
-private:
+  private:
     TPage& Loaded(TPage& Page);
     TPage Empty;
 };

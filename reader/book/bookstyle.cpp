@@ -19,7 +19,9 @@ std::vector<std::unique_ptr<TStyle>> BuiltIns() {
 
 std::vector<std::unique_ptr<TStyle>> Styles = BuiltIns();
 
-void InitStyles() { Styles = BuiltIns(); }
+void InitStyles() {
+    Styles = BuiltIns();
+}
 
 TStyle* StyleAt(int64_t Index) {
     if (Index < 0 || Index >= int64_t(Styles.size())) return nullptr;
@@ -34,7 +36,8 @@ uint8_t StyleKind(int64_t Index) {
 void SetFontName(TStyleFont& Font, const std::string& Name) {
     Font.Name = Name;
     uint32_t Sum = 0;
-    for (unsigned char C : Name) Sum += C;
+    for (unsigned char C : Name)
+        Sum += C;
     Font.NameSum = int32_t(Sum);
 }
 

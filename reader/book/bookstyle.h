@@ -36,7 +36,7 @@ constexpr uint8_t fbUnderline = 4;
 constexpr uint8_t fbStrikeOut = 8;
 
 class TStyleFont {
-public:
+  public:
     std::string Name;      // face name
     uint8_t StyleBits = 0; // fb* bits; others have no effect
     int32_t Size = 0;      // points
@@ -45,7 +45,7 @@ public:
 };
 
 class TStyle {
-public:
+  public:
     uint8_t Kind = skControl;
     TStyleFont Font;      // used by kind 1
     std::string LinkText; // "" none; "#name" an anchor; else opened by the system

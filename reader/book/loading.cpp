@@ -27,12 +27,18 @@ constexpr int32_t ItemRecord = 4;
 
 const char* BzipMessage(int Code) {
     switch (Code) {
-    case BZ_DATA_ERROR_MAGIC: return "not a bzip2 stream (bad signature)";
-    case BZ_DATA_ERROR: return "damaged bzip2 data";
-    case BZ_MEM_ERROR: return "out of memory while decompressing";
-    case BZ_PARAM_ERROR: return "bzip2 refused its parameters";
-    case BZ_CONFIG_ERROR: return "the bzip2 library is misbuilt";
-    default: return "bzip2 stream cannot be decompressed";
+    case BZ_DATA_ERROR_MAGIC:
+        return "not a bzip2 stream (bad signature)";
+    case BZ_DATA_ERROR:
+        return "damaged bzip2 data";
+    case BZ_MEM_ERROR:
+        return "out of memory while decompressing";
+    case BZ_PARAM_ERROR:
+        return "bzip2 refused its parameters";
+    case BZ_CONFIG_ERROR:
+        return "the bzip2 library is misbuilt";
+    default:
+        return "bzip2 stream cannot be decompressed";
     }
 }
 
@@ -71,8 +77,7 @@ void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, T
         if (Code != BZ_OK) R.Fail(BzipMessage(Code), BlockOffset);
         if (Z.S.avail_out == 0) {
             if (Length >= MaxBlockBytes)
-                R.Fail("decompresses to more than " + std::to_string(MaxBlockBytes >> 20) +
-                           " MiB",
+                R.Fail("decompresses to more than " + std::to_string(MaxBlockBytes >> 20) + " MiB",
                        BlockOffset);
             Length = std::min(Length + Step, MaxBlockBytes);
             if (size_t(Length) > Out.capacity())
@@ -136,8 +141,7 @@ void ReadStyles(TMemFile& Block) {
 int32_t CheckPageBlock(TFile& Source, TReader& R, int32_t Index, int32_t Offset) {
     const std::string Page = "page " + std::to_string(Index);
     if (Offset < BookHeaderSize || Offset > Source.GetSize())
-        R.Fail(Page + " offset " + std::to_string(Offset) + " lies outside the page data",
-               Offset);
+        R.Fail(Page + " offset " + std::to_string(Offset) + " lies outside the page data", Offset);
     Source.Seek(Offset);
     R.UInt8("page block reserved byte");
     const int32_t L = R.Int32("page block length");
@@ -191,12 +195,21 @@ void LoadPageLines(TPage& Page, TFile& Source) {
         const int32_t L = R.Int32("payload length");
         if (L < 0 || L > R.Remaining())
             R.Fail("payload length " + std::to_string(L) + " passes the end of the book");
-        TMemFile Payload;
-        Payload.Data.resize(size_t(L));
-        R.Bytes(Payload.Data.data(), L, "payload");
-
         TMemFile Block;
-        DecompressBlock(Payload, Block, What + ", payload");
+        int32_t Available = 0;
+        auto* Mapped = dynamic_cast<TPtrFile*>(&Source);
+        const uint8_t* InPlace = Mapped ? Mapped->Peek(Available) : nullptr;
+        if (InPlace && Available >= L) {
+            // A mapped resource: the payload is read where it lies.
+            TPtrFile Payload(InPlace, L);
+            DecompressBlock(Payload, Block, What + ", payload");
+            Source.Seek(Source.GetPosition() + L);
+        } else {
+            TMemFile Payload;
+            Payload.Data.resize(size_t(L));
+            R.Bytes(Payload.Data.data(), L, "payload");
+            DecompressBlock(Payload, Block, What + ", payload");
+        }
         TReader B(Block, What + ", decompressed");
         const int32_t LineCount = B.Count("line count", MinLineRecord);
         Page.Lines.reserve(size_t(LineCount));
@@ -215,8 +228,9 @@ void LoadPageLines(TPage& Page, TFile& Source) {
             B.Bytes(Items.data(), ItemCount * ItemRecord, "items");
             Line->Items.reserve(size_t(ItemCount));
             for (size_t K = 0; K < Items.size(); K += ItemRecord)
-                Line->Items.push_back(std::make_unique<TViewItem>(
-                    uint16_t(Items[K] | Items[K + 1] << 8), uint16_t(Items[K + 2] | Items[K + 3] << 8)));
+                Line->Items.push_back(
+                    std::make_unique<TViewItem>(uint16_t(Items[K] | Items[K + 1] << 8),
+                                                uint16_t(Items[K + 2] | Items[K + 3] << 8)));
             Page.Lines.push_back(std::move(Line));
         }
     } catch (...) {
@@ -250,9 +264,11 @@ void LoadBook(TBook& Book, std::unique_ptr<TFile> Source, const TNotify& OnHeade
                        " entries; a book needs at least 2 (one page and the trailing entry)",
                    TableAt);
         std::vector<int32_t> Offsets(static_cast<size_t>(N));
-        for (int32_t& Offset : Offsets) Offset = R.Int32("page offset");
+        for (int32_t& Offset : Offsets)
+            Offset = R.Int32("page offset");
         int32_t StyleAt = 0;
-        for (int32_t I = 0; I < N; ++I) StyleAt = CheckPageBlock(S, R, I, Offsets[size_t(I)]);
+        for (int32_t I = 0; I < N; ++I)
+            StyleAt = CheckPageBlock(S, R, I, Offsets[size_t(I)]);
 
         Book.Pages.clear();
         Book.Pages.reserve(size_t(N));
@@ -290,5 +306,7 @@ void LoadBookResource(TBook& Book, const TNotify& OnHeader) {
 }
 
 #ifndef _WIN32
-std::unique_ptr<TFile> OpenBookResourceStream() { return nullptr; }
+std::unique_ptr<TFile> OpenBookResourceStream() {
+    return nullptr;
+}
 #endif

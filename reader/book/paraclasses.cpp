@@ -26,12 +26,18 @@ int32_t SatSub(int32_t A, int32_t B) {
 
 namespace {
 
-bool IsPicture(uint8_t Kind) { return Kind == skPicture || Kind == skGlyph; }
+bool IsPicture(uint8_t Kind) {
+    return Kind == skPicture || Kind == skGlyph;
+}
 
-std::string CharText(uint16_t Code) { return std::string(1, char(Code & 0xFF)); }
+std::string CharText(uint16_t Code) {
+    return std::string(1, char(Code & 0xFF));
+}
 
 // Sizes of a picture item; nullptr for a missing picture.
-TImageItem* Picture(const TViewItem& Item) { return ImageAt(Item.Code); }
+TImageItem* Picture(const TViewItem& Item) {
+    return ImageAt(Item.Code);
+}
 
 // A page-number reference whose anchor exists.
 bool IsAnchorPage(const TViewItem& Item) {
@@ -47,9 +53,13 @@ TSurface* TextSurface(const TViewItem& Item, bool SelectOwnFont) {
 
 } // namespace
 
-uint8_t TViewItem::ItemKind() const { return StyleKind(Style); }
+uint8_t TViewItem::ItemKind() const {
+    return StyleKind(Style);
+}
 
-bool TViewItem::IsChar(uint16_t C) const { return ItemKind() == skChar && Code == C; }
+bool TViewItem::IsChar(uint16_t C) const {
+    return ItemKind() == skChar && Code == C;
+}
 
 int32_t TViewItem::ItemWidth() {
     if (Width != -1) return Width;
@@ -122,12 +132,15 @@ void TLine::AddItem(std::unique_ptr<TViewItem> Item) {
 void TLine::MeasureLine() {
     Width = 0;
     if (Items.empty()) return;
-    for (auto& Item : Items) Width = SatAdd(Width, Item->ItemWidth());
+    for (auto& Item : Items)
+        Width = SatAdd(Width, Item->ItemWidth());
     if ((Align == laRight || Align == laCentre) && Items.back()->IsChar(chSpace))
         Width = SatSub(Width, Items.back()->ItemWidth());
 }
 
-int32_t TLine::FullWidth() const { return SatAdd(SatAdd(Width, LeftIndent), RightIndent); }
+int32_t TLine::FullWidth() const {
+    return SatAdd(SatAdd(Width, LeftIndent), RightIndent);
+}
 
 void TPage::UnloadPage() {
     if (Offset == 0 || Unloaded) return;

@@ -15,14 +15,14 @@
 #include <vector>
 
 // Control codes of style 0.
-constexpr uint16_t ccAlignLeft = 1;    // codes 1..4 set Align to 0..3 in AddItem
+constexpr uint16_t ccAlignLeft = 1; // codes 1..4 set Align to 0..3 in AddItem
 constexpr uint16_t ccAlignJustify = 4;
-constexpr uint16_t ccLineEnd = 13;     // never kept in a line
+constexpr uint16_t ccLineEnd = 13; // never kept in a line
 
 // Character codes with a meaning of their own.
-constexpr uint16_t chHardSpace = 31;   // measured as a space, drawn as nothing
+constexpr uint16_t chHardSpace = 31; // measured as a space, drawn as nothing
 constexpr uint16_t chSpace = 32;
-constexpr uint16_t chZeroWidth = 150;  // width 0, never cached
+constexpr uint16_t chZeroWidth = 150; // width 0, never cached
 
 // Line alignments.
 constexpr uint8_t laLeft = 0;
@@ -31,13 +31,19 @@ constexpr uint8_t laCentre = 2;
 constexpr uint8_t laJustify = 3;
 
 class TViewItem {
-public:
+  public:
     TViewItem() = default;
     TViewItem(uint16_t Code, uint16_t Style) : Code(Code), Style(Style) {}
 
     // Set the field and forget the measured width.
-    void SetCode(uint16_t C) { Code = C; Width = -1; }
-    void SetStyle(uint16_t S) { Style = S; Width = -1; }
+    void SetCode(uint16_t C) {
+        Code = C;
+        Width = -1;
+    }
+    void SetStyle(uint16_t S) {
+        Style = S;
+        Width = -1;
+    }
 
     uint8_t ItemKind() const;
     // Cached Width if measured. Pictures (kinds 2, 4): the picture's width,
@@ -62,7 +68,7 @@ public:
 };
 
 class TLine {
-public:
+  public:
     explicit TLine(uint8_t Align = laLeft) : Align(Align) {}
 
     // Style 0 codes 1..4 set Align to Code - 1 (the item is still added);
@@ -85,7 +91,7 @@ public:
 };
 
 class TPage {
-public:
+  public:
     // Frees the lines and sets Unloaded, unless Offset is 0 (a page with no
     // block to read them back from) or the page is already unloaded.
     void UnloadPage();

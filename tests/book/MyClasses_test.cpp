@@ -18,7 +18,8 @@ std::vector<uint8_t> Bytes(TFile& F) {
 
 std::string TempName(const char* Tag) {
     return (std::filesystem::temp_directory_path() /
-            (std::string(Tag) + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+            (std::string(Tag) +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
         .string();
 }
 
@@ -72,7 +73,8 @@ TEST(MyClasses, MemoryStreamsNeverReadOrWriteOutsideTheirData) {
             F->Seek(C.Position);
             EXPECT_EQ(F->Read(Out, C.Count), C.Got);
             EXPECT_EQ(F->GetPosition(), C.Position + C.Got);
-            for (int32_t I = 0; I < C.Got; ++I) EXPECT_EQ(Out[I], Block[C.Position + I]);
+            for (int32_t I = 0; I < C.Got; ++I)
+                EXPECT_EQ(Out[I], Block[C.Position + I]);
             EXPECT_EQ(Out[C.Got], 0xCC);
         }
     }
@@ -153,11 +155,20 @@ TEST(MyClasses, SmallRoutines) {
     struct TInt {
         const char* Text;
         int32_t Value;
-    } Ints[] = {{"0", 0},       {"42", 42},          {"-7", -7},          {"  15", 15},
-                {"+3", 3},      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-                {"2147483648", -1}, {"12a", -1},      {"", -1},            {"-", -1},
+    } Ints[] = {{"0", 0},
+                {"42", 42},
+                {"-7", -7},
+                {"  15", 15},
+                {"+3", 3},
+                {"2147483647", INT32_MAX},
+                {"-2147483648", INT32_MIN},
+                {"2147483648", -1},
+                {"12a", -1},
+                {"", -1},
+                {"-", -1},
                 {"1 ", -1}};
-    for (const TInt& C : Ints) EXPECT_EQ(StrToInt(C.Text, -1), C.Value) << C.Text;
+    for (const TInt& C : Ints)
+        EXPECT_EQ(StrToInt(C.Text, -1), C.Value) << C.Text;
     EXPECT_EQ(IntToStr(-120), "-120");
     EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
     struct TClamp {
@@ -193,6 +204,7 @@ TEST(MyClasses, ReaderFailsRecordsWithFieldAndOffset) {
         R.Count("entries", 4);
         FAIL();
     } catch (const EBookError& E) {
-        EXPECT_STREQ(E.what(), "test block: entries -16 does not fit in the 0 bytes left at offset 0");
+        EXPECT_STREQ(E.what(),
+                     "test block: entries -16 does not fit in the 0 bytes left at offset 0");
     }
 }

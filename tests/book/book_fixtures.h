@@ -23,6 +23,17 @@ inline std::unique_ptr<TFile> Source(const std::vector<uint8_t>& Bytes) {
     return F;
 }
 
+// A stream over Bytes in place, as over a mapped resource; Bytes must
+// outlive it.
+inline std::unique_ptr<TFile> Mapped(const std::vector<uint8_t>& Bytes) {
+    return std::make_unique<TPtrFile>(static_cast<const void*>(Bytes.data()),
+                                      int32_t(Bytes.size()));
+}
+
+// Both kinds of source the loader meets.
+using TSourceMaker = std::unique_ptr<TFile> (*)(const std::vector<uint8_t>&);
+inline const TSourceMaker SourceKinds[] = {Source, Mapped};
+
 // A line of Count items of Style with codes From, From + 1, ...
 inline TBookLine Line(int32_t Height, std::vector<TBookItem> Items, uint8_t Align = 0) {
     TBookLine L;
@@ -66,7 +77,8 @@ inline TSample SampleBook(int32_t PageCount = 4) {
     W.SpineLine = 1;
     W.SpineColour = 0x00102030;
     W.AddImage({4, 1, 2, 1, {0x00FF0000, 0x000000FF}});
-    for (int D = 0; D < 10; ++D) W.AddImage({5, 0, 1, 2, {uint32_t(D), 0x00FFFFFF}});
+    for (int D = 0; D < 10; ++D)
+        W.AddImage({5, 0, 1, 2, {uint32_t(D), 0x00FFFFFF}});
     W.AddAnchor("start", 0);
     W.AddAnchor("", PageCount - 1);
     TBookStyle Text;
@@ -81,7 +93,8 @@ inline TSample SampleBook(int32_t PageCount = 4) {
     for (int32_t P = 0; P < PageCount; ++P) {
         TBookPage Page;
         Page.Reserved = uint8_t(P % 2 ? 0xA5 : 0);
-        Page.Lines.push_back(Line(20, {{uint16_t(P), 0}, {'H', uint16_t(S.TextStyle)}, {'i', uint16_t(S.TextStyle)}}));
+        Page.Lines.push_back(Line(
+            20, {{uint16_t(P), 0}, {'H', uint16_t(S.TextStyle)}, {'i', uint16_t(S.TextStyle)}}));
         Page.Lines.push_back(Line(18, {{0, uint16_t(S.LinkStyle)}, {1, 4}}, 2));
         W.AddPage(Page);
     }
@@ -91,7 +104,7 @@ inline TSample SampleBook(int32_t PageCount = 4) {
 // Fixed advances per character (Advance[c], else 10), height 14, ascent
 // 11; counts font selections and measurements.
 class TCountingText : public TTextDevice {
-public:
+  public:
     void SelectFont(const TLogFont& Font, uint32_t) override {
         ++Selects;
         Height = Font.lfHeight < 0 ? -Font.lfHeight : 14;
@@ -100,7 +113,8 @@ public:
     TTextExtent MeasureText(const std::string& S) override {
         ++Measures;
         TTextExtent E;
-        for (unsigned char C : S) E.cx += Advance.count(C) ? Advance[C] : 10;
+        for (unsigned char C : S)
+            E.cx += Advance.count(C) ? Advance[C] : 10;
         E.cy = Height;
         return E;
     }
@@ -115,7 +129,7 @@ public:
 
 // PageSurface for the length of a test, with a counting text device.
 class TSurfaceScope {
-public:
+  public:
     TSurfaceScope() : Surface(64, 32) {
         auto D = std::make_unique<TCountingText>();
         Text = D.get();
@@ -127,7 +141,7 @@ public:
     TSurface Surface;
     TCountingText* Text;
 
-private:
+  private:
     TSurface* Saved;
 };
 

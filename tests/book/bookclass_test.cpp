@@ -11,7 +11,8 @@ namespace {
 
 // A book of Count pages without a source (pages with no block).
 void Pages(TBook& B, int32_t Count) {
-    for (int32_t I = 0; I < Count; ++I) B.Pages.push_back(std::make_unique<TPage>());
+    for (int32_t I = 0; I < Count; ++I)
+        B.Pages.push_back(std::make_unique<TPage>());
 }
 
 // Two columns when 2 * (BookWidth - margins) < BookWidth.
@@ -78,7 +79,8 @@ TEST(Bookclass, NextAndPrevStepByTheirOwnRules) {
         B.GoToPage(C.Start);
         TEvents E;
         E.Bind(B);
-        for (size_t I = 0; I < C.Visits.size() + 1; ++I) C.Forward ? B.NextPage() : B.PrevPage();
+        for (size_t I = 0; I < C.Visits.size() + 1; ++I)
+            C.Forward ? B.NextPage() : B.PrevPage();
         EXPECT_EQ(E.Changes, C.Visits);
         EXPECT_EQ(E.Ends, C.Ends);
         EXPECT_EQ(B.PageIndex, C.Visits.empty() ? C.Start : C.Visits.back());
@@ -88,8 +90,8 @@ TEST(Bookclass, NextAndPrevStepByTheirOwnRules) {
 TEST(Bookclass, SpreadStart) {
     struct TCase {
         int32_t FirstSpread, I, Start;
-    } Cases[] = {{1, 0, -1}, {1, 1, 1}, {1, 2, 1}, {1, 5, 5}, {0, 0, 0}, {0, 3, 2},
-                 {2, 7, 6},  {1, -2, -3}, {0, -1, -2}, {1, INT32_MIN, INT32_MIN}};
+    } Cases[] = {{1, 0, -1}, {1, 1, 1}, {1, 2, 1},   {1, 5, 5},   {0, 0, 0},
+                 {0, 3, 2},  {2, 7, 6}, {1, -2, -3}, {0, -1, -2}, {1, INT32_MIN, INT32_MIN}};
     for (const TCase& C : Cases) {
         TBook B;
         B.FirstSpreadPage = C.FirstSpread;
@@ -115,8 +117,8 @@ TEST(Bookclass, GoToPage) {
         int32_t To, Index;
         size_t Changes;
         int Ends;
-    } Steps[] = {{0, 0, 0, 0},  {-4, 0, 0, 0}, {3, 3, 1, 0},  {3, 3, 1, 0},
-                 {5, 3, 1, 1},  {4, 4, 2, 1},  {-1, 0, 3, 1}, {INT32_MAX, 0, 3, 2}};
+    } Steps[] = {{0, 0, 0, 0}, {-4, 0, 0, 0}, {3, 3, 1, 0},  {3, 3, 1, 0},
+                 {5, 3, 1, 1}, {4, 4, 2, 1},  {-1, 0, 3, 1}, {INT32_MAX, 0, 3, 2}};
     for (const TStep& S : Steps) {
         B.GoToPage(S.To);
         EXPECT_EQ(B.PageIndex, S.Index) << S.To;
@@ -158,11 +160,13 @@ TEST(Bookclass, OnlyTheShownPagesHoldLines) {
         int32_t To;
         bool Facing;
         std::vector<int32_t> Loaded;
-    } Steps[] = {{3, true, {3, 4}}, {5, true, {5, 6}}, {3, false, {3}}, {7, true, {7}}, {0, false, {0}}};
+    } Steps[] = {
+        {3, true, {3, 4}}, {5, true, {5, 6}}, {3, false, {3}}, {7, true, {7}}, {0, false, {0}}};
     for (const TStep& St : Steps) {
         B.GoToPage(St.To);
         // Moving never loads: only what was shown is dropped.
-        for (int32_t I : Loaded()) EXPECT_TRUE(I == St.To || I == St.To + 1) << I;
+        for (int32_t I : Loaded())
+            EXPECT_TRUE(I == St.To || I == St.To + 1) << I;
         TPage& Page = B.CurrentPage();
         ASSERT_EQ(Page.Lines.size(), 2u);
         EXPECT_EQ(Page.Lines[0]->Items[0]->Code, St.To); // read again from the source

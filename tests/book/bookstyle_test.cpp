@@ -20,7 +20,7 @@ TStyle Make(uint8_t Kind, const std::string& Name = "", int32_t Size = 0, int32_
 }
 
 class Bookstyle : public testing::Test {
-protected:
+  protected:
     void SetUp() override { InitStyles(); }
     void TearDown() override { InitStyles(); }
 };
@@ -85,7 +85,8 @@ TEST_F(Bookstyle, ComparisonRules) {
         {"both kind 2, fonts differ", Make(2, "X", 9), Make(2, "Y", 10), true},
         {"links differ", Make(2, "", 0, 0, "a"), Make(2, "", 0, 0, "b"), false},
     };
-    for (const TCase& C : Cases) EXPECT_EQ(SameStyle(C.A, C.B), C.Same) << C.Name;
+    for (const TCase& C : Cases)
+        EXPECT_EQ(SameStyle(C.A, C.B), C.Same) << C.Name;
 }
 
 TEST_F(Bookstyle, StoredSumIsComparedButRecomputedWhenAdded) {

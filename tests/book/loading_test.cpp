@@ -21,9 +21,12 @@ namespace {
 
 // --- a book from the format tables, with no help from the writer ---
 
-void U8(std::vector<uint8_t>& B, uint8_t V) { B.push_back(V); }
+void U8(std::vector<uint8_t>& B, uint8_t V) {
+    B.push_back(V);
+}
 void I32(std::vector<uint8_t>& B, int32_t V) {
-    for (int I = 0; I < 4; ++I) B.push_back(uint8_t(uint32_t(V) >> (8 * I)));
+    for (int I = 0; I < 4; ++I)
+        B.push_back(uint8_t(uint32_t(V) >> (8 * I)));
 }
 void U16(std::vector<uint8_t>& B, uint16_t V) {
     B.push_back(uint8_t(V));
@@ -34,7 +37,8 @@ void Str(std::vector<uint8_t>& B, const std::string& S) {
     B.insert(B.end(), S.begin(), S.end());
 }
 void Put32(std::vector<uint8_t>& B, size_t At, int32_t V) {
-    for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+    for (int I = 0; I < 4; ++I)
+        B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
 }
 int32_t Get32(const std::vector<uint8_t>& B, size_t At) {
     return int32_t(uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 |
@@ -111,7 +115,8 @@ struct THandBook {
         I32(AnchorBlock, 0);
 
         I32(Page0, 1);
-        for (int32_t V : {33, 20, 15, 5, 2, 4}) I32(Page0, V);
+        for (int32_t V : {33, 20, 15, 5, 2, 4})
+            I32(Page0, V);
         U8(Page0, 2);
         I32(Page0, 2);
         U16(Page0, 0x41);
@@ -122,7 +127,8 @@ struct THandBook {
         I32(Trailing, 0);
 
         I32(StyleBlock, 6);
-        for (uint8_t Kind : {0, 2, 4, 0, 0}) StyleRecord("", 0, 0, 0, 0, Kind, "");
+        for (uint8_t Kind : {0, 2, 4, 0, 0})
+            StyleRecord("", 0, 0, 0, 0, Kind, "");
         StyleRecord("Mono", 5, 10, 0x000000FF, 999, 1, "http://x");
     }
 
@@ -168,14 +174,19 @@ struct THandBook {
     }
 };
 
+// The message of the failed load, the same from both kinds of source.
 std::string LoadError(const std::vector<uint8_t>& Bytes) {
-    TBook Book;
-    try {
-        LoadBook(Book, bookfix::Source(Bytes));
-    } catch (const EBookError& E) {
-        return E.what();
+    std::string Messages[2];
+    for (int K = 0; K < 2; ++K) {
+        TBook Book;
+        try {
+            LoadBook(Book, bookfix::SourceKinds[K](Bytes));
+        } catch (const EBookError& E) {
+            Messages[K] = E.what();
+        }
     }
-    return "";
+    EXPECT_EQ(Messages[0], Messages[1]);
+    return Messages[0];
 }
 
 } // namespace
@@ -183,75 +194,77 @@ std::string LoadError(const std::vector<uint8_t>& Bytes) {
 TEST(Loading, HandLaidBookLoadsEveryField) {
     THandBook Hand;
     const std::vector<uint8_t> Bytes = Hand.Assemble();
-    TBook Book;
-    LoadBook(Book, bookfix::Source(Bytes));
+    for (bookfix::TSourceMaker Kind : bookfix::SourceKinds) {
+        TBook Book;
+        LoadBook(Book, Kind(Bytes));
 
-    EXPECT_EQ(Book.Title, "Hand");
-    EXPECT_EQ(Book.Author, "Me");
-    EXPECT_EQ(Book.Publisher, "");
-    EXPECT_EQ(Book.Edition, "2");
-    EXPECT_EQ(Book.BookWidth, 500);
-    EXPECT_EQ(Book.BookHeight, 300);
-    EXPECT_EQ(Book.LeftMargin, 10);
-    EXPECT_EQ(Book.TopMargin, 12);
-    EXPECT_EQ(Book.RightMargin, 260);
-    EXPECT_EQ(Book.BottomMargin, 20);
-    EXPECT_EQ(Book.BackgroundImage, 0);
-    EXPECT_EQ(Book.DigitImages, -1);
-    EXPECT_EQ(Book.GlyphBlend, 128);
-    EXPECT_EQ(Book.GlyphKeyColour, 0x00332211u);
-    EXPECT_EQ(Book.FirstSpreadPage, 1);
-    EXPECT_EQ(Book.SpineLine, 1);
-    EXPECT_EQ(Book.SpineColour, 0x00ABCDEF);
-    EXPECT_TRUE(std::equal(Hand.Header.begin(), Hand.Header.end(), Book.Header.begin()));
+        EXPECT_EQ(Book.Title, "Hand");
+        EXPECT_EQ(Book.Author, "Me");
+        EXPECT_EQ(Book.Publisher, "");
+        EXPECT_EQ(Book.Edition, "2");
+        EXPECT_EQ(Book.BookWidth, 500);
+        EXPECT_EQ(Book.BookHeight, 300);
+        EXPECT_EQ(Book.LeftMargin, 10);
+        EXPECT_EQ(Book.TopMargin, 12);
+        EXPECT_EQ(Book.RightMargin, 260);
+        EXPECT_EQ(Book.BottomMargin, 20);
+        EXPECT_EQ(Book.BackgroundImage, 0);
+        EXPECT_EQ(Book.DigitImages, -1);
+        EXPECT_EQ(Book.GlyphBlend, 128);
+        EXPECT_EQ(Book.GlyphKeyColour, 0x00332211u);
+        EXPECT_EQ(Book.FirstSpreadPage, 1);
+        EXPECT_EQ(Book.SpineLine, 1);
+        EXPECT_EQ(Book.SpineColour, 0x00ABCDEF);
+        EXPECT_TRUE(std::equal(Hand.Header.begin(), Hand.Header.end(), Book.Header.begin()));
 
-    ASSERT_EQ(Images.size(), 1u);
-    EXPECT_EQ(Images[0]->Baseline, 7);
-    EXPECT_EQ(Images[0]->Overlap, 2);
-    ASSERT_EQ(Images[0]->ImageWidth(), 2u);
-    EXPECT_EQ(Images[0]->Image->CellAt(0, 0), 0x00FF0000u);
-    EXPECT_EQ(Images[0]->Image->CellAt(1, 0), 0x000000FFu);
+        ASSERT_EQ(Images.size(), 1u);
+        EXPECT_EQ(Images[0]->Baseline, 7);
+        EXPECT_EQ(Images[0]->Overlap, 2);
+        ASSERT_EQ(Images[0]->ImageWidth(), 2u);
+        EXPECT_EQ(Images[0]->Image->CellAt(0, 0), 0x00FF0000u);
+        EXPECT_EQ(Images[0]->Image->CellAt(1, 0), 0x000000FFu);
 
-    ASSERT_EQ(Anchors.size(), 2u);
-    EXPECT_EQ(Anchors[0].Name, "");
-    EXPECT_EQ(Anchors[1].Name, "end");
-    EXPECT_EQ(Anchors[1].Page, 0);
+        ASSERT_EQ(Anchors.size(), 2u);
+        EXPECT_EQ(Anchors[0].Name, "");
+        EXPECT_EQ(Anchors[1].Name, "end");
+        EXPECT_EQ(Anchors[1].Page, 0);
 
-    // Two table entries make one page; the style block after the trailing
-    // one was still found.
-    ASSERT_EQ(Book.PageCount(), 1);
-    EXPECT_EQ(Book.Pages[0]->Offset, int32_t(Hand.Page0At));
-    EXPECT_TRUE(Book.Pages[0]->Unloaded);
-    EXPECT_EQ(Book.PageIndex, 0);
-    ASSERT_EQ(Styles.size(), 6u);
-    const TStyle& Mono = *Styles[5];
-    EXPECT_EQ(Mono.Kind, 1);
-    EXPECT_EQ(Mono.Font.Name, "Mono");
-    EXPECT_EQ(Mono.Font.StyleBits, 5);
-    EXPECT_EQ(Mono.Font.Size, 10);
-    EXPECT_EQ(Mono.Font.Colour, 0xFF);
-    EXPECT_EQ(Mono.Font.NameSum, 'M' + 'o' + 'n' + 'o'); // recomputed when added
-    EXPECT_EQ(Mono.LinkText, "http://x");
+        // Two table entries make one page; the style block after the trailing
+        // one was still found.
+        ASSERT_EQ(Book.PageCount(), 1);
+        EXPECT_EQ(Book.Pages[0]->Offset, int32_t(Hand.Page0At));
+        EXPECT_TRUE(Book.Pages[0]->Unloaded);
+        EXPECT_EQ(Book.PageIndex, 0);
+        ASSERT_EQ(Styles.size(), 6u);
+        const TStyle& Mono = *Styles[5];
+        EXPECT_EQ(Mono.Kind, 1);
+        EXPECT_EQ(Mono.Font.Name, "Mono");
+        EXPECT_EQ(Mono.Font.StyleBits, 5);
+        EXPECT_EQ(Mono.Font.Size, 10);
+        EXPECT_EQ(Mono.Font.Colour, 0xFF);
+        EXPECT_EQ(Mono.Font.NameSum, 'M' + 'o' + 'n' + 'o'); // recomputed when added
+        EXPECT_EQ(Mono.LinkText, "http://x");
 
-    // The nonzero reserved byte is read like zero.
-    TPage& Page = Book.CurrentPage();
-    EXPECT_EQ(Book.PageError, "");
-    EXPECT_FALSE(Page.Unloaded);
-    ASSERT_EQ(Page.Lines.size(), 1u);
-    const TLine& L = *Page.Lines[0];
-    EXPECT_EQ(L.Width, 33);
-    EXPECT_EQ(L.Height, 20);
-    EXPECT_EQ(L.Ascent, 15);
-    EXPECT_EQ(L.Descent, 5);
-    EXPECT_EQ(L.LeftIndent, 2);
-    EXPECT_EQ(L.RightIndent, 4);
-    EXPECT_EQ(L.Align, 2);
-    ASSERT_EQ(L.Items.size(), 2u);
-    EXPECT_EQ(L.Items[0]->Code, 0x41);
-    EXPECT_EQ(L.Items[0]->Style, 5);
-    EXPECT_EQ(L.Items[0]->Width, -1);
-    EXPECT_EQ(L.Items[1]->Code, 0);
-    EXPECT_EQ(L.Items[1]->Style, 1);
+        // The nonzero reserved byte is read like zero.
+        TPage& Page = Book.CurrentPage();
+        EXPECT_EQ(Book.PageError, "");
+        EXPECT_FALSE(Page.Unloaded);
+        ASSERT_EQ(Page.Lines.size(), 1u);
+        const TLine& L = *Page.Lines[0];
+        EXPECT_EQ(L.Width, 33);
+        EXPECT_EQ(L.Height, 20);
+        EXPECT_EQ(L.Ascent, 15);
+        EXPECT_EQ(L.Descent, 5);
+        EXPECT_EQ(L.LeftIndent, 2);
+        EXPECT_EQ(L.RightIndent, 4);
+        EXPECT_EQ(L.Align, 2);
+        ASSERT_EQ(L.Items.size(), 2u);
+        EXPECT_EQ(L.Items[0]->Code, 0x41);
+        EXPECT_EQ(L.Items[0]->Style, 5);
+        EXPECT_EQ(L.Items[0]->Width, -1);
+        EXPECT_EQ(L.Items[1]->Code, 0);
+        EXPECT_EQ(L.Items[1]->Style, 1);
+    }
 }
 
 TEST(Loading, WriterBooksLoadAlikeWhereverTheirPageBlocksLie) {
@@ -259,7 +272,9 @@ TEST(Loading, WriterBooksLoadAlikeWhereverTheirPageBlocksLie) {
         const char* Name;
         bool Reverse;
         int32_t Gap;
-    } Cases[] = {{"in order", false, 0}, {"reversed", true, 0}, {"gaps", false, 13},
+    } Cases[] = {{"in order", false, 0},
+                 {"reversed", true, 0},
+                 {"gaps", false, 13},
                  {"reversed with gaps", true, 7}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -319,7 +334,7 @@ TEST(Loading, HeaderNotificationComesOnceBeforeThePictures) {
 TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
     struct TCase {
         const char* Name;
-        std::function<void(THandBook&)> Parts;            // change decompressed blocks
+        std::function<void(THandBook&)> Parts;                        // change decompressed blocks
         std::function<void(THandBook&, std::vector<uint8_t>&)> Bytes; // change the result
         std::string Message;
     };
@@ -330,8 +345,7 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
         H.Assemble();
         return H;
     }();
-    const std::string Img = std::to_string(Ref.ImageAt),
-                      Sty = std::to_string(Ref.StyleAt);
+    const std::string Img = std::to_string(Ref.ImageAt), Sty = std::to_string(Ref.StyleAt);
     const TCase Cases[] = {
         {"empty source", None, [](THandBook&, std::vector<uint8_t>& B) { B.clear(); },
          "book: header needs 1595 bytes, only 0 left at offset 0"},
@@ -350,7 +364,9 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
          [](THandBook& H, std::vector<uint8_t>& B) { B[H.ImageAt + 4 + 20] ^= 0x55; },
          "image block: damaged bzip2 data at offset " + Img},
         {"image block cut short", None,
-         [](THandBook& H, std::vector<uint8_t>& B) { Put32(B, H.ImageAt, Get32(B, H.ImageAt) - 12); },
+         [](THandBook& H, std::vector<uint8_t>& B) {
+             Put32(B, H.ImageAt, Get32(B, H.ImageAt) - 12);
+         },
          "image block: bzip2 stream ends before its end marker at offset " + Img},
         {"image count beyond the block", [](THandBook& H) { Put32(H.Images, 0, 1000); }, Same,
          "image block: image count 1000 does not fit in the"},
@@ -370,7 +386,9 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
          [](THandBook& H, std::vector<uint8_t>& B) { Put32(B, H.TableAt, 100000000); },
          "book: page-table count 100000000 does not fit in the"},
         {"page offset past the end", None,
-         [](THandBook& H, std::vector<uint8_t>& B) { Put32(B, H.TableAt + 4, int32_t(B.size()) + 10); },
+         [](THandBook& H, std::vector<uint8_t>& B) {
+             Put32(B, H.TableAt + 4, int32_t(B.size()) + 10);
+         },
          "book: page 0 offset"},
         {"page offset inside the header", None,
          [](THandBook& H, std::vector<uint8_t>& B) { Put32(B, H.TableAt + 8, 12); },
@@ -378,13 +396,12 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
         {"page block longer than the book", None,
          [](THandBook& H, std::vector<uint8_t>& B) { Put32(B, H.Page0At + 1, 0x10000000); },
          "book: page 0 block length 268435456 passes the end of the book"},
-        {"no style block", None,
-         [](THandBook& H, std::vector<uint8_t>& B) { B.resize(H.StyleAt); },
+        {"no style block", None, [](THandBook& H, std::vector<uint8_t>& B) { B.resize(H.StyleAt); },
          "style block: compressed size needs 4 bytes, only 0 left at offset " + Sty},
         {"style record cut", [](THandBook& H) { H.StyleBlock.resize(H.StyleBlock.size() - 3); },
          Same, "style block: record 5 at offset"},
-        {"style count beyond the block", [](THandBook& H) { Put32(H.StyleBlock, 0, 70000); },
-         Same, "style block: style count 70000 does not fit"},
+        {"style count beyond the block", [](THandBook& H) { Put32(H.StyleBlock, 0, 70000); }, Same,
+         "style block: style count 70000 does not fit"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -421,14 +438,16 @@ TEST(Loading, DamagedPagesShowEmptyAndSayWhy) {
         THandBook H;
         std::vector<uint8_t> Bytes = H.Assemble();
         C.Damage(H, Bytes);
-        TBook Book;
-        LoadBook(Book, bookfix::Source(Bytes));
-        TPage& Page = Book.CurrentPage();
-        EXPECT_TRUE(Page.Lines.empty());
-        EXPECT_FALSE(Page.Unloaded);
-        EXPECT_NE(Book.PageError.find("page block at offset " + std::to_string(H.Page0At)),
-                  std::string::npos);
-        EXPECT_NE(Book.PageError.find(C.Message), std::string::npos) << Book.PageError;
+        for (bookfix::TSourceMaker Kind : bookfix::SourceKinds) {
+            TBook Book;
+            LoadBook(Book, Kind(Bytes));
+            TPage& Page = Book.CurrentPage();
+            EXPECT_TRUE(Page.Lines.empty());
+            EXPECT_FALSE(Page.Unloaded);
+            EXPECT_NE(Book.PageError.find("page block at offset " + std::to_string(H.Page0At)),
+                      std::string::npos);
+            EXPECT_NE(Book.PageError.find(C.Message), std::string::npos) << Book.PageError;
+        }
     }
 
     struct TLinesCase {
@@ -498,11 +517,15 @@ TEST(Loading, DecompressBlockLeavesExactBytesAndSourceAfterTheBlock) {
 TEST(Loading, FindsBookBinThenTheSaveFolder) {
     namespace fs = std::filesystem;
     const fs::path Old = fs::current_path();
-    const fs::path Dir = fs::temp_directory_path() / ("book-source-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path Dir =
+        fs::temp_directory_path() /
+        ("book-source-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(Dir);
     fs::current_path(Dir);
     auto Write = [](const std::string& Name, const std::vector<uint8_t>& B) {
-        std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(B.data()), long(B.size()));
+        std::ofstream(Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(B.data()), long(B.size()));
     };
     bookfix::TSample One = bookfix::SampleBook(1);
     bookfix::TSample Three = bookfix::SampleBook(3);

@@ -14,7 +14,7 @@ namespace {
 // Styles 5 (text, 12 points -> height 16) and 6 (text, 9 points, height 12);
 // pictures 0 (3 x 2, baseline 2, overlap 1) and 1 (5 x 4); one anchor.
 class Paraclasses : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitStyles();
         ClearImages();
@@ -31,7 +31,8 @@ protected:
         TMemFile Block;
         Block.Data = W.ImageBlockBytes();
         TReader R(Block, "images");
-        for (int32_t N = R.Int32("count"); N > 0; --N) AddImage(Block);
+        for (int32_t N = R.Int32("count"); N > 0; --N)
+            AddImage(Block);
         Anchors = {{"a", 7}};
     }
     void TearDown() override {
@@ -157,11 +158,15 @@ TEST_F(Paraclasses, MeasureLineLeavesATrailingSpaceOutOnlyWhenAlignedRightOrCent
         uint8_t Align;
         bool TrailingSpace;
         int32_t Width;
-    } Cases[] = {{laLeft, true, 10 + 4 + 10 + 4},    {laJustify, true, 28},
-                 {laRight, true, 24},                {laCentre, true, 24},
-                 {laRight, false, 10 + 4 + 10},      {laCentre, false, 24}};
+    } Cases[] = {{laLeft, true, 10 + 4 + 10 + 4},
+                 {laJustify, true, 28},
+                 {laRight, true, 24},
+                 {laCentre, true, 24},
+                 {laRight, false, 10 + 4 + 10},
+                 {laCentre, false, 24}};
     for (const TCase& C : Cases) {
-        SCOPED_TRACE(testing::Message() << "align " << int(C.Align) << " space " << C.TrailingSpace);
+        SCOPED_TRACE(testing::Message()
+                     << "align " << int(C.Align) << " space " << C.TrailingSpace);
         TLine L(C.Align);
         L.Items.push_back(Item('A', Text));
         L.Items.push_back(Item(' ', Text));

@@ -10,7 +10,7 @@
 namespace {
 
 class TBytes {
-public:
+  public:
     void U8(uint8_t V) { Data.push_back(V); }
     void U16(uint16_t V) {
         U8(uint8_t(V));
@@ -18,7 +18,8 @@ public:
     }
     void I32(int32_t V) {
         const uint32_t U = uint32_t(V);
-        for (int Shift = 0; Shift < 32; Shift += 8) U8(uint8_t(U >> Shift));
+        for (int Shift = 0; Shift < 32; Shift += 8)
+            U8(uint8_t(U >> Shift));
     }
     void Raw(const std::vector<uint8_t>& B) { Data.insert(Data.end(), B.begin(), B.end()); }
     void Counted(const std::string& S) {
@@ -28,20 +29,21 @@ public:
         Data.insert(Data.end(), S.begin(), S.end());
     }
     void PutI32(size_t At, int32_t V) {
-        for (int I = 0; I < 4; ++I) Data[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+        for (int I = 0; I < 4; ++I)
+            Data[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
     }
     std::vector<uint8_t> Data;
 };
 
-void ShortString(std::vector<uint8_t>& Header, size_t At, const std::string& S,
-                 const char* Field) {
+void ShortString(std::vector<uint8_t>& Header, size_t At, const std::string& S, const char* Field) {
     if (S.size() > 255) throw EBookWriteError(std::string(Field) + " is longer than 255 bytes");
     Header[At] = uint8_t(S.size());
     std::memcpy(Header.data() + At + 1, S.data(), S.size());
 }
 
 void PutI32(std::vector<uint8_t>& B, size_t At, int32_t V) {
-    for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+    for (int I = 0; I < 4; ++I)
+        B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
 }
 
 // The reader's style comparison.
@@ -83,7 +85,8 @@ std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data) {
 
 int32_t FontNameSum(const std::string& Name) {
     uint32_t Sum = 0;
-    for (unsigned char C : Name) Sum += C;
+    for (unsigned char C : Name)
+        Sum += C;
     return int32_t(Sum);
 }
 
@@ -134,7 +137,8 @@ std::vector<uint8_t> TBookWriter::ImageBlockBytes() const {
         for (uint32_t Row = Image.Height; Row-- > 0;)
             for (uint32_t X = 0; X < Image.Width; ++X) {
                 const uint32_t C = Image.Cells[size_t(Row) * Image.Width + X];
-                for (int Shift = 0; Shift < 32; Shift += 8) Cells.push_back(uint8_t(C >> Shift));
+                for (int Shift = 0; Shift < 32; Shift += 8)
+                    Cells.push_back(uint8_t(C >> Shift));
             }
         const std::vector<uint8_t> Stream = Bzip2Compress(Cells);
         B.I32(Image.Baseline);
@@ -221,15 +225,18 @@ std::vector<uint8_t> TBookWriter::Build() const {
 
     // Table entries: the pages, then the trailing page.
     std::vector<const TBookPage*> Entries;
-    for (const TBookPage& P : PageList) Entries.push_back(&P);
+    for (const TBookPage& P : PageList)
+        Entries.push_back(&P);
     Entries.push_back(&TrailingPage);
     const int32_t N = ToInt32(Entries.size(), "page table");
     Out.I32(N);
     const size_t Table = Out.Data.size();
-    for (int32_t I = 0; I < N; ++I) Out.I32(0);
+    for (int32_t I = 0; I < N; ++I)
+        Out.I32(0);
 
     std::vector<size_t> Order;
-    for (size_t I = 0; I + 1 < Entries.size(); ++I) Order.push_back(I);
+    for (size_t I = 0; I + 1 < Entries.size(); ++I)
+        Order.push_back(I);
     if (ReversePageBlocks) std::vector<size_t>(Order.rbegin(), Order.rend()).swap(Order);
     Order.push_back(Entries.size() - 1);
     for (size_t I : Order) {

@@ -62,12 +62,12 @@ struct TBookPage {
 // Raised for what cannot be stored: a header text over 255 bytes, a picture
 // whose cells do not match its size, a style index out of range.
 class EBookWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TBookWriter {
-public:
+  public:
     TBookWriter();
 
     // Header. Texts are stored as 256-byte short strings.
@@ -114,7 +114,7 @@ public:
     std::vector<uint8_t> StyleBlockBytes() const;
     static std::vector<uint8_t> PageBytes(const TBookPage& Page);
 
-private:
+  private:
     std::vector<TBookImage> ImageList;
     std::vector<TBookAnchor> AnchorList;
     std::vector<TBookStyle> StyleList;

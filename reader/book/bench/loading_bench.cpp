@@ -41,7 +41,8 @@ TBookImage Glyph(uint32_t& Seed) {
     G.Baseline = 14;
     G.Cells.assign(size_t(G.Width) * G.Height, 0x00FFFFFF);
     for (int Stroke = 0; Stroke < 3; ++Stroke) {
-        const uint32_t X = Random(Seed) % G.Width, Y0 = 2 + Random(Seed) % 6, Y1 = 10 + Random(Seed) % 6;
+        const uint32_t X = Random(Seed) % G.Width, Y0 = 2 + Random(Seed) % 6,
+                       Y1 = 10 + Random(Seed) % 6;
         for (uint32_t Y = Y0; Y <= Y1; ++Y)
             for (uint32_t Dx = 0; Dx < 2 && X + Dx < G.Width; ++Dx) {
                 const uint32_t Grey = Dx ? 0x80 + Random(Seed) % 0x60 : Random(Seed) % 0x40;
@@ -68,8 +69,10 @@ const TFixture& Fixture() {
         W.BottomMargin = 40;
         W.FirstSpreadPage = 1;
         uint32_t Seed = 12345;
-        for (int I = 0; I < Glyphs; ++I) W.AddImage(Glyph(Seed));
-        for (int I = 0; I < 100; ++I) W.AddAnchor("anchor" + std::to_string(I), I * 3);
+        for (int I = 0; I < Glyphs; ++I)
+            W.AddImage(Glyph(Seed));
+        for (int I = 0; I < 100; ++I)
+            W.AddAnchor("anchor" + std::to_string(I), I * 3);
         for (int I = 0; I < 20; ++I) {
             TBookStyle S;
             S.FontName = "Face" + std::to_string(I);
@@ -123,7 +126,8 @@ void Load(bool WithPages) {
     LoadBook(Book, std::make_unique<TPtrFile>(static_cast<const void*>(F.Book.data()),
                                               int32_t(F.Book.size())));
     if (WithPages)
-        for (auto& Page : Book.Pages) LoadPageLines(*Page, *Book.Source);
+        for (auto& Page : Book.Pages)
+            LoadPageLines(*Page, *Book.Source);
     benchmark::DoNotOptimize(Book.Pages.data());
 }
 
@@ -133,26 +137,31 @@ void Bzip2Alone(bool WithPages) {
     auto One = [&](const TStream& S) {
         Out.resize(S.Out);
         unsigned Length = unsigned(S.Out);
-        if (BZ2_bzBuffToBuffDecompress(Out.data(), &Length,
-                                       const_cast<char*>(reinterpret_cast<const char*>(S.Data.data())),
-                                       unsigned(S.Data.size()), 0, 0) != BZ_OK)
+        if (BZ2_bzBuffToBuffDecompress(
+                Out.data(), &Length,
+                const_cast<char*>(reinterpret_cast<const char*>(S.Data.data())),
+                unsigned(S.Data.size()), 0, 0) != BZ_OK)
             throw std::runtime_error("bzip2 failed");
         benchmark::DoNotOptimize(Out.data());
     };
-    for (const TStream& S : F.LoadStreams) One(S);
+    for (const TStream& S : F.LoadStreams)
+        One(S);
     if (WithPages)
-        for (const TStream& S : F.PageStreams) One(S);
+        for (const TStream& S : F.PageStreams)
+            One(S);
 }
 
 void BM_LoadBook(benchmark::State& State) {
     Fixture();
-    for (auto _ : State) Load(State.range(0) != 0);
+    for (auto _ : State)
+        Load(State.range(0) != 0);
 }
 BENCHMARK(BM_LoadBook)->Arg(0)->Arg(1)->ArgName("pages")->Unit(benchmark::kMillisecond);
 
 void BM_Bzip2Alone(benchmark::State& State) {
     Fixture();
-    for (auto _ : State) Bzip2Alone(State.range(0) != 0);
+    for (auto _ : State)
+        Bzip2Alone(State.range(0) != 0);
 }
 BENCHMARK(BM_Bzip2Alone)->Arg(0)->Arg(1)->ArgName("pages")->Unit(benchmark::kMillisecond);
 
