@@ -2,6 +2,7 @@
 #include "htmlview/dom.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -284,32 +285,42 @@ bool ParseIncludeComment(const std::string& c, std::string& keyword,
 }
 
 bool LooksLikePlainText(const std::string& text) {
-    // A page is HTML when it holds a tag a browser knows at any place; a
-    // stray '<' in prose ("a < b") does not make it one.
-    static const char* const kTags[] = {"html", "head", "body", "p", "br", "div", "table", "title",
-                                        "h1", "h2", "h3", "b", "i", "font", "a", "img", "center",
-                                        "pre", "ul", "ol", "hr", "!doctype", "!--", "span", "meta",
-                                        "style", "tt", "u", "li", "blockquote", "em", "strong"};
+    // A page is HTML when it holds a comment, a declaration or a tag of a
+    // known element closed by '>'; a stray '<' in prose ("a < b", "if a<b
+    // then") does not make it one.
+    static const char* const kTags[] = {
+        "a", "abbr", "acronym", "address", "applet", "area", "b", "base", "basefont", "bdo", "bgsound",
+        "big", "blink", "blockquote", "body", "br", "button", "caption", "center", "cite", "code", "col",
+        "colgroup", "dd", "del", "dfn", "dir", "div", "dl", "dt", "em", "embed", "fieldset", "font", "form",
+        "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "html", "i", "iframe", "img",
+        "input", "ins", "kbd", "label", "li", "link", "map", "marquee", "menu", "meta", "nobr", "noscript",
+        "object", "ol", "option", "p", "param", "pre", "q", "s", "samp", "script", "select", "small", "span",
+        "strike", "strong", "style", "sub", "sup", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
+        "title", "tr", "tt", "u", "ul", "var", "wbr", "xmp"};
     for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        size_t close = text.find('>', i + 1);
+        if (close == std::string::npos) return true;
+        size_t next = text.find('<', i + 1);
+        if (next < close) continue;  // "<" ... "<x>": only the later one can be a tag
         size_t j = i + 1;
+        if (j < text.size() && text[j] == '!') return false;
         if (j < text.size() && text[j] == '/') ++j;
-        for (const char* t : kTags) {
-            size_t len = std::strlen(t);
-            if (text.size() - j < len) continue;
-            bool same = true;
-            for (size_t k = 0; k < len && same; ++k) same = (text[j + k] | 0x20) == (t[k] | 0x20) || text[j + k] == t[k];
-            if (!same) continue;
-            if (t[0] == '!') return false;
-            char after = j + len < text.size() ? text[j + len] : '>';
-            if (after == '>' || after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '/')
-                return false;
-        }
+        size_t st = j;
+        while (j < text.size() && std::isalnum(static_cast<unsigned char>(text[j]))) ++j;
+        if (j == st || j - st > 10) continue;
+        char after = text[j];
+        if (after != '>' && after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '/') continue;
+        std::string name = text.substr(st, j - st);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* t : kTags)
+            if (name == t) return false;
     }
     return true;
 }
 
 std::string PlainTextToHtml(const std::string& text) {
-    std::string out = "<html><body><pre>";
+    // Lines kept, long ones wrapped.
+    std::string out = "<html><body><pre style=\"white-space:pre-wrap\">";
     out.reserve(text.size() + 64);
     for (char c : text) {
         switch (c) {

@@ -27,6 +27,13 @@ size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
 
 }  // namespace
 
+void THtTokenizer::InsertHere(std::string_view text) {
+    std::string rest = in_.substr(pos_);
+    in_.resize(pos_);
+    in_.append(text);
+    in_.append(rest);
+}
+
 THtToken THtTokenizer::Next() {
     THtToken t;
     if (pos_ >= in_.size()) return t;
@@ -41,7 +48,7 @@ THtToken THtTokenizer::Next() {
         t = THtToken();
         // A '<' that starts no tag is text.
         t.Type = THtToken::Text;
-        t.Data = "<";
+        t.Data.assign(1, '<');
         ++pos_;
     } else {
         t.Type = THtToken::Text;
@@ -136,7 +143,10 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             if (an.size() < htMaxNameLength) an += Lower(s[i]);
             ++i;
         }
-        if (an.empty() && i < n && s[i] == '=') an = "=", ++i;  // stray '='
+        if (an.empty() && i < n && s[i] == '=') {  // a stray '=' names itself
+            an.push_back('=');
+            ++i;
+        }
         while (i < n && IsSpace(s[i])) ++i;
         std::string value;
         if (i < n && s[i] == '=') {

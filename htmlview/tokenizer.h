@@ -39,7 +39,7 @@ public:
     // The next token; End once the input is used up (and ever after).
     THtToken Next();
     // Reads text as if it stood at the current position.
-    void InsertHere(std::string_view text) { in_.insert(pos_, text); }
+    void InsertHere(std::string_view text);
     size_t Remaining() const { return in_.size() - pos_; }
 
 private:

@@ -171,9 +171,13 @@ TEST(HtmlTree, PlainTextIsToldFromHtml) {
         {"<!-- c -->text", false},
         {"see <b>this</b>", false},
         {"<bold> is no tag", true},
+        {"<bgsound src=a.wav>", false},
+        {"if a<b then\r\nc", true},
+        {"a <b then <i>x</i>", false},
     };
     for (const auto& c : cases) EXPECT_EQ(LooksLikePlainText(c.text), c.plain) << c.text;
-    EXPECT_EQ(PlainTextToHtml("a<b>&"), "<html><body><pre>a&lt;b&gt;&amp;</pre></body></html>");
+    EXPECT_EQ(PlainTextToHtml("a<b>&"),
+              "<html><body><pre style=\"white-space:pre-wrap\">a&lt;b&gt;&amp;</pre></body></html>");
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+// THTMLViewer, Win32 part: the child window and printing.
+//
+// The window paints through a back buffer the size of its client area (one
+// BitBlt per paint, no erase: no flicker), feeds the view its size, scroll
+// bar, wheel, key and mouse messages, and keeps the mouse tracked so that
+// the hover colour goes when the mouse leaves. Its object pointer lives in
+// the window's extra bytes, leaving the user data to whoever wraps it. No
+// exception leaves the window procedure.
+#include "htmlview/HTMLViewer.h"
+
+#include <commdlg.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "htmlview/docview.h"
+#include "htmlview/gdihost_win.h"
+
+namespace {
+
+const char kClassName[] = "HtmlViewerWindow";
+
+// A memory DC with a bitmap selected, remade when the size changes.
+class TBackBuffer {
+public:
+    ~TBackBuffer() { Free(); }
+    HDC Get(HDC like, int w, int h) {
+        if (dc_ && w == w_ && h == h_) return dc_;
+        Free();
+        dc_ = CreateCompatibleDC(like);
+        bmp_ = CreateCompatibleBitmap(like, std::max(1, w), std::max(1, h));
+        if (!dc_ || !bmp_) {
+            Free();
+            return nullptr;
+        }
+        old_ = SelectObject(dc_, bmp_);
+        w_ = w;
+        h_ = h;
+        return dc_;
+    }
+    void Free() {
+        if (dc_) {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (bmp_) DeleteObject(bmp_);
+        dc_ = nullptr;
+        bmp_ = nullptr;
+        w_ = h_ = 0;
+    }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bmp_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    int w_ = 0, h_ = 0;
+};
+
+// A screen-compatible DC for measuring between paints.
+class TMeasureDC {
+public:
+    TMeasureDC() : dc_(CreateCompatibleDC(nullptr)) {}
+    ~TMeasureDC() {
+        if (dc_) DeleteDC(dc_);
+    }
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+struct TViewerWindow : TObject {
+    explicit TViewerWindow(THTMLViewer& v) : viewer(v) {}
+    ~TViewerWindow() override {
+        if (hwnd) {
+            SetWindowLongPtrA(hwnd, 0, 0);
+            DestroyWindow(hwnd);
+        }
+    }
+    THTMLViewer& viewer;
+    HWND hwnd = nullptr;
+    TMeasureDC measure;
+    std::unique_ptr<THtGdiHost> host;
+    TBackBuffer buffer;
+    bool tracking = false;
+};
+
+LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    THTMLViewer& v = w.viewer;
+    switch (msg) {
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT rc;
+            GetClientRect(h, &rc);
+            HDC back = w.buffer.Get(dc, rc.right, rc.bottom);
+            if (back && w.host) {
+                w.host->SetDC(back);
+                v.Paint();
+                BitBlt(dc, 0, 0, rc.right, rc.bottom, back, 0, 0, SRCCOPY);
+                w.host->SetDC(w.measure.Get());
+            }
+            EndPaint(h, &ps);
+            return 0;
+        }
+        case WM_SIZE: v.SetClientSize(LOWORD(lp), HIWORD(lp)); return 0;
+        case WM_VSCROLL: {
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
+            GetScrollInfo(h, SB_VERT, &si);
+            int pos = v.Position(), page = std::max(20, v.ClientHeight() - 20);
+            switch (LOWORD(wp)) {
+                case SB_LINEUP: pos -= 20; break;
+                case SB_LINEDOWN: pos += 20; break;
+                case SB_PAGEUP: pos -= page; break;
+                case SB_PAGEDOWN: pos += page; break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+                case SB_TOP: pos = 0; break;
+                case SB_BOTTOM: pos = v.DocumentHeight(); break;
+                default: return 0;
+            }
+            v.SetPosition(pos);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: v.Wheel(GET_WHEEL_DELTA_WPARAM(wp)); return 0;
+        case WM_GETDLGCODE: return DLGC_WANTARROWS;
+        case WM_KEYDOWN:
+            if (v.KeyDown(static_cast<int>(wp), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0)) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+            SetFocus(h);
+            SetCapture(h);
+            v.MouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_SHIFT) != 0);
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == h) ReleaseCapture();
+            v.MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            return 0;
+        case WM_MOUSEMOVE:
+            if (!w.tracking) {
+                TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
+                w.tracking = TrackMouseEvent(&t) != FALSE;
+            }
+            v.MouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            return 0;
+        case WM_MOUSELEAVE:
+            w.tracking = false;
+            v.MouseLeave();
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lp) == HTCLIENT && w.host) {
+                SetCursor(w.host->CurrentCursor());
+                return TRUE;
+            }
+            break;
+        default: break;
+    }
+    return DefWindowProcA(h, msg, wp, lp);
+}
+
+LRESULT CALLBACK ViewerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        SetWindowLongPtrA(h, 0, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* w = reinterpret_cast<TViewerWindow*>(GetWindowLongPtrA(h, 0));
+    if (!w) return DefWindowProcA(h, msg, wp, lp);
+    try {
+        return Handle(*w, h, msg, wp, lp);
+    } catch (...) {
+        // A handler of the page's events failed: the message is dropped
+        // and the control goes on.
+        return msg == WM_PAINT ? DefWindowProcA(h, msg, wp, lp) : 0;
+    }
+}
+
+bool RegisterViewerClass() {
+    static bool done = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ViewerProc;
+        wc.cbWndExtra = sizeof(void*);
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = kClassName;
+        return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return done;
+}
+
+TViewerWindow* WindowOf(const std::unique_ptr<TObject>& p) { return static_cast<TViewerWindow*>(p.get()); }
+
+}  // namespace
+
+THTMLViewer::~THTMLViewer() {
+    // The window goes first: its messages reach the view.
+    if (TViewerWindow* w = WindowOf(window_)) {
+        view_->SetHost(nullptr);
+        (void)w;
+    }
+    window_.reset();
+}
+
+const char* THTMLViewer::WindowClassName() { return kClassName; }
+
+HWND THTMLViewer::CreateHandle(HWND parent, int left, int top, int width, int height) {
+    if (TViewerWindow* w = WindowOf(window_)) return w->hwnd;
+    if (!RegisterViewerClass()) return nullptr;
+    auto w = std::make_unique<TViewerWindow>(*this);
+    DWORD ex = BorderStyle == htNone ? 0 : WS_EX_CLIENTEDGE;
+    HWND h = CreateWindowExA(ex, kClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
+                             left, top, width, height, parent, nullptr, GetModuleHandleA(nullptr), w.get());
+    if (!h) return nullptr;
+    w->hwnd = h;
+    w->host = std::make_unique<THtGdiHost>(w->measure.Get(), h, nullptr);
+    w->host->SetCharSet(CharSet);
+    TViewerWindow* raw = w.get();
+    window_ = std::move(w);
+    RECT rc;
+    GetClientRect(h, &rc);
+    view_->Resize(rc.right, rc.bottom);
+    view_->SetHost(raw->host.get());
+    return h;
+}
+
+HWND THTMLViewer::Handle() const {
+    TViewerWindow* w = WindowOf(window_);
+    return w ? w->hwnd : nullptr;
+}
+
+void THTMLViewer::SetBounds(int left, int top, int width, int height) {
+    if (HWND h = Handle()) MoveWindow(h, left, top, std::max(0, width), std::max(0, height), TRUE);
+}
+
+void THTMLViewer::SetVisible(bool visible) {
+    if (HWND h = Handle()) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+int THTMLViewer::Print(int fromPage, int toPage) {
+    if (!view_->HasDocument() || fromPage > toPage || toPage < 1) return 0;
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = Handle();
+    pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+    if (!PrintDlgA(&pd) || !pd.hDC) return 0;
+    HDC dc = pd.hDC;
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    int printed = 0;
+    int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX > 0 && dpiY > 0) {
+        // Layout in 1/96 inch, the units of the screen, mapped onto the device.
+        auto toDev = [](double cm, int dpi) { return static_cast<int>(cm / 2.54 * dpi); };
+        int ml = toDev(PrintMarginLeft, dpiX), mr = toDev(PrintMarginRight, dpiX);
+        int mt = toDev(PrintMarginTop, dpiY), mb = toDev(PrintMarginBottom, dpiY);
+        int devW = GetDeviceCaps(dc, HORZRES) - ml - mr, devH = GetDeviceCaps(dc, VERTRES) - mt - mb;
+        int width = devW * 96 / dpiX, height = devH * 96 / dpiY;
+        TViewerWindow* w = WindowOf(window_);
+        THtGdiHost host(dc, nullptr, w && w->host ? w->host->Pictures() : nullptr);
+        host.SetCharSet(CharSet);
+        host.SetCanBlend(false);
+        auto setMapping = [&] {
+            SetMapMode(dc, MM_ANISOTROPIC);
+            SetWindowExtEx(dc, 96, 96, nullptr);
+            SetViewportExtEx(dc, dpiX, dpiY, nullptr);
+        };
+        setMapping();
+        THtDisplayList list = width > 0 && height > 0 ? view_->LayoutFor(host, width) : THtDisplayList();
+        std::vector<int> tops = THtDocumentView::PageBreaks(list, height);
+        THtPaintState st = view_->PaintState();
+        st.HoverLink = -1;
+        st.SelStart = st.SelEnd = {};
+        st.Background = 0xFFFFFF;  // paper
+        st.BackgroundPicture = -1;
+        DOCINFOA di{};
+        di.cbSize = sizeof di;
+        std::string title = view_->Title().empty() ? "Page" : view_->Title();
+        di.lpszDocName = title.c_str();
+        if (!tops.empty() && StartDocA(dc, &di) > 0) {
+            for (int page = std::max(1, fromPage); page <= toPage && page <= static_cast<int>(tops.size()); ++page) {
+                if (StartPage(dc) <= 0) break;
+                setMapping();
+                host.SetDC(dc);
+                SetViewportOrgEx(dc, ml, mt, nullptr);
+                int top = tops[static_cast<size_t>(page - 1)];
+                int bottom = page < static_cast<int>(tops.size()) ? tops[static_cast<size_t>(page)] : list.Height;
+                IntersectClipRect(dc, 0, 0, width, bottom - top);
+                PaintDisplayList(host, list, st, {0, top, width, bottom}, 0, -top);
+                SelectClipRgn(dc, nullptr);
+                if (EndPage(dc) <= 0) break;
+                ++printed;
+            }
+            EndDoc(dc);
+        }
+        host.SetDC(nullptr);
+    }
+    DeleteDC(dc);
+    return printed;
+}

@@ -1,0 +1,287 @@
+// GDI host and WIC picture decoding.
+#include "htmlview/gdihost_win.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Releases a COM interface at scope end.
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+    T** operator&() { return &p; }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// COM for this thread, once; the factory lives as long as the process.
+IWICImagingFactory* Factory() {
+    static IWICImagingFactory* factory = [] {
+        HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        (void)hr;  // S_FALSE or a different mode already set: fine either way
+        IWICImagingFactory* f = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWICImagingFactory, reinterpret_cast<void**>(&f))))
+            f = nullptr;
+        return f;
+    }();
+    return factory;
+}
+
+int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+}  // namespace
+
+int THtPictureStore::Decode(const uint8_t* data, size_t size, int& width, int& height) {
+    IWICImagingFactory* f = Factory();
+    if (!f || !data || size == 0 || size > 0x7FFFFFFF) return -1;
+    ComPtr<IWICStream> stream;
+    if (FAILED(f->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))))
+        return -1;
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(f->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) return -1;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, &frame))) return -1;
+    UINT w = 0, h = 0;
+    if (FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0 || w > htMaxPictureSide || h > htMaxPictureSide ||
+        static_cast<int64_t>(w) * h > htMaxPicturePixels)
+        return -1;
+    ComPtr<IWICFormatConverter> conv;
+    if (FAILED(f->CreateFormatConverter(&conv)) ||
+        FAILED(conv->Initialize(frame.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeCustom)))
+        return -1;
+    THtGdiPicture pic;
+    pic.Width = static_cast<int>(w);
+    pic.Height = static_cast<int>(h);
+    pic.Pixels.resize(static_cast<size_t>(w) * h);
+    if (FAILED(conv->CopyPixels(nullptr, w * 4, static_cast<UINT>(pic.Pixels.size() * 4),
+                                reinterpret_cast<BYTE*>(pic.Pixels.data()))))
+        return -1;
+    for (uint32_t px : pic.Pixels)
+        if ((px >> 24) != 0xFF) {
+            pic.Alpha = true;
+            break;
+        }
+    width = pic.Width;
+    height = pic.Height;
+    pictures_.push_back(std::move(pic));
+    return static_cast<int>(pictures_.size() - 1);
+}
+
+const THtGdiPicture* THtPictureStore::Get(int id) const {
+    if (id < 0 || static_cast<size_t>(id) >= pictures_.size()) return nullptr;
+    return &pictures_[static_cast<size_t>(id)];
+}
+
+THtGdiHost::THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures)
+    : dc_(dc), window_(window), pictures_(pictures ? std::move(pictures) : std::make_shared<THtPictureStore>()) {}
+
+THtGdiHost::~THtGdiHost() {
+    if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    for (auto& f : fonts_) DeleteObject(f.Handle);
+}
+
+void THtGdiHost::SetDC(HDC dc) {
+    if (dc_ == dc) return;
+    if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    dc_ = dc;
+    selected_ = -1;
+    originalFont_ = nullptr;
+}
+
+std::string THtGdiHost::PickFace(const std::string& faces) {
+    std::string first;
+    size_t i = 0;
+    while (i <= faces.size()) {
+        size_t comma = faces.find(',', i);
+        if (comma == std::string::npos) comma = faces.size();
+        std::string face = faces.substr(i, comma - i);
+        i = comma + 1;
+        if (face.empty() || face.size() >= LF_FACESIZE) continue;
+        if (first.empty()) first = face;
+        auto it = installed_.find(face);
+        if (it == installed_.end()) {
+            bool found = false;
+            LOGFONTA lf{};
+            lf.lfCharSet = DEFAULT_CHARSET;
+            std::strcpy(lf.lfFaceName, face.c_str());
+            HDC screen = GetDC(nullptr);
+            EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+            ReleaseDC(nullptr, screen);
+            it = installed_.emplace(face, found).first;
+        }
+        if (it->second) return face;
+    }
+    return first;  // none installed: the system substitutes for the first
+}
+
+int THtGdiHost::Font(const THtFontSpec& spec) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i].Spec == spec) return static_cast<int>(i);
+    std::string face = PickFace(spec.Face);
+    HFONT h = CreateFontA(-std::max(1, spec.SizePx), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL, spec.Italic,
+                          spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    fonts_.push_back({spec, h, {}, false});
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+void THtGdiHost::Select(int font) {
+    if (font == selected_ || font < 0 || static_cast<size_t>(font) >= fonts_.size() || !dc_) return;
+    HGDIOBJ old = SelectObject(dc_, fonts_[static_cast<size_t>(font)].Handle);
+    if (!originalFont_) originalFont_ = old;
+    selected_ = font;
+}
+
+THtFontMetrics THtGdiHost::Metrics(int font) {
+    if (font < 0 || static_cast<size_t>(font) >= fonts_.size()) return {};
+    FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (!f.HaveMetrics) {
+        Select(font);
+        TEXTMETRICA tm{};
+        if (dc_ && GetTextMetricsA(dc_, &tm)) f.Metrics = {tm.tmAscent, tm.tmDescent};
+        else f.Metrics = {f.Spec.SizePx * 4 / 5, f.Spec.SizePx / 5};
+        f.HaveMetrics = true;
+    }
+    return f.Metrics;
+}
+
+int THtGdiHost::TextWidth(int font, std::string_view text) {
+    if (text.empty() || !dc_) return 0;
+    Select(font);
+    SIZE sz{};
+    int total = 0;
+    // GDI takes int counts; long texts are measured in pieces.
+    for (size_t i = 0; i < text.size(); i += 8192) {
+        std::string_view part = text.substr(i, 8192);
+        if (GetTextExtentPoint32A(dc_, part.data(), static_cast<int>(part.size()), &sz)) total += sz.cx;
+    }
+    return total;
+}
+
+void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
+    if (!dc_ || r.Empty()) return;
+    RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    COLORREF old = SetBkColor(dc_, colour);
+    ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+    SetBkColor(dc_, old);
+}
+
+void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
+    if (!dc_ || text.empty()) return;
+    Select(font);
+    SetTextColor(dc_, colour);
+    SetBkMode(dc_, TRANSPARENT);
+    UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    TextOutA(dc_, x, baselineY, text.data(), static_cast<int>(std::min<size_t>(text.size(), 32767)));
+    SetTextAlign(dc_, align);
+}
+
+void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
+    const THtGdiPicture* p = pictures_->Get(picture);
+    if (!p || !dc_ || r.Empty()) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = p->Width;
+    bi.bmiHeader.biHeight = -p->Height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    if (p->Alpha && canBlend_) {
+        // Premultiplied copy in a DIB section, blended over what is there.
+        void* bits = nullptr;
+        HDC mem = CreateCompatibleDC(dc_);
+        HBITMAP bmp = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (mem && bmp && bits) {
+            uint32_t* out = static_cast<uint32_t*>(bits);
+            for (size_t i = 0; i < p->Pixels.size(); ++i) {
+                uint32_t px = p->Pixels[i], a = px >> 24;
+                uint32_t rr = ((px >> 16) & 0xFF) * a / 255, g = ((px >> 8) & 0xFF) * a / 255, b = (px & 0xFF) * a / 255;
+                out[i] = (a << 24) | (rr << 16) | (g << 8) | b;
+            }
+            HGDIOBJ old = SelectObject(mem, bmp);
+            BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            AlphaBlend(dc_, r.Left, r.Top, r.Width(), r.Height(), mem, 0, 0, p->Width, p->Height, bf);
+            SelectObject(mem, old);
+        }
+        if (bmp) DeleteObject(bmp);
+        if (mem) DeleteDC(mem);
+        return;
+    }
+    const uint32_t* src = p->Pixels.data();
+    std::vector<uint32_t> flat;
+    if (p->Alpha) {  // no blending on this device: over white
+        flat.resize(p->Pixels.size());
+        for (size_t i = 0; i < flat.size(); ++i) {
+            uint32_t px = p->Pixels[i], a = px >> 24;
+            auto ch = [&](int shift) { return (((px >> shift) & 0xFF) * a + 255 * (255 - a)) / 255; };
+            flat[i] = (ch(16) << 16) | (ch(8) << 8) | ch(0);
+        }
+        src = flat.data();
+    }
+    int oldMode = SetStretchBltMode(dc_, COLORONCOLOR);
+    StretchDIBits(dc_, r.Left, r.Top, r.Width(), r.Height(), 0, 0, p->Width, p->Height, src, &bi, DIB_RGB_COLORS,
+                  SRCCOPY);
+    SetStretchBltMode(dc_, oldMode);
+}
+
+int THtGdiHost::DecodePicture(const uint8_t* data, size_t size, int& width, int& height) {
+    return pictures_->Decode(data, size, width, height);
+}
+
+void THtGdiHost::FreePictures() { pictures_->Clear(); }
+
+void THtGdiHost::Invalidate() {
+    if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+HCURSOR THtGdiHost::CurrentCursor() const {
+    return LoadCursor(nullptr, cursor_ == hcHand ? IDC_HAND : cursor_ == hcIBeam ? IDC_IBEAM : IDC_ARROW);
+}
+
+void THtGdiHost::SetCursor(THtCursor c) {
+    cursor_ = c;
+    if (window_) ::SetCursor(CurrentCursor());
+}
+
+void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
+    if (!window_) return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = std::max(0, range - 1);
+    si.nPage = static_cast<UINT>(std::max(0, page));
+    si.nPos = position;
+    SetScrollInfo(window_, SB_VERT, &si, TRUE);
+}
+
+bool THtGdiHost::SetClipboardText(const std::string& text) {
+    if (!OpenClipboard(window_)) return false;
+    bool ok = false;
+    if (EmptyClipboard()) {
+        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        if (mem) {
+            if (void* p = GlobalLock(mem)) {
+                std::memcpy(p, text.c_str(), text.size() + 1);
+                GlobalUnlock(mem);
+                ok = SetClipboardData(CF_TEXT, mem) != nullptr;
+            }
+            if (!ok) GlobalFree(mem);
+        }
+    }
+    CloseClipboard();
+    return ok;
+}

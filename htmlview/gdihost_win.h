@@ -1,0 +1,88 @@
+// The GDI host: measures and draws with GDI on a device context (the
+// window's back buffer or a printer), decodes pictures with the Windows
+// Imaging Component, and carries the window services (repaint, cursor,
+// scroll bar, clipboard) for the control's window.
+//
+// Decoded pictures live in a store that several hosts share, so a printer
+// host draws the pictures the screen host decoded. Pictures with
+// transparency are drawn with alpha blending where the device can, else
+// over white.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/host.h"
+
+struct THtGdiPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;  // top-down, 0xAARRGGBB, not premultiplied
+    bool Alpha = false;            // some pixel is not opaque
+};
+
+class THtPictureStore {
+public:
+    // WIC decoding; -1 on failure or past the size caps.
+    int Decode(const uint8_t* data, size_t size, int& width, int& height);
+    const THtGdiPicture* Get(int id) const;
+    void Clear() { pictures_.clear(); }
+
+private:
+    std::vector<THtGdiPicture> pictures_;
+};
+
+class THtGdiHost : public THtHost {
+public:
+    // dc: the device measured and drawn on (not owned). window: the control
+    // (null for a printer host).
+    THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures);
+    ~THtGdiHost() override;
+    THtGdiHost(const THtGdiHost&) = delete;
+    THtGdiHost& operator=(const THtGdiHost&) = delete;
+
+    void SetDC(HDC dc);
+    HDC DC() const { return dc_; }
+    void SetCharSet(int charSet) { charSet_ = charSet; }
+    // Alpha blending works on screens and memory bitmaps, not on printers.
+    void SetCanBlend(bool on) { canBlend_ = on; }
+    std::shared_ptr<THtPictureStore> Pictures() const { return pictures_; }
+    HCURSOR CurrentCursor() const;
+
+    int Font(const THtFontSpec& spec) override;
+    THtFontMetrics Metrics(int font) override;
+    int TextWidth(int font, std::string_view text) override;
+    void FillRect(const THtRect& r, THtColor colour) override;
+    void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
+    void DrawPicture(int picture, const THtRect& r) override;
+    int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
+    void FreePictures() override;
+    void Invalidate() override;
+    void SetCursor(THtCursor c) override;
+    void ScrollBarChanged(int position, int range, int page) override;
+    bool SetClipboardText(const std::string& text) override;
+
+private:
+    struct FontEntry {
+        THtFontSpec Spec;
+        HFONT Handle;
+        THtFontMetrics Metrics;
+        bool HaveMetrics = false;
+    };
+    std::string PickFace(const std::string& faces);
+    void Select(int font);
+
+    HDC dc_;
+    HWND window_;
+    std::shared_ptr<THtPictureStore> pictures_;
+    std::vector<FontEntry> fonts_;
+    std::map<std::string, bool> installed_;
+    int selected_ = -1;
+    HGDIOBJ originalFont_ = nullptr;
+    int charSet_ = DEFAULT_CHARSET;
+    bool canBlend_ = true;
+    THtCursor cursor_ = hcArrow;
+};

@@ -1,0 +1,241 @@
+// The control's events and interaction, headless through the test host.
+#include <gtest/gtest.h>
+
+#include "htmlview/HTMLViewer.h"
+#include "htmlview/testhost.h"
+
+namespace {
+
+struct Fixture {
+    THtTestHost host{300, 200};
+    THTMLViewer v;
+    Fixture() {
+        v.SetClientSize(300, 200);
+        v.SetHost(&host);
+    }
+};
+
+TEST(HtmlViewer, IncludeEventGivesTextThatIsReadAsHtml) {
+    Fixture f;
+    std::vector<std::string> calls;
+    std::string keep;
+    f.v.OnInclude = [&](TObject* sender, const std::string& cmd, std::unique_ptr<TStringList> params,
+                        const char*& buffer, int& size) {
+        EXPECT_EQ(sender, &f.v);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(size, 0);
+        calls.push_back(cmd + ":" + params->Text());
+        if (cmd == "owner") {
+            keep = "<b>Ann</b> &amp; co";
+            buffer = keep.c_str();
+            size = static_cast<int>(keep.size());
+        }
+    };
+    f.v.LoadFromString("<p>Owner: <!--#owner--> <!--#date format=\"d\" b=\"x y\"--><!--#Owner-->end");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "owner:");
+    EXPECT_EQ(calls[1], "date:format=d\r\nb=x y\r\n");
+    EXPECT_EQ(calls[2], "Owner:");
+    f.v.SelectAll();
+    EXPECT_EQ(f.v.SelText(), "Owner: Ann & co end");
+}
+
+TEST(HtmlViewer, SoundsOnLoadAndOnClear) {
+    Fixture f;
+    std::vector<std::string> calls;
+    f.v.OnSoundRequest = [&](TObject*, const std::string& src, int loop, bool terminate) {
+        calls.push_back(src + "/" + std::to_string(loop) + (terminate ? "/stop" : ""));
+    };
+    f.v.LoadFromString("<bgsound src=\"music.mid\" loop=3><p>x");
+    f.v.LoadFromString("<bgsound src=a.wav loop=infinite>");
+    f.v.LoadFromString("<p>quiet");
+    f.v.Clear();
+    f.v.Clear();
+    std::vector<std::string> want = {"music.mid/3", "/0/stop", "a.wav/-1", "/0/stop", "/0/stop", "/0/stop"};
+    EXPECT_EQ(calls, want);
+}
+
+TEST(HtmlViewer, PicturesComeFromTheImageRequest) {
+    Fixture f;
+    TMemoryStream stream;
+    std::vector<std::string> asked;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        asked.push_back(src);
+        EXPECT_EQ(s, nullptr);
+        if (src != "dir\\red.bmp") return;
+        std::vector<uint8_t> bmp = MakeTestBmp(4, 2, 0x0000FF);
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));  // left at its end
+        s = &stream;
+    };
+    f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20><img src=missing.gif width=30 height=20>"
+                       "<img src='dir\\red.bmp'>");
+    f.v.Paint();
+    std::vector<std::string> want = {"dir\\red.bmp", "missing.gif"};
+    EXPECT_EQ(asked, want);  // once per distinct picture
+    EXPECT_EQ(f.host.Pixel(8 + 20, 8 + 10), 0x0000FFu);
+    // The missing one: a sunken frame, white inside.
+    EXPECT_EQ(f.host.Pixel(48, 8 + 5), 0x808080u);
+    EXPECT_EQ(f.host.Pixel(48 + 15, 8 + 10), 0xFFFFFFu);
+    // The same picture again at its own size, 4x2, on the baseline.
+    EXPECT_EQ(f.host.Pixel(78 + 1, 8 + 19), 0x0000FFu);
+
+    f.v.ViewImages = false;
+    asked.clear();
+    f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20>");
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
+    Fixture f;
+    f.v.htOptions = htOverLinksActive | htNoLinkUnderline;
+    f.v.DefOverLinkColor = 0x0000FF;
+    std::vector<std::string> clicks;
+    bool handle = true;
+    f.v.OnHotSpotClick = [&](TObject*, const std::string& src, bool& handled) {
+        clicks.push_back(src);
+        handled = handle;
+    };
+    std::string page = "<a href='Chapter 2.htm#Start'>next</a> <a href=#end>down</a>";
+    for (int i = 0; i < 40; ++i) page += "<p>filler";
+    page += "<a name=end>end</a>";
+    f.v.LoadFromString(page);
+    // "next" is at 8..40, "down" at 48..80 on the line at 8..24.
+    EXPECT_EQ(f.v.LinkAt(10, 10), "Chapter 2.htm#Start");
+    EXPECT_EQ(f.v.LinkAt(100, 10), "");
+    f.v.MouseMove(10, 10);
+    EXPECT_EQ(f.host.Cursor, hcHand);
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);   // hovered: red
+    EXPECT_EQ(f.host.Pixel(49, 19), 0xFF0000u);  // the other link: blue
+    EXPECT_EQ(f.host.Pixel(9, 22), 0xFFFFFFu);   // no underline
+    f.v.MouseMove(200, 150);
+    EXPECT_EQ(f.host.Cursor, hcArrow);
+    f.v.MouseDown(10, 10, false);
+    f.v.MouseUp(12, 12);
+    f.v.MouseDown(10, 10, false);
+    f.v.MouseUp(200, 150);  // released elsewhere: no click
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], "Chapter 2.htm#Start");
+    EXPECT_EQ(f.v.Position(), 0);
+    handle = false;  // not handled: the viewer follows the anchor itself
+    f.v.MouseDown(50, 10, false);
+    f.v.MouseUp(50, 10);
+    EXPECT_EQ(clicks.back(), "#end");
+    EXPECT_EQ(f.v.Position(), f.v.DocumentHeight() - 200);
+}
+
+TEST(HtmlViewer, AnchorsScrollingAndKeys) {
+    Fixture f;
+    std::string page;
+    for (int i = 0; i < 30; ++i) page += "<p>line " + std::to_string(i);
+    page += "<a name=Mid></a>";
+    for (int i = 0; i < 30; ++i) page += "<p>more " + std::to_string(i);
+    f.v.LoadFromString(page);
+    int h = f.v.DocumentHeight();
+    ASSERT_GT(h, 1000);
+    EXPECT_EQ(f.host.ScrollRange, h);
+    EXPECT_EQ(f.host.ScrollPage, 200);
+    EXPECT_TRUE(f.v.ScrollToAnchor("Mid"));
+    int mid = f.v.Position();
+    EXPECT_GT(mid, 900);
+    f.v.SetPosition(0);
+    EXPECT_TRUE(f.v.ScrollToAnchor("mid"));  // letter case is a second choice
+    EXPECT_EQ(f.v.Position(), mid);
+    EXPECT_FALSE(f.v.ScrollToAnchor("nowhere"));
+    EXPECT_EQ(f.v.Position(), mid);
+    struct Key {
+        int vk;
+        int expect;
+    } keys[] = {{0x24, 0}, {0x28, 20}, {0x28, 40}, {0x26, 20}, {0x22, 200}, {0x21, 20}, {0x23, h - 200}, {0x20, h - 200}};
+    for (const auto& k : keys) {
+        EXPECT_TRUE(f.v.KeyDown(k.vk, false, false));
+        EXPECT_EQ(f.v.Position(), k.expect) << k.vk;
+    }
+    EXPECT_FALSE(f.v.KeyDown('X', false, false));
+    f.v.SetPosition(500);
+    f.v.Wheel(-120);
+    EXPECT_EQ(f.v.Position(), 560);
+    f.v.Wheel(240);
+    EXPECT_EQ(f.v.Position(), 440);
+    EXPECT_EQ(f.host.ScrollPosition, 440);
+    f.v.SetPosition(-5);
+    EXPECT_EQ(f.v.Position(), 0);
+}
+
+TEST(HtmlViewer, SelectionAndCopy) {
+    Fixture f;
+    f.v.LoadFromString("<p>alpha beta gamma<p>delta");
+    EXPECT_FALSE(f.v.CopyToClipboard());
+    EXPECT_EQ(f.host.Clipboard, "");
+    // Drag from inside "beta" (x=56 is its first letter) into "delta".
+    f.v.MouseDown(57, 20, false);
+    f.v.MouseMove(150, 20);
+    f.v.MouseMove(30, 52);
+    f.v.MouseUp(30, 52);
+    EXPECT_EQ(f.v.SelText(), "beta gamma\r\ndel");
+    EXPECT_TRUE(f.v.CopyToClipboard());
+    EXPECT_EQ(f.host.Clipboard, "beta gamma\r\ndel");
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(58, 30), 0x6A240Au);  // highlighted
+    EXPECT_TRUE(f.v.KeyDown('A', true, false));
+    EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\ndelta");
+    f.host.Clipboard.clear();
+    EXPECT_TRUE(f.v.KeyDown('C', true, false));
+    EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\ndelta");
+
+    Fixture g;
+    g.v.NoSelect = true;
+    g.v.LoadFromString("<p>alpha beta");
+    g.v.MouseDown(8, 20, false);
+    g.v.MouseMove(100, 20);
+    g.v.MouseUp(100, 20);
+    EXPECT_EQ(g.v.SelText(), "");
+    EXPECT_FALSE(g.v.KeyDown('A', true, false));
+}
+
+TEST(HtmlViewer, LoadingFromStreamsAndLines) {
+    Fixture f;
+    TMemoryStream s;
+    std::string text = "skip<p>kept";
+    s.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+    s.SetPosition(4);
+    f.v.LoadFromStream(s);
+    f.v.SelectAll();
+    EXPECT_EQ(f.v.SelText(), "kept");
+    TStringList lines;
+    lines.Add("<html><head><title>T</title></head>");
+    lines.Add("<body>");
+    lines.Add("<img src=\"x.gif\">");
+    lines.Add("</body></html>");
+    std::string asked;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*&) { asked = src; };
+    f.v.LoadStrings(lines);
+    EXPECT_EQ(asked, "x.gif");
+    EXPECT_EQ(f.v.DocumentTitle(), "T");
+    // A text file reads as written: lines kept, markup-like text shown.
+    f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
+    f.v.SelectAll();
+    EXPECT_EQ(f.v.SelText(), "Title\r\nif a<b then\r\nindented");
+}
+
+TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
+    Fixture f;
+    f.v.SetDefBackground(0xFAFFFF);
+    f.v.LoadFromString("<p>x");
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(250, 150), 0xFAFFFFu);
+    f.v.LoadFromString("<body bgcolor=navy><p>x");
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(250, 150), 0x800000u);
+    f.v.Clear();
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(250, 150), 0xFAFFFFu);
+    EXPECT_EQ(f.v.DocumentHeight(), 0);
+    f.v.LoadFromString("aaaa bbbb cccc dddd");
+    int wide = f.v.DocumentHeight();
+    f.v.SetClientSize(60, 200);
+    EXPECT_GT(f.v.DocumentHeight(), wide);
+}
+
+}  // namespace
