@@ -15,8 +15,9 @@ class TImageItem {
 public:
     // Reads one image entry at Stream's position: Baseline (int32),
     // Overlap (uint8), then the picture (TXif::LoadFromStream). Leaves the
-    // stream after the entry. Throws EImageError when the entry is short
-    // or its picture cannot be decoded.
+    // stream after the entry. Throws EBookError when the entry's fields are
+    // cut short and EImageError when its picture cannot be decoded (see
+    // TXif::LoadFromStream).
     explicit TImageItem(TFile& Stream);
 
     uint32_t ImageWidth() const { return Image->Width; }
@@ -30,7 +31,7 @@ public:
 extern std::vector<std::unique_ptr<TImageItem>> Images;
 
 // Reads one entry from Stream and appends it to Images. On an error
-// (EImageError) Images is left as it was.
+// (EBookError or EImageError) Images is left as it was.
 void AddImage(TFile& Stream);
 // Destroys every entry and empties Images.
 void ClearImages();

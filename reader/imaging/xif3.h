@@ -45,10 +45,11 @@ public:
 
     // Reads compressed size N, width and height (int32 each), allocates the
     // cells (a DIB view only if this view already has a DC), reads N bytes
-    // and decodes them with DecodeCells. Throws EImageError for a short
-    // read, a negative N, a side above MaxImageSide, a size above
-    // MaxImageCells or bad pixel data; the
-    // view then has no cells.
+    // and decodes them with DecodeCells. Throws EBookError (from the
+    // stream's record reader) when the fields themselves are cut short, and
+    // EImageError for a negative N or one beyond the data, a side above
+    // MaxImageSide, a size above MaxImageCells or bad pixel data; the view
+    // then has no cells.
     void LoadFromStream(TFile& Stream);
     // Decompresses Data (one complete bzip2 stream) into the cells from the
     // start of the cell memory. Bytes beyond Width x Height x 4 are dropped;
