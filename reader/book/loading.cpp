@@ -289,8 +289,8 @@ void LoadBook(TBook& Book, std::unique_ptr<TFile> Source, const TNotify& OnHeade
     }
 }
 
-std::unique_ptr<TFile> OpenBookSource() {
-    if (auto Resource = OpenBookResourceStream()) return Resource;
+std::unique_ptr<TFile> OpenBookSource(void* Module) {
+    if (auto Resource = OpenBookResourceStream(Module)) return Resource;
     for (const char* Name : {"book.bin", "c:\\save\\book.bin"})
         if (FileExists(Name))
             if (auto File = TDiskFile::OpenReadOnly(Name)) return File;
@@ -306,7 +306,5 @@ void LoadBookResource(TBook& Book, const TNotify& OnHeader) {
 }
 
 #ifndef _WIN32
-std::unique_ptr<TFile> OpenBookResourceStream() {
-    return nullptr;
-}
+std::unique_ptr<TFile> OpenBookResourceStream(void*) { return nullptr; }
 #endif

@@ -17,13 +17,15 @@
 // Largest decompressed block: far above any real book's.
 constexpr int64_t MaxBlockBytes = int64_t(256) << 20;
 
-// The book's source: the "PAGORIX" resource of the running executable
-// (win32 only), else "book.bin" in the current directory, else
-// "c:\save\book.bin". Returns nullptr when none of them exists.
-std::unique_ptr<TFile> OpenBookSource();
-// The RCDATA resource "PAGORIX" of the running executable as a stream over
-// the mapped resource, or nullptr (always nullptr outside Windows).
-std::unique_ptr<TFile> OpenBookResourceStream();
+// The book's source: the "PAGORIX" resource of Module (win32 only; nullptr
+// is the running executable), else "book.bin" in the current directory,
+// else "c:\save\book.bin", both opened read-only. Returns nullptr when
+// none of them can be had; no file is ever created.
+std::unique_ptr<TFile> OpenBookSource(void* Module = nullptr);
+// The RCDATA resource "PAGORIX" of Module (an HMODULE, nullptr for the
+// running executable) as a stream over the mapped resource, or nullptr
+// (always nullptr outside Windows). The stream must not outlive Module.
+std::unique_ptr<TFile> OpenBookResourceStream(void* Module = nullptr);
 
 // Fills Book (a fresh TBook) from OpenBookSource(). OnHeader, when given,
 // is called exactly once, after the header and before the first block.
