@@ -260,7 +260,9 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     if (!window_) return;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    si.fMask = SIF_ALL;
+    // Always there, disabled when the page fits: a bar that came and went
+    // would change the width and with it the layout.
+    si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = std::max(0, range - 1);
     si.nPage = static_cast<UINT>(std::max(0, page));

@@ -1,0 +1,202 @@
+// The control's window under Windows: painting, pictures decoded by the
+// system, scrolling, wheel and keys, link clicks and the clipboard, driven
+// by real messages and checked on the window's pixels.
+
+// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "htmlview/HTMLViewer.h"
+
+namespace {
+
+std::vector<uint8_t> ReadData(const std::string& name) {
+    std::ifstream f(std::string(EBOOK_SOURCE_DIR) + "/tests/htmlview/data/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// A top-level window holding one viewer of 300x200 client pixels.
+struct Frame {
+    HWND parent = nullptr;
+    THTMLViewer v;
+    Frame() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "HtViewerTestFrame";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, wc.lpszClassName, "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                 0, 0, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+        v.BorderStyle = htNone;
+        v.DefBackground = 0xFAFFFF;
+        v.htOptions = htOverLinksActive | htNoLinkUnderline;
+        HWND h = v.CreateHandle(parent, 0, 0, 300 + GetSystemMetrics(SM_CXVSCROLL), 200);
+        EXPECT_NE(h, nullptr);
+        Pump();
+    }
+    ~Frame() { DestroyWindow(parent); }
+    // Pixel of the viewer's client area as the screen shows it.
+    COLORREF Pixel(int x, int y) {
+        RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(v.Handle());
+        COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(v.Handle(), dc);
+        return c;
+    }
+    int Count(COLORREF colour, int l, int t, int r, int b) {
+        RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(v.Handle());
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) n += GetPixel(dc, x, y) == colour;
+        ReleaseDC(v.Handle(), dc);
+        return n;
+    }
+};
+
+TEST(HtmlViewerWindow, PaintsBackgroundTextAndTables) {
+    Frame f;
+    RECT rc;
+    GetClientRect(f.v.Handle(), &rc);
+    EXPECT_EQ(rc.right, 300);
+    EXPECT_EQ(f.v.ClientWidth(), 300);
+    f.v.LoadFromString("<font size=7 color=red>WWW</font>"
+                       "<table cellspacing=0 cellpadding=0><tr><td bgcolor=#00FF00 width=50 height=30>&nbsp;</table>");
+    EXPECT_EQ(f.Pixel(250, 190), RGB(0xFF, 0xFF, 0xFA));
+    EXPECT_GT(f.Count(RGB(255, 0, 0), 8, 8, 120, 60), 100);
+    // The green cell sits under the line of large text.
+    int line = f.v.DocumentHeight() - 8 - 30;
+    EXPECT_EQ(f.Pixel(20, line + 15), RGB(0, 255, 0));
+    EXPECT_EQ(f.Pixel(70, line + 15), RGB(0xFF, 0xFF, 0xFA));
+}
+
+TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
+    Frame f;
+    TMemoryStream stream;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        std::vector<uint8_t> bytes = ReadData(src);
+        if (bytes.empty()) return;
+        stream.SetPosition(0);
+        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+        s = &stream;
+    };
+    f.v.LoadFromString("<img src=yellow.bmp width=40 height=30><img src=green.png width=40 height=30>"
+                       "<img src=blue.gif width=40 height=30><img src=red.jpg width=40 height=30>"
+                       "<img src=nothere.gif width=40 height=30>");
+    struct Case {
+        int x;
+        COLORREF colour;
+    } cases[] = {{8 + 20, RGB(255, 255, 0)}, {48 + 20, RGB(0, 255, 0)}, {88 + 20, RGB(0, 0, 255)}};
+    for (const auto& c : cases) EXPECT_EQ(f.Pixel(c.x, 8 + 15), c.colour) << c.x;
+    COLORREF jpeg = f.Pixel(128 + 20, 8 + 15);  // lossy: near red
+    EXPECT_GT(GetRValue(jpeg), 230);
+    EXPECT_LT(GetGValue(jpeg), 30);
+    EXPECT_EQ(f.Pixel(168 + 20, 8 + 15), RGB(0xFF, 0xFF, 0xFA));  // missing: empty box
+    EXPECT_EQ(f.Pixel(168, 8 + 15), RGB(0x80, 0x80, 0x80));
+}
+
+TEST(HtmlViewerWindow, ScrollBarWheelAndKeys) {
+    Frame f;
+    std::string page;
+    for (int i = 0; i < 60; ++i) page += "<p>paragraph " + std::to_string(i);
+    f.v.LoadFromString(page);
+    int h = f.v.DocumentHeight();
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(f.v.Handle(), SB_VERT, &si);
+    EXPECT_EQ(si.nMax, h - 1);
+    EXPECT_EQ(si.nPage, 200u);
+    SendMessageA(f.v.Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(f.v.Position(), 180);
+    SendMessageA(f.v.Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(f.v.Position(), 200);
+    GetScrollInfo(f.v.Handle(), SB_VERT, &si);
+    EXPECT_EQ(si.nPos, 200);
+    SendMessageA(f.v.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(f.v.Position(), 260);
+    SendMessageA(f.v.Handle(), WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(f.v.Position(), h - 200);
+    SendMessageA(f.v.Handle(), WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(f.v.Position(), 0);
+    SendMessageA(f.v.Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(f.v.Position(), h - 200);
+}
+
+TEST(HtmlViewerWindow, ClickOnLinkRaisesHotSpotClick) {
+    Frame f;
+    std::vector<std::string> clicks;
+    f.v.OnHotSpotClick = [&](TObject* sender, const std::string& src, bool& handled) {
+        EXPECT_EQ(sender, &f.v);
+        clicks.push_back(src);
+        handled = true;
+    };
+    f.v.LoadFromString("<a href=\"page2.htm#top\"><font size=6>Next page</font></a>");
+    // Over the link: hover colour, hand cursor.
+    SendMessageA(f.v.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+    EXPECT_GT(f.Count(RGB(255, 0, 0), 8, 8, 100, 45), 50);
+    EXPECT_EQ(f.Count(RGB(0, 0, 255), 8, 8, 100, 45), 0);
+    SendMessageA(f.v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    SendMessageA(f.v.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], "page2.htm#top");
+    SendMessageA(f.v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 150));
+    SendMessageA(f.v.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(250, 150));
+    EXPECT_EQ(clicks.size(), 1u);
+    // Away from it: link colour again.
+    SendMessageA(f.v.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(250, 150));
+    EXPECT_GT(f.Count(RGB(0, 0, 255), 8, 8, 100, 45), 50);
+}
+
+TEST(HtmlViewerWindow, CopyPutsPlainTextOnTheClipboard) {
+    Frame f;
+    f.v.LoadFromString("<p>Caf&eacute; <b>au</b> lait<p>second");
+    // Drag across the first line.
+    SendMessageA(f.v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 20));
+    SendMessageA(f.v.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(290, 20));
+    SendMessageA(f.v.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(290, 20));
+    EXPECT_EQ(f.v.SelText(), "Caf\xE9 au lait");
+    ASSERT_TRUE(f.v.CopyToClipboard());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string got = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(got, "Caf\xE9 au lait");
+}
+
+TEST(HtmlViewerWindow, BoundsVisibilityAndClear) {
+    Frame f;
+    f.v.LoadFromString("<p>text");
+    f.v.SetBounds(10, 20, 200, 100);
+    RECT rc;
+    GetClientRect(f.v.Handle(), &rc);
+    EXPECT_EQ(f.v.ClientHeight(), 100);
+    EXPECT_EQ(f.v.ClientWidth(), rc.right);
+    f.v.SetVisible(false);
+    EXPECT_FALSE(IsWindowVisible(f.v.Handle()));
+    f.v.SetVisible(true);
+    EXPECT_TRUE(IsWindowVisible(f.v.Handle()));
+    int sounds = 0;
+    f.v.OnSoundRequest = [&](TObject*, const std::string& src, int, bool) { sounds += src.empty(); };
+    f.v.Clear();
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(f.v.DocumentHeight(), 0);
+}
+
+}  // namespace
