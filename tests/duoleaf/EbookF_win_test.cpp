@@ -1,0 +1,392 @@
+// The reader's main window with real book executables: start-up, pages in
+// both modes, the go-to box, settings at exit, links, sounds, includes,
+// pictures, failures, and commands that arrive while a restore runs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "duoleaf/app/EbookF.h"
+#include "duoleaf/forms/IniFiles.h"
+#include "duoleaf/forms/SysUtils.h"
+#include "tests/duoleaf/BookFixture_win.h"
+#include "tests/forms/DialogDriver_win.h"
+
+namespace {
+
+const std::string kPic = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xfe\x08", 21) +
+                         "comments" + std::string("\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 18);
+const std::string kMap = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00"
+                                     "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                                     35);
+
+std::string Page(const std::string& title, const std::string& body) {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+std::vector<TBookFile> FivePages() {
+    std::string filler;
+    for (int i = 0; i < 80; ++i) filler += "<p>line " + std::to_string(i) + "</p>";
+    std::string big = Page("P2", "two " + std::string(30000, 'x'));
+    return {
+        {"c:\\build\\SAMPLE.REA",
+         "c:\\build\\book\\bookbegin.htm\r\nc:\\build\\book\\p1.htm\r\nc:\\build\\book\\p2.htm\r\n"
+         "c:\\build\\book\\chapter.html\r\nc:\\build\\pics\\map.gif\r\nc:\\build\\book\\end.txt\r\n"
+         "c:\\build\\book\\bookend.htm\r\nc:\\build\\pics\\pic.gif\r\n"},
+        {"c:\\build\\book\\P1.HTM",
+         Page("P1", "Owner [<!--#owner-->] page [<!--#page-->] of [<!--#pages-->] caps [<!--#OWNER-->] "
+                    "other [<!--#nothing a=\"b\"-->]" +
+                        filler + "<p><a name=\"sec\">section</a></p>")},
+        {"c:\\build\\book\\p2.htm", big},
+        {"c:\\build\\book\\chapter.html", Page("P3", "three <img src=\"c:\\build\\pics\\pic.gif\"> right [<!--#page-->]"), true},
+        {"c:\\build\\pics\\map.gif", kMap},
+        {"c:\\build\\book\\end.txt", "plain text end"},
+        {"c:\\build\\pics\\pic.gif", kPic},
+        {"c:\\build\\book\\target.htm", Page("T", filler + "<a name=\"deep\">deep</a>")},
+        {"c:\\build\\snd\\tune.mid", "MThd fake midi bytes"},
+    };
+}
+
+// The document's text with its line breaks as spaces (the viewer wraps
+// lines at its width).
+std::string Text(THTMLViewer& v) {
+    v.SelectAll();
+    std::string t = v.SelText(), out;
+    for (char c : t) {
+        if (c == '\r') continue;
+        out += c == '\n' ? ' ' : c;
+    }
+    return out;
+}
+
+struct TShellCall {
+    std::string Target;
+    bool Minimized;
+};
+
+// One start of the program on a book: the application, the form and a
+// record of what reached the shell.
+struct TRun {
+    TApplication app;
+    TEbookF* form = nullptr;
+    std::vector<TShellCall> shell;
+    explicit TRun(const std::string& exe) {
+        app.Initialize();
+        form = app.CreateForm<TEbookF>(exe);
+        form->OpenInShell = [this](const std::string& t, bool m) {
+            shell.push_back({t, m});
+            return true;
+        };
+    }
+    std::string Spread() const { return std::to_string(form->LeftPage) + "," + std::to_string(form->RightPage); }
+    std::string Status(int i) const { return form->StatusBar1->PanelText(i); }
+};
+
+std::string NewBook(const char* name, const std::vector<TBookFile>& files) {
+    std::string dir = BookFolder(name);
+    for (const char* f : {"Sample.ini", "tmpsound.MID", "tmpsound.WAV", "tmpsound.mp3"})
+        DeleteFileA((dir + f).c_str());
+    RemoveDirectoryA((dir + "Sample.ini").c_str());
+    TBookWriter::WriteExe(dir + "Sample.exe", files);
+    return dir + "Sample.exe";
+}
+
+}  // namespace
+
+TEST(EbookFWin, StartsWithFirstSpreadAndNamesFromExecutable) {
+    TRun run(NewBook("start", FivePages()));
+    TEbookF& f = *run.form;
+    EXPECT_EQ(f.Caption(), "Sample");
+    EXPECT_EQ(run.app.Title, "Sample");
+    EXPECT_EQ(f.ListFileName, "Sample.rea");
+    EXPECT_EQ(f.Range.FirstPage, 1);
+    EXPECT_EQ(f.Range.PageCount(), 5);
+    EXPECT_EQ(run.Spread(), "1,2");
+    EXPECT_EQ(run.Status(0), "page 1 - p1");
+    EXPECT_EQ(run.Status(1), "page 2 - p2");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+    EXPECT_EQ(f.LViewer->DefBackground, 0xFAFFFFu);
+    EXPECT_NE(Text(*f.LViewer).find("Owner [Quen Haldor] page [1] of [5] caps [] other []"), std::string::npos)
+        << Text(*f.LViewer).substr(0, 200);
+    EXPECT_EQ(f.Left(), 192);
+    EXPECT_EQ(f.Top(), 121);
+    EXPECT_EQ(f.Width(), 696);
+    EXPECT_EQ(f.Height(), 480);
+    EXPECT_FALSE(f.SinglePage1->Checked());
+    EXPECT_EQ(f.RViewerPlace->Width(), f.ClientWidth() / 2);
+    EXPECT_EQ(f.LViewerPlace->Width(), f.ClientWidth() - f.ClientWidth() / 2);
+    EXPECT_EQ(f.StatusBar1->PanelWidth(0), f.StatusBar1->ClientWidth() / 2);
+}
+
+TEST(EbookFWin, PagesThroughBothModes) {
+    TRun run(NewBook("pages", FivePages()));
+    TEbookF& f = *run.form;
+    struct Step {
+        std::function<void()> act;
+        const char* spread;
+        const char* left;
+        const char* right;
+    } steps[] = {
+        {[&] { f.btnfwdClick(nullptr); }, "3,4", "page 3 - chapter", "page 4 - map"},
+        {[&] { f.Next1->Click(); }, "4,5", "page 4 - map", "page 5 - end"},
+        {[&] { f.btnprevClick(nullptr); }, "2,3", "page 2 - p2", "page 3 - chapter"},
+        {[&] { f.btnlastClick(nullptr); }, "4,5", "page 4 - map", "page 5 - end"},
+        {[&] { f.First1->Click(); }, "1,2", "page 1 - p1", "page 2 - p2"},
+        {[&] { f.SinglePage1Click(nullptr); }, "1,-1", "page 1 - p1", "page 2 - p2"},  // right panel kept
+        {[&] { f.btnprevClick(nullptr); }, "1,-1", "page 1 - p1", "page 2 - p2"},
+        {[&] { f.btnlastClick(nullptr); }, "5,-1", "page 5 - end", "page 2 - p2"},
+        {[&] { f.btnfwdClick(nullptr); }, "5,-1", "page 5 - end", "page 2 - p2"},
+        {[&] { f.SinglePage1Click(nullptr); }, "4,5", "page 4 - map", "page 5 - end"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act();
+        EXPECT_EQ(run.Spread(), steps[i].spread) << "step " << i;
+        EXPECT_EQ(run.Status(0), steps[i].left) << "step " << i;
+        EXPECT_EQ(run.Status(1), steps[i].right) << "step " << i;
+    }
+    EXPECT_EQ(Text(*f.RViewer).find("plain text end") != std::string::npos, true);
+    EXPECT_FALSE(f.SinglePage1->Checked());
+
+    // Spread 3,4: the chapter asks for pic.gif, the picture page for
+    // map.gif; the shared stream holds exactly the last picture.
+    f.btnprevClick(nullptr);
+    EXPECT_EQ(run.Spread(), "2,3");
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "4,5");
+    f.btnprevClick(nullptr);
+    f.btnprevClick(nullptr);
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "3,4");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()), kMap);
+    EXPECT_NE(Text(*f.LViewer).find("right [3]"), std::string::npos);
+
+    // Single-page mode hides the right viewer and gives the left one all.
+    f.SinglePage1Click(nullptr);
+    EXPECT_FALSE(f.RViewerPlace->Visible());
+    EXPECT_FALSE(IsWindowVisible(f.RViewer->Handle()) && IsWindowVisible(f.Handle()));
+    EXPECT_EQ(f.LViewerPlace->Width(), f.ClientWidth());
+    EXPECT_TRUE(f.SinglePage1->Checked());
+}
+
+TEST(EbookFWin, KeysReachTheMenuShortcuts) {
+    TRun run(NewBook("keys", FivePages()));
+    TEbookF& f = *run.form;
+    auto key = [&](WORD vk, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageA(f.LViewer->Handle(), WM_KEYDOWN, vk, 1);
+        run.app.ProcessMessages();
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    key(VK_F4, false);
+    EXPECT_EQ(run.Spread(), "3,4");
+    key(VK_F4, true);
+    EXPECT_EQ(run.Spread(), "4,5");
+    key(VK_F2, false);
+    EXPECT_EQ(run.Spread(), "2,3");
+    key(VK_F2, true);
+    EXPECT_EQ(run.Spread(), "1,2");
+}
+
+TEST(EbookFWin, GotoPageAnswers) {
+    TRun run(NewBook("goto", FivePages()));
+    TEbookF& f = *run.form;
+    TDialogDriver driver({{IDOK, true, "abc"}, {IDOK, false, ""},
+                          {IDOK, true, "0"},   {IDOK, false, ""},
+                          {IDOK, true, "6"},   {IDOK, false, ""},
+                          {IDOK, true, "3"},   {IDCANCEL, true, "2"},
+                          {IDOK, true, "5"}});
+    for (int i = 0; i < 3; ++i) f.page1Click(nullptr);
+    EXPECT_EQ(run.Spread(), "1,2");
+    f.page1Click(nullptr);
+    EXPECT_EQ(run.Spread(), "3,4");
+    f.page1Click(nullptr);  // cancelled
+    EXPECT_EQ(run.Spread(), "3,4");
+    f.page1Click(nullptr);
+    EXPECT_EQ(run.Spread(), "4,5");
+    ASSERT_EQ(driver.Seen.size(), 9u);
+    EXPECT_EQ(driver.Seen[0].Caption, "Reader Page");
+    EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Goto (1 - 5"});
+    EXPECT_EQ(driver.Seen[0].Edit, "");
+    EXPECT_EQ(driver.Seen[1].Texts, std::vector<std::string>{"abc is an invalid page number"});
+    EXPECT_EQ(driver.Seen[3].Texts, std::vector<std::string>{"page out of range"});
+    EXPECT_EQ(driver.Seen[5].Texts, std::vector<std::string>{"page out of range"});
+}
+
+TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
+    std::string exe = NewBook("settings", FivePages());
+    std::string ini = ChangeFileExt(exe, ".ini");
+    {
+        TRun run(exe);
+        run.form->SetBounds(50, 60, 700, 500);
+        run.app.DestroyForms();
+    }
+    TIniFile file(ini);
+    EXPECT_EQ(file.ReadString("EbookF", "State", "?"), "0");
+    EXPECT_EQ(file.ReadString("EbookF", "Left", "?"), "50");
+    EXPECT_EQ(file.ReadString("EbookF", "Height", "?"), "500");
+    EXPECT_EQ(file.ReadString("Settings", "PageMode", "?"), "0");
+    EXPECT_EQ(file.ReadString("Settings", "BookOwner", "?"), "Quen Haldor");
+    {
+        TRun run(exe);
+        EXPECT_EQ(run.form->Left(), 50);
+        EXPECT_EQ(run.form->Width(), 700);
+        TDialogDriver driver({{IDOK, true, "Ann Reader"}, {IDCANCEL, true, "Nobody"}});
+        run.form->Owner1Click(nullptr);
+        run.form->Owner1Click(nullptr);
+        EXPECT_EQ(run.form->OwnerName, "Ann Reader");
+        ASSERT_EQ(driver.Seen.size(), 2u);
+        EXPECT_EQ(driver.Seen[0].Caption, "Book Owner");
+        EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Enter your name:"});
+        EXPECT_EQ(driver.Seen[0].Edit, "Quen Haldor");
+        EXPECT_EQ(driver.Seen[1].Edit, "Ann Reader");
+        run.form->SinglePage1Click(nullptr);
+        run.form->SetWindowState(wsMaximized);
+        run.app.DestroyForms();
+    }
+    EXPECT_EQ(file.ReadString("EbookF", "State", "?"), "1");
+    EXPECT_EQ(file.ReadString("EbookF", "Left", "?"), "50");  // kept from before
+    EXPECT_EQ(file.ReadString("Settings", "PageMode", "?"), "1");
+    EXPECT_EQ(file.ReadString("Settings", "BookOwner", "?"), "Ann Reader");
+    {
+        TRun run(exe);
+        EXPECT_EQ(run.form->WindowState(), wsMaximized);
+        EXPECT_TRUE(run.form->SinglePageMode);
+        EXPECT_TRUE(run.form->SinglePage1->Checked());
+        EXPECT_EQ(run.Spread(), "1,-1");
+        EXPECT_NE(Text(*run.form->LViewer).find("Owner [Ann Reader]"), std::string::npos);
+        run.form->OwnerName.clear();  // confirmed empty: "owner" inserts nothing
+        run.form->btnfwdClick(nullptr);
+        run.form->btnprevClick(nullptr);
+        EXPECT_NE(Text(*run.form->LViewer).find("Owner [] page [1]"), std::string::npos);
+    }
+}
+
+TEST(EbookFWin, BooksThatCannotBeShown) {
+    std::vector<TBookFile> noList = FivePages();
+    noList.erase(noList.begin());
+    std::vector<TBookFile> empty = {{"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"},
+                                    {"one.htm", Page("1", "x")}};
+    struct Case {
+        const char* name;
+        std::vector<TBookFile> files;
+        const char* message;
+        bool terminated;
+    } cases[] = {
+        {"noarchive", {}, "Cannot read archive", false},
+        {"nolist", noList, "Sample.rea not found", true},
+        {"empty", empty, "book is empty", false},
+    };
+    for (auto& c : cases) {
+        TDialogDriver driver({{IDOK, false, ""}});
+        TRun run(NewBook(c.name, c.files));
+        ASSERT_EQ(driver.Seen.size(), 1u) << c.name;
+        EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(run.app.Terminated(), c.terminated) << c.name;
+        EXPECT_EQ(run.form->Caption(), "Sample") << c.name;
+        EXPECT_FALSE(run.form->HasPages);
+        // Without a page range the commands do nothing (and ask nothing).
+        run.form->btnfwdClick(nullptr);
+        run.form->btnlastClick(nullptr);
+        run.form->page1Click(nullptr);
+        run.form->SinglePage1Click(nullptr);
+        EXPECT_EQ(driver.Seen.size(), 1u) << c.name;
+        EXPECT_EQ(run.Spread(), "-1,-1") << c.name;
+        EXPECT_TRUE(run.form->SinglePage1->Checked());
+    }
+}
+
+TEST(EbookFWin, LinksSoundsAndTheShell) {
+    std::string exe = NewBook("links", FivePages());
+    std::string folder = ExtractFilePath(exe);
+    TRun run(exe);
+    TEbookF& f = *run.form;
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "target.htm#deep", handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "T");
+    EXPECT_GT(f.RViewer->Position(), 0);
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+    EXPECT_EQ(run.Spread(), "1,2");
+    EXPECT_EQ(run.Status(1), "page 2 - p2");
+
+    // Web and mail links go to the shell as they are; a secure web address
+    // is no web link and is not in the book; missing pages change nothing.
+    for (const char* src : {"http://www.example.org/", "HTTP://EXAMPLE.ORG/A", "mailto:ann@example.org",
+                            "https://www.example.org/", "missing.htm", "c:\\other\\..\\nothing.htm#x"}) {
+        handled = false;
+        f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
+        EXPECT_TRUE(handled) << src;
+    }
+    ASSERT_EQ(run.shell.size(), 3u);
+    EXPECT_EQ(run.shell[0].Target, "http://www.example.org/");
+    EXPECT_FALSE(run.shell[0].Minimized);
+    EXPECT_EQ(run.shell[2].Target, "mailto:ann@example.org");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+
+    // An anchor alone scrolls the page that is showing.
+    f.LViewer->SetPosition(0);
+    f.LviewerHotSpotClick(f.LViewer.get(), "#sec", handled);
+    EXPECT_GT(f.LViewer->Position(), 0);
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+
+    // A sound is written beside the program, extension in capitals.
+    f.LviewerHotSpotClick(f.LViewer.get(), "sounds\\Tune.mid", handled);
+    ASSERT_EQ(run.shell.size(), 4u);
+    EXPECT_EQ(run.shell[3].Target, folder + "tmpsound.MID");
+    EXPECT_TRUE(run.shell[3].Minimized);
+    EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
+    // Background sounds: a clear request (empty name) and an unknown kind
+    // do nothing; a sound plays the same way.
+    f.LviewerSoundRequest(f.LViewer.get(), "", 1, true);
+    f.RviewerSoundRequest(f.RViewer.get(), "tune.ogg", 1, false);
+    EXPECT_EQ(run.shell.size(), 4u);
+    f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
+    EXPECT_EQ(run.shell.size(), 5u);
+
+    // The next page turn starts from the spread before the link.
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "3,4");
+
+    // At exit the sound files go, other files stay.
+    std::ofstream(folder + "tmpsound.wav") << "old";
+    std::ofstream(folder + "keep.txt") << "mine";
+    run.app.DestroyForms();
+    EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.MID").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((folder + "keep.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA((folder + "keep.txt").c_str());
+}
+
+TEST(EbookFWin, UnwritableSettingsAreReportedAndExitGoesOn) {
+    std::string exe = NewBook("readonly", FivePages());
+    std::string folder = ExtractFilePath(exe);
+    std::string ini = ChangeFileExt(exe, ".ini");
+    CreateDirectoryA(ini.c_str(), nullptr);  // a folder where the file should be
+    std::ofstream(folder + "tmpsound.mp3") << "old";
+    {
+        TRun run(exe);
+        TDialogDriver driver({{IDOK, false, ""}});
+        run.app.DestroyForms();
+        ASSERT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Unable to write to " + ini});
+    }
+    EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.mp3").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA(ini.c_str());
+}
+
+TEST(EbookFWin, CommandsDuringARestoreWaitForIt) {
+    TRun run(NewBook("queue", FivePages()));
+    TEbookF& f = *run.form;
+    // The F4 arrives while the next spread's pages are being restored: it
+    // must run after that spread is whole, not in the middle of it.
+    PostMessageA(f.Handle(), WM_KEYDOWN, VK_F4, 1);
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "4,5");
+    EXPECT_EQ(run.Status(0), "page 4 - map");
+    EXPECT_EQ(Text(*f.LViewer).find("three"), std::string::npos) << Text(*f.LViewer);
+    EXPECT_NE(Text(*f.RViewer).find("plain text end"), std::string::npos);
+}
