@@ -2,7 +2,8 @@
 //
 // All reads go through one cursor (TWalk) that knows where the archive
 // stream ends, so a count that points past the data fails the member
-// before anything is allocated, read or skipped. A zlib block is accepted
+// before anything is allocated, read or skipped. Inside the wanted member
+// the cursor reads ahead in 64 KB pieces and hands out blocks in place. A zlib block is accepted
 // only when its stream ends within the 16384-byte output buffer: one
 // inflate call that merely returns without an error can leave a block cut
 // short.
@@ -12,8 +13,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -114,10 +117,42 @@ public:
         end_ = a_.Size();
     }
 
+    // Reads n bytes into to.
     void Read(void* to, int64_t n) {
         if (n < 0 || n > end_ - pos_) throw TDamaged{};
-        if (n > 0 && a_.Read(to, static_cast<int32_t>(n)) != n) throw TDamaged{};
+        if (readAhead_ && n <= BackupReadAhead) {
+            std::memcpy(to, View(n), static_cast<size_t>(n));
+            return;
+        }
+        uint8_t* dst = static_cast<uint8_t*>(to);
+        const int64_t buffered = std::min(n, Buffered());
+        std::memcpy(dst, c_.ahead_.get() + aheadAt_, static_cast<size_t>(buffered));
+        aheadAt_ += buffered;
+        pos_ += buffered;
+        n -= buffered;
+        if (n > 0 && a_.Read(dst + buffered, static_cast<int32_t>(n)) != n) throw TDamaged{};
         pos_ += n;
+    }
+
+    // The next n bytes (at most BackupReadAhead), read ahead in large pieces
+    // so that a wanted member costs few stream calls and no extra copy.
+    const uint8_t* View(int64_t n) {
+        if (n < 0 || n > end_ - pos_ || n > BackupReadAhead) throw TDamaged{};
+        uint8_t* ahead = c_.ahead_.get();
+        if (Buffered() < n) {
+            const int64_t kept = Buffered();
+            std::memmove(ahead, ahead + aheadAt_, static_cast<size_t>(kept));
+            aheadAt_ = 0;
+            aheadEnd_ = kept;
+            const int64_t want = std::min<int64_t>(BackupReadAhead - kept, end_ - (pos_ + kept));
+            const int32_t got = a_.Read(ahead + kept, static_cast<int32_t>(want));
+            if (got < n - kept) throw TDamaged{};
+            aheadEnd_ += got;
+        }
+        const uint8_t* p = ahead + aheadAt_;
+        aheadAt_ += n;
+        pos_ += n;
+        return p;
     }
 
     int32_t ReadInt32() {
@@ -126,9 +161,17 @@ public:
         return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
     }
 
+    // Passes over n bytes: within what was read ahead, or by seeking.
     void Skip(int64_t n) {
         if (n < 0 || n > end_ - pos_) throw TDamaged{};
-        if (a_.Seek(n, soCurrent) != pos_ + n) throw TDamaged{};
+        if (n <= Buffered()) {
+            aheadAt_ += n;
+        } else {
+            // The stream stands Buffered() bytes past pos_.
+            const int64_t rest = n - Buffered();
+            aheadAt_ = aheadEnd_ = 0;
+            if (a_.Seek(rest, soCurrent) != pos_ + n) throw TDamaged{};
+        }
         pos_ += n;
     }
 
@@ -155,6 +198,17 @@ public:
     }
 
 private:
+    // Reading ahead is on only inside the wanted member: members passed
+    // over are sought past, not read.
+    struct TReadAhead {
+        TReadAhead(TWalk& w, bool on) : walk(w), was(w.readAhead_) { w.readAhead_ = on; }
+        ~TReadAhead() { walk.readAhead_ = was; }
+        TWalk& walk;
+        bool was;
+    };
+
+    int64_t Buffered() const { return aheadEnd_ - aheadAt_; }
+
     void Fail(int code) {
         if (c_.errorCode_ == 0) c_.errorCode_ = code;
         c_.continueFlag_ = false;
@@ -175,7 +229,7 @@ private:
     }
 
     void ReadZlibMember(bool wanted) {
-        uint8_t* in = c_.in_.get();
+        TReadAhead mode(*this, wanted);
         uint8_t* out = c_.out_.get();
         int32_t length;
         do {
@@ -188,7 +242,7 @@ private:
                     Skip(n);
                     produced = BackupBlockSize;
                 } else {
-                    Read(in, n);
+                    const uint8_t* in = View(n);
                     if (length < 0) {
                         o_.WriteBuffer(in, static_cast<int32_t>(n));
                         produced = n;
@@ -208,6 +262,7 @@ private:
     }
 
     void ReadLzrwMember(bool wanted) {
+        TReadAhead mode(*this, wanted);
         uint8_t* in = c_.in_.get();
         uint8_t* out = c_.out_.get();
         int64_t remaining = ReadInt32();
@@ -215,11 +270,15 @@ private:
             const int32_t n = ReadInt32();
             if (n < 0 || n > LzrwBufferSize) throw TDamaged{};
             // Read through, not sought past, also when not wanted.
-            Read(in, n);
+            const uint8_t* chunk = in;
+            if (wanted)
+                chunk = View(n);
+            else
+                Read(in, n);
             int64_t produced = 0;
             if (wanted) {
                 bool ok = false;
-                const uint16_t got = LzrwDecompress(in, out, static_cast<uint16_t>(n), ok);
+                const uint16_t got = LzrwDecompress(chunk, out, static_cast<uint16_t>(n), ok);
                 if (!ok) {
                     Fail(6);
                 } else {
@@ -236,8 +295,13 @@ private:
     TStream& a_;
     TStream& o_;
     const bool outIsFile_;
-    int64_t pos_ = 0;
+    int64_t pos_ = 0;  // archive position of the next byte the walk takes
     int64_t end_ = 0;
+    // c_.ahead_[aheadAt_ .. aheadEnd_) lies ahead of pos_; the stream itself
+    // stands at pos_ + Buffered().
+    int64_t aheadAt_ = 0;
+    int64_t aheadEnd_ = 0;
+    bool readAhead_ = false;
     TInflater inflater_;
 };
 
@@ -276,6 +340,7 @@ bool TBackupFile::RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream
     if (!in_) {
         in_.reset(new uint8_t[LzrwBufferSize]);
         out_.reset(new uint8_t[LzrwBufferSize]);
+        ahead_.reset(new uint8_t[BackupReadAhead]);
     }
 
     TWalk walk(*this, ArchiveStream, OutStream);

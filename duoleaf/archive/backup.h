@@ -59,8 +59,9 @@ using TRestoreFileEvent = std::function<void(TObject* Sender, const std::string&
 using TBackupErrorEvent =
     std::function<void(TObject* Sender, int Error, const std::string& ErrString)>;
 
-// Sizes of the zlib block buffers.
+// Sizes of the zlib block buffers and of the read-ahead buffer.
 constexpr int32_t BackupBlockSize = 16384;
+constexpr int32_t BackupReadAhead = 65536;
 
 // The component's error texts: 1 "Cannot read file", 2 "Overwriting file
 // failed", 3 "Cannot read archive", 4 "Cannot write to archive", 5 "Invalid
@@ -153,6 +154,6 @@ private:
     bool continueFlag_ = true;
     bool busy_ = false;
     int32_t membersRead_ = 0;
-    // Block buffers, allocated on the first restore and kept.
-    std::unique_ptr<uint8_t[]> in_, out_;
+    // Block and read-ahead buffers, allocated on the first restore and kept.
+    std::unique_ptr<uint8_t[]> in_, out_, ahead_;
 };

@@ -246,6 +246,14 @@ TEST_P(BackupRestores, WritesTheMember) {
 }
 
 const std::string kBig = Random(40000, 1) + std::string(9000, 'e');
+// Longer than what the restore reads ahead, so blocks straddle its refills.
+const std::string kHuge = Random(70000, 12) + std::string(90000, 'h') + Random(50000, 13);
+
+Bytes CopiedChunk(const std::string& data) {
+    Bytes c{0x80};
+    c.insert(c.end(), data.begin(), data.end());
+    return c;
+}
 
 const TRestoreCase kRestores[] = {
     {"zlib member whose first block length is 0", TArc().Header().Entry("C:\\e.htm").End().End().b, "e.htm",
@@ -257,6 +265,13 @@ const TRestoreCase kRestores[] = {
      "m", "", "onetwo" + std::string(16384, '3'), 1},
     {"a member of several full 16384-byte blocks", TArc().Header().ZlibMember("C:\\big.bin", kBig).End().b,
      "big.bin", "", kBig, 1},
+    {"a member longer than the read-ahead, passed over and restored",
+     TArc().Header().ZlibMember("C:\\h1", kHuge).ZlibMember("C:\\h2", kHuge + "2").End().b, "h2", "", kHuge + "2", 2},
+    {"LZRW1-KH chunks straddling the read-ahead",
+     TArc().Header().Entry("C:\\l", "ECS").I32(3 * (4 + 32769))
+         .Chunk(CopiedChunk(kHuge.substr(0, 32768))).Chunk(CopiedChunk(kHuge.substr(32768, 32768)))
+         .Chunk(CopiedChunk(kHuge.substr(65536, 32768))).End().b,
+     "l", "", kHuge.substr(0, 3 * 32768), 1},
     {"negative name lengths between entries are passed over",
      TArc().Header().ZlibMember("C:\\a", "A").I32(-1).I32(-123456).ZlibMember("C:\\b", "B").End().b, "b", "",
      "B", 2},
