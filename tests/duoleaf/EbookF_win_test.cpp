@@ -390,3 +390,100 @@ TEST(EbookFWin, CommandsDuringARestoreWaitForIt) {
     EXPECT_EQ(Text(*f.LViewer).find("three"), std::string::npos) << Text(*f.LViewer);
     EXPECT_NE(Text(*f.RViewer).find("plain text end"), std::string::npos);
 }
+
+TEST(EbookFWin, CopyAboutAndPopupMenus) {
+    TRun run(NewBook("copy", FivePages()));
+    TEbookF& f = *run.form;
+    auto clipboard = [] {
+        std::string text;
+        if (!OpenClipboard(nullptr)) return text;
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            if (const char* p = static_cast<const char*>(GlobalLock(h))) text = p;
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return text;
+    };
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    f.Copy2Click(nullptr);  // nothing selected: nothing copied
+    EXPECT_EQ(clipboard(), "");
+    f.RViewer->SelectAll();
+    f.Copy2->Click();
+    std::string copied = clipboard();
+    EXPECT_EQ(copied.substr(0, 3), "two") << copied.substr(0, 40);
+    EXPECT_NE(copied.find("xxxxxxxx"), std::string::npos);
+    EXPECT_EQ(f.Copy1->Caption, "&Copy");
+    EXPECT_EQ(f.Lpop.Items.Count(), 1);
+
+    TDialogDriver driver({{IDOK, false, ""}});
+    f.About1Click(nullptr);
+    ASSERT_EQ(driver.Seen.size(), 1u);
+    ASSERT_EQ(driver.Seen[0].Texts.size(), 1u);
+    const std::string& about = driver.Seen[0].Texts[0];
+    EXPECT_NE(about.find("Quirewright version 4"), std::string::npos) << about;
+    EXPECT_NE(about.find("free"), std::string::npos);
+    EXPECT_NE(about.find("@"), std::string::npos);
+    EXPECT_NE(about.find("http://"), std::string::npos);
+}
+
+TEST(EbookFWin, ComponentsAsLaidOut) {
+    TRun run(NewBook("layout", FivePages()));
+    TEbookF& f = *run.form;
+    struct Button {
+        TSpeedButton* b;
+        int left;
+        const char* hint;
+    } buttons[] = {
+        {f.btnleftprint.get(), 8, "Print Left Page"}, {f.btnfirst.get(), 64, "First Page"},
+        {f.btnprev.get(), 88, "Previous Page"},       {f.btngopage.get(), 112, "Goto Page"},
+        {f.btnfwd.get(), 136, "Next Page"},           {f.btnlast.get(), 160, "Last Page"},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b.b->Left(), b.left) << b.hint;
+        EXPECT_EQ(b.b->Top(), 2) << b.hint;
+        EXPECT_EQ(b.b->Width(), 23) << b.hint;
+        EXPECT_EQ(b.b->Height(), 22) << b.hint;
+        EXPECT_EQ(b.b->Hint, b.hint);
+        EXPECT_FALSE(b.b->Glyph().empty());
+    }
+    EXPECT_EQ(f.btnrightprint->Hint, "Print Right Page");
+    EXPECT_EQ(f.Panel1->Height(), 30);
+    EXPECT_EQ(f.LViewerPlace->Top(), 30);
+    // The right print button keeps its distance to the right edge.
+    int gap = f.Panel1->ClientWidth() - f.btnrightprint->Left();
+    f.SetBounds(10, 10, 900, 600);
+    EXPECT_EQ(f.Panel1->ClientWidth() - f.btnrightprint->Left(), gap);
+    EXPECT_EQ(f.RViewerPlace->Width(), f.ClientWidth() / 2);
+    EXPECT_EQ(f.StatusBar1->PanelWidth(1), f.StatusBar1->ClientWidth() / 2);
+    RECT r;
+    GetWindowRect(f.RViewer->Handle(), &r);
+    EXPECT_EQ(r.right - r.left, f.ClientWidth() / 2);
+
+    struct Item {
+        TMenuItem* item;
+        const char* caption;
+        TShortCut sc;
+    } items[] = {
+        {f.View1, "&View", scNone},
+        {f.First1, "&First", ShortCut(vkF2, scShift)},
+        {f.Previous1, "P&revious", ShortCut(vkF2)},
+        {f.page1, "&Page", ShortCut(vkF3)},
+        {f.Next1, "&Next", ShortCut(vkF4)},
+        {f.Last1, "&Last", ShortCut(vkF4, scShift)},
+        {f.Options1, "&Options", scNone},
+        {f.SinglePage1, "&Single Page", scNone},
+        {f.N1, "-", scNone},
+        {f.Owner1, "&Owner...", scNone},
+        {f.Help1, "&Help", scNone},
+        {f.About1, "&About", scNone},
+    };
+    for (const auto& i : items) {
+        EXPECT_EQ(i.item->Caption, i.caption);
+        EXPECT_EQ(i.item->ShortCut, i.sc) << i.caption;
+    }
+    EXPECT_EQ(f.MainMenu1.Items.Count(), 3);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(f.Handle())), 3);
+}
