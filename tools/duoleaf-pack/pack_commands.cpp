@@ -281,7 +281,9 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (plain.size() != 2) throw TUsageError{"extract takes a book and a file name"};
     const std::string& name = plain[1];
-    if (output.empty()) output = BackupFileNamePart(name);
+    // The name's last part, also after a forward slash, so that the file
+    // lands in the current folder.
+    if (output.empty()) output = fs::path(BackupFileNamePart(name)).filename().string();
     if (output.empty()) throw TUsageError{Quoted(name) + " has no file name; give -o <file>"};
 
     TOpenBook book(plain[0]);
