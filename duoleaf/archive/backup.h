@@ -93,7 +93,8 @@ public:
     // Restores the first member whose file name matches the file-name part
     // of FileName (ASCII case-insensitive) into OutStream, from position 0;
     // OutStream is not emptied first. ArchiveStream must be positioned at
-    // the archive's first byte.
+    // the archive's first byte; where it stands afterwards is unspecified,
+    // so callers seek it before every call.
     //
     // Returns true only when such a member was found and restored without
     // error. A file that is not in the archive returns false silently; a
