@@ -76,6 +76,9 @@ public:
     // Where web, mail and sound targets go (the shell's "open"); tests
     // replace it.
     std::function<bool(const std::string& target, bool minimized)> OpenInShell;
+    // Restores let window messages run at most this often (0: after every
+    // block).
+    int PumpIntervalMs = 10;
 
     // --- handlers ---
     void FormCreate(TObject* Sender);
@@ -132,6 +135,7 @@ private:
 
     std::string exePath_;
     std::string archiveError_;  // why the archive cannot be read, or ""
+    unsigned long lastPump_ = 0;
     int restoring_ = 0;
     int commandDepth_ = 0;
     std::deque<std::function<void()>> pending_;

@@ -36,8 +36,14 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     StatusBar1 = std::make_unique<TStatusBar>(this, this, 2);
     BuildViewers();
     OpenInShell = ShellOpen;
-    // Restores pump our messages and report damaged members in our box.
-    SetBackupHooks({[] {
+    // Restores pump our messages and report damaged members in our box. A
+    // message round costs a system call even when nothing waits, and a big
+    // book passes thousands of blocks per restore, so the pump runs at most
+    // once per PumpIntervalMs.
+    SetBackupHooks({[this] {
+                        DWORD now = GetTickCount();
+                        if (now - lastPump_ < static_cast<DWORD>(PumpIntervalMs)) return;
+                        lastPump_ = now;
                         if (Application) Application->ProcessMessages();
                     },
                     [](const std::string& text) { ShowErrorBox(text); }});

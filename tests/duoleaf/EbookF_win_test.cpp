@@ -383,6 +383,7 @@ TEST(EbookFWin, CommandsDuringARestoreWaitForIt) {
     TEbookF& f = *run.form;
     // The F4 arrives while the next spread's pages are being restored: it
     // must run after that spread is whole, not in the middle of it.
+    f.PumpIntervalMs = 0;
     PostMessageA(f.Handle(), WM_KEYDOWN, VK_F4, 1);
     f.btnfwdClick(nullptr);
     EXPECT_EQ(run.Spread(), "4,5");
