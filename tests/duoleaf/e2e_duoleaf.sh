@@ -2,7 +2,8 @@
 # End to end: the sample book packed with duoleaf-pack onto duoleaf.exe,
 # started under wine in a virtual display. Checks the caption and the status
 # panels after start-up and after F4 / F2 / Shift+F4 / Shift+F2 typed on the
-# X display, saves screenshots, closes the window and checks the settings
+# X display, selects text with the mouse and copies it through the page's
+# popup menu, saves screenshots, closes the window and checks the settings
 # file it wrote. A small probe program (e2e_probe.c) reads the window from
 # outside.
 #
@@ -70,6 +71,25 @@ key shift+F2
 check "Shift+F2: left" "page 1 - page1" "$(field status0 "$out")"
 key shift+F4
 check "Shift+F4: right" "page 5 - page11" "$(field status1 "$out")"
+# Select text in the left page with the mouse, copy it through the
+# viewer's popup menu.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 12)) $((Y + 62)) mousedown 1 mousemove $((X + 200)) $((Y + 64)) mousemove $((X + 330)) $((Y + 66)) mouseup 1
+sleep 0.5
+xdotool mousemove $((X + 150)) $((Y + 200)) click 3
+sleep 1
+out=$(probe)
+check "popup menu on the left page" 1 "$(field popup "$out")"
+import -window root "$work/popup.png" 2>/dev/null || true
+xdotool key c
+sleep 1
+out=$(probe)
+check "popup closed" 0 "$(field popup "$out")"
+clip=$(field clipboard "$out")
+case "$clip" in
+  *[a-zA-Z]*) echo "ok: copied '$clip'" ;;
+  *) echo "FAIL: nothing copied"; fails=$((fails + 1)) ;;
+esac
 probe close >/dev/null
 for _ in $(seq 40); do
   kill -0 "$runner" 2>/dev/null || break
@@ -92,6 +112,6 @@ if [ -f "$ini" ]; then
 else
   echo "FAIL: no settings file $ini"; status=$((status + 1))
 fi
-echo "screenshots: $work/start.png $work/next.png"
+echo "screenshots: $work/start.png $work/next.png $work/popup.png"
 [ "$status" -eq 0 ] && echo "e2e duoleaf: all passed" || echo "e2e duoleaf: $status failed"
 exit "$status"

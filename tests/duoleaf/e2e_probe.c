@@ -1,6 +1,6 @@
 /* Reads a running duoleaf window from outside, as the end-to-end test's
-   eyes: its caption, its status bar panels and whether its right viewer is
-   showing; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
+   eyes: its caption, whether a popup menu is showing, the first line of the
+   clipboard's text and its status bar panels; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
    Usage: e2e_probe.exe <window caption> [close] */
 #include <windows.h>
 #include <commctrl.h>
@@ -39,6 +39,24 @@ int main(int argc, char** argv) {
     }
     GetWindowTextA(w, text, sizeof text);
     printf("caption=%s\n", text);
+    {
+        HWND menu = FindWindowA("#32768", NULL);
+        printf("popup=%d\n", menu && IsWindowVisible(menu) ? 1 : 0);
+    }
+    if (OpenClipboard(NULL)) {
+        HANDLE h = GetClipboardData(CF_TEXT);
+        const char* p = h ? (const char*)GlobalLock(h) : NULL;
+        char line[200] = "";
+        if (p) {
+            size_t n = strcspn(p, "\r\n");
+            if (n >= sizeof line) n = sizeof line - 1;
+            memcpy(line, p, n);
+            line[n] = 0;
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        printf("clipboard=%s\n", line);
+    }
     printf("maximized=%d\n", IsZoomed(w) ? 1 : 0);
     EnumChildWindows(w, find_status, 0);
     if (!status_bar) {
