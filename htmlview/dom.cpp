@@ -7,9 +7,10 @@
 
 namespace {
 
-bool In(const std::string& s, std::initializer_list<const char*> set) {
-    for (const char* x : set)
-        if (s == x) return true;
+// Lengths are compared first: most tags differ there.
+bool In(std::string_view s, std::initializer_list<std::string_view> set) {
+    for (std::string_view x : set)
+        if (s.size() == x.size() && s == x) return true;
     return false;
 }
 
@@ -66,7 +67,8 @@ private:
     void Comment(THtTokenizer& tok, const std::string& text) {
         std::string kw;
         std::vector<std::pair<std::string, std::string>> params;
-        if (!include_ || !ParseIncludeComment(text, kw, params)) return;
+        if (!include_ || includes_ >= htMaxIncludes || !ParseIncludeComment(text, kw, params)) return;
+        ++includes_;
         std::string add = include_(kw, params);
         if (add.size() > htMaxIncludeBytes - std::min(included_, htMaxIncludeBytes)) return;
         included_ += add.size();
@@ -113,7 +115,7 @@ private:
 
     // Index in the stack of the nearest open tag, stopping at any of the
     // boundary tags; -1 when none.
-    int FindOpen(std::initializer_list<const char*> tags, std::initializer_list<const char*> stops) {
+    int FindOpen(std::initializer_list<std::string_view> tags, std::initializer_list<std::string_view> stops) {
         for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
             const std::string& t = stack_[i]->Tag;
             if (In(t, tags)) return i;
@@ -141,8 +143,8 @@ private:
             MergeAttrs(doc_.Body, t.Attrs);
             return;
         }
-        static const std::initializer_list<const char*> kScope = {"td", "th", "table", "button",
-                                                                   "caption"};
+        static const std::initializer_list<std::string_view> kScope = {"td", "th", "table", "button",
+                                                                        "caption"};
         if (ClosesParagraph(tag)) {
             int p = FindOpen({"p"}, kScope);
             if (p > 0) PopTo(p);
@@ -232,6 +234,7 @@ private:
     const THtIncludeFn& include_;
     std::vector<THtNode*> stack_;
     size_t included_ = 0;
+    int includes_ = 0;
 };
 
 }  // namespace

@@ -134,7 +134,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, h, {}, false});
+    fonts_.push_back({spec, h, {}, false, {}});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -159,15 +159,23 @@ THtFontMetrics THtGdiHost::Metrics(int font) {
 }
 
 int THtGdiHost::TextWidth(int font, std::string_view text) {
-    if (text.empty() || !dc_) return 0;
-    Select(font);
-    SIZE sz{};
-    int total = 0;
-    // GDI takes int counts; long texts are measured in pieces.
-    for (size_t i = 0; i < text.size(); i += 8192) {
-        std::string_view part = text.substr(i, 8192);
-        if (GetTextExtentPoint32A(dc_, part.data(), static_cast<int>(part.size()), &sz)) total += sz.cx;
+    if (text.empty() || !dc_ || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
+    // Text is drawn without kerning, so its width is the sum of the bytes'
+    // advances: one table per font instead of a system call per word.
+    FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (f.Advances.empty()) {
+        Select(font);
+        f.Advances.assign(256, 0);
+        if (!GetCharWidth32A(dc_, 0, 255, f.Advances.data())) {
+            for (int c = 0; c < 256; ++c) {
+                char ch = static_cast<char>(c);
+                SIZE sz{};
+                if (GetTextExtentPoint32A(dc_, &ch, 1, &sz)) f.Advances[static_cast<size_t>(c)] = sz.cx;
+            }
+        }
     }
+    int total = 0;
+    for (unsigned char c : text) total += f.Advances[c];
     return total;
 }
 
@@ -267,7 +275,10 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     si.nMax = std::max(0, range - 1);
     si.nPage = static_cast<UINT>(std::max(0, page));
     si.nPos = position;
-    SetScrollInfo(window_, SB_VERT, &si, TRUE);
+    // Drawing the bar at once costs milliseconds; it is drawn with the next
+    // paint instead.
+    SetScrollInfo(window_, SB_VERT, &si, FALSE);
+    RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 bool THtGdiHost::SetClipboardText(const std::string& text) {

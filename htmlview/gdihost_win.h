@@ -71,6 +71,7 @@ private:
         HFONT Handle;
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
+        std::vector<int> Advances;  // of the 256 bytes, read on first use
     };
     std::string PickFace(const std::string& faces);
     void Select(int font);

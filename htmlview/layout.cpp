@@ -113,16 +113,36 @@ const THtStyle& THtLayoutEngine::StyleOf(const THtNode& n) const {
 }
 
 int THtLayoutEngine::FontOf(const THtStyle& s) {
+    // Styles of the document are asked for again and again: remember their fonts.
+    size_t index = static_cast<size_t>(&s - st_.Styles.data());
+    bool ours = &s >= st_.Styles.data() && index < st_.Styles.size();
+    if (ours) {
+        if (styleFonts_.size() != st_.Styles.size()) styleFonts_.assign(st_.Styles.size(), -1);
+        if (styleFonts_[index] >= 0) return styleFonts_[index];
+    }
     std::string key = s.FontFace + '|' + std::to_string(s.FontSizePx) + (s.Bold ? "b" : "") +
                       (s.Italic ? "i" : "") + (s.Underline ? "u" : "") + (s.StrikeOut ? "s" : "");
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    int f = host_.Font(FontSpecOf(s));
-    fonts_.emplace(std::move(key), f);
+    int f = it != fonts_.end() ? it->second : host_.Font(FontSpecOf(s));
+    if (it == fonts_.end()) fonts_.emplace(std::move(key), f);
+    if (ours) styleFonts_[index] = f;
     return f;
 }
 
-THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) { return host_.Metrics(FontOf(s)); }
+THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
+    int f = FontOf(s);
+    if (f < 0) return host_.Metrics(f);
+    size_t k = static_cast<size_t>(f);
+    if (k >= metrics_.size()) {
+        metrics_.resize(k + 1);
+        haveMetrics_.resize(k + 1, false);
+    }
+    if (!haveMetrics_[k]) {
+        metrics_[k] = host_.Metrics(f);
+        haveMetrics_[k] = true;
+    }
+    return metrics_[k];
+}
 
 void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre) {
     int font = FontOf(s);

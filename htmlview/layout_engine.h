@@ -98,6 +98,9 @@ private:
     std::unordered_map<const THtNode*, THtPictureInfo> pics_;
     std::unordered_map<const THtNode*, std::pair<int, int>> intrinsic_;
     std::unordered_map<std::string, int> fonts_;
+    std::vector<int> styleFonts_;              // font id by style index, -1 until asked
+    std::vector<THtFontMetrics> metrics_;      // by font id
+    std::vector<bool> haveMetrics_;
     // A list marker waits for the first line of its item.
     struct PendingMarker {
         bool Active = false;

@@ -55,7 +55,37 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                     host.FillRect({x0, it.Box.Top + dy, x1, it.Box.Bottom + dy}, kSelectionBack);
                     host.DrawText(it.Font, x0, base, text.substr(from, to - from), kSelectionText);
                 } else {
-                    host.DrawText(it.Font, x, base, text, colour);
+                    // Words of one line in one font and colour go out as one
+                    // run: a call per word is what costs on a real device.
+                    std::string run;
+                    size_t k = i;
+                    int space = -1;
+                    while (k + 1 < list.Items.size()) {
+                        const THtItem& next = list.Items[k + 1];
+                        const THtItem& cur = list.Items[k];
+                        if (next.Type != THtItem::ikText || next.Font != it.Font || next.Baseline != it.Baseline ||
+                            !next.SpaceBefore || next.LineStart || next.Colour != it.Colour ||
+                            (next.Link >= 0 && next.Link == st.HoverLink) != (it.Link >= 0 && it.Link == st.HoverLink) ||
+                            (selection && static_cast<int>(k + 1) >= a.Item && static_cast<int>(k + 1) <= b.Item))
+                            break;
+                        if (space < 0) space = host.TextWidth(it.Font, " ");
+                        if (next.Box.Left != cur.Box.Right + space) break;
+                        if (run.empty()) run = it.Text;
+                        run += ' ';
+                        run += next.Text;
+                        if (next.LinkUnderline && !st.NoLinkUnderline) {
+                            int uy = next.Baseline + dy + 1 + (next.Box.Bottom - next.Baseline) / 4;
+                            host.FillRect({next.Box.Left + dx, uy, next.Box.Right + dx, uy + 1}, colour);
+                        }
+                        ++k;
+                    }
+                    host.DrawText(it.Font, x, base, run.empty() ? text : std::string_view(run), colour);
+                    if (it.LinkUnderline && !st.NoLinkUnderline) {
+                        int uy = base + 1 + (it.Box.Bottom - it.Baseline) / 4;
+                        host.FillRect({x, uy, it.Box.Right + dx, uy + 1}, colour);
+                    }
+                    i = k;
+                    break;
                 }
                 if (it.LinkUnderline && !st.NoLinkUnderline) {
                     int uy = base + 1 + (it.Box.Bottom - it.Baseline) / 4;

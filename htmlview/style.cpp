@@ -10,9 +10,10 @@
 
 namespace {
 
-bool In(const std::string& s, std::initializer_list<const char*> set) {
-    for (const char* x : set)
-        if (s == x) return true;
+// Lengths are compared first: most tags differ there.
+bool In(std::string_view s, std::initializer_list<std::string_view> set) {
+    for (std::string_view x : set)
+        if (s.size() == x.size() && s == x) return true;
     return false;
 }
 

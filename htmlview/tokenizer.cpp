@@ -28,15 +28,27 @@ size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
 }  // namespace
 
 void THtTokenizer::InsertHere(std::string_view text) {
-    std::string rest = in_.substr(pos_);
-    in_.resize(pos_);
-    in_.append(text);
-    in_.append(rest);
+    if (text.empty()) return;
+    // A used-up input is dropped rather than kept, so that texts which end
+    // in another include do not pile up.
+    if (pos_ < in_.size()) outer_.emplace_back(std::move(in_), pos_);
+    in_.assign(text.data(), text.size());
+    pos_ = 0;
+}
+
+bool THtTokenizer::AtEnd() {
+    while (pos_ >= in_.size()) {
+        if (outer_.empty()) return true;
+        in_ = std::move(outer_.back().first);
+        pos_ = outer_.back().second;
+        outer_.pop_back();
+    }
+    return false;
 }
 
 THtToken THtTokenizer::Next() {
     THtToken t;
-    if (pos_ >= in_.size()) return t;
+    if (AtEnd()) return t;
     if (!rawEnd_.empty()) {
         ReadRawText(t);
         return t;

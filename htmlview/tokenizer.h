@@ -38,16 +38,19 @@ public:
 
     // The next token; End once the input is used up (and ever after).
     THtToken Next();
-    // Reads text as if it stood at the current position.
+    // Reads text next, before the rest of the input (a tag or text does
+    // not run on from it into what follows).
     void InsertHere(std::string_view text);
-    size_t Remaining() const { return in_.size() - pos_; }
 
 private:
     bool ReadTag(THtToken& t);
     void ReadRawText(THtToken& t);
+    bool AtEnd();
 
     std::string in_;
     size_t pos_ = 0;
+    // What the inserted texts interrupted, innermost last.
+    std::vector<std::pair<std::string, size_t>> outer_;
     std::string rawEnd_;  // set after a raw-text start tag
 };
 

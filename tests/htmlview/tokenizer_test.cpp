@@ -157,10 +157,10 @@ TEST(HtmlTree, IncludeCommentsReadTheReturnedTextInPlace) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "owner");
     EXPECT_EQ(seen[1], "date fmt=d-m x=");
-    // A self-including text stops at the cap on included bytes.
+    // A self-including text stops at the cap on includes.
     seen.clear();
     THtDocument loop = BuildDocument("<!--#loop-->end", inc);
-    EXPECT_GT(seen.size(), 1000u);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(htMaxIncludes));
     EXPECT_EQ(Dump(*loop.Body), "body(\"end\")");
 }
 

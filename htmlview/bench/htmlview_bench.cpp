@@ -1,0 +1,55 @@
+// Parse and layout speed of the engine on era-typical pages, measured
+// through the test host (so the figures are the engine's own, without a
+// font system).
+#include <benchmark/benchmark.h>
+
+#include "htmlview/bench/pages.h"
+#include "htmlview/docview.h"
+#include "htmlview/testhost.h"
+
+namespace {
+
+void ParseAndLayout(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost host;
+    for (auto _ : state) {
+        THtDocument doc = BuildDocument(page, {});
+        THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
+        benchmark::DoNotOptimize(list.Height);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(ParseAndLayout)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+void RelayoutOnResize(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost host;
+    THtDocument doc = BuildDocument(page, {});
+    THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+    int width = 500;
+    for (auto _ : state) {
+        width = width == 500 ? 640 : 500;
+        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, width);
+        benchmark::DoNotOptimize(list.Height);
+    }
+}
+BENCHMARK(RelayoutOnResize)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+void PaintScreen(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost host(640, 480);
+    THtDocumentView view;
+    view.Resize(640, 480);
+    view.SetHost(&host);
+    view.Load(page, THtViewSettings());
+    for (auto _ : state) {
+        host.Texts.clear();
+        view.Paint();
+    }
+}
+BENCHMARK(PaintScreen)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
