@@ -160,7 +160,7 @@ std::vector<THtDecl> ParseDeclarations(std::string_view text) {
 void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
     std::string s = StripComments(text);
     size_t i = 0;
-    while (i < s.size() && rules.size() < 10000) {
+    while (i < s.size() && rules.size() < htMaxRules) {
         size_t open = s.find('{', i);
         if (open == std::string::npos) break;
         std::string_view prelude = Trim(std::string_view(s).substr(i, open - i));
@@ -197,7 +197,7 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
                 ok = ParseSimple(one.substr(st, q - st), simple, rule.Specificity);
                 if (ok) rule.Chain.push_back(std::move(simple));
             }
-            if (!ok || rule.Chain.empty() || rule.Chain.size() > 16) continue;
+            if (!ok || rule.Chain.empty() || rule.Chain.size() > 16 || rules.size() >= htMaxRules) continue;
             rule.Order = static_cast<int>(rules.size());
             rule.Decls = decls;
             rules.push_back(std::move(rule));

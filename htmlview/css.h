@@ -34,6 +34,9 @@ struct THtRule {
     std::vector<THtDecl> Decls;
 };
 
+// Rules kept from all of a document's style sheets.
+constexpr size_t htMaxRules = 2000;
+
 std::vector<THtDecl> ParseDeclarations(std::string_view text);
 // Appends the rules of a style sheet; order continues from rules' size.
 void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules);

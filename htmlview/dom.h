@@ -22,7 +22,7 @@ constexpr int htMaxDepth = 200;
 // Total bytes that include comments may insert into one document, and how
 // many of them are answered (a text may include itself).
 constexpr size_t htMaxIncludeBytes = 4u << 20;
-constexpr int htMaxIncludes = 10000;
+constexpr int htMaxIncludes = 1000;
 
 struct THtNode {
     enum Kind { nkElement, nkText } Type = nkElement;

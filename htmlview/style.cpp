@@ -298,6 +298,9 @@ private:
         std::stable_sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
             return a->Specificity != b->Specificity ? a->Specificity < b->Specificity : a->Order < b->Order;
         });
+        // Past a few dozen rules on one element only the weightiest count.
+        constexpr size_t kMaxMatched = 64;
+        if (matched.size() > kMaxMatched) matched.erase(matched.begin(), matched.end() - kMaxMatched);
         std::vector<const THtDecl*> decls;
         std::vector<THtDecl> inlineDecls;
         if (const std::string* v = n.Attr("style")) inlineDecls = ParseDeclarations(*v);
