@@ -85,7 +85,7 @@ TGotoAnswer GotoPage(const std::string& answer, const TPageRange& r, bool single
 }
 
 TPageKind PageKindOf(const std::string& fileName) {
-    std::string ext = LowerCase(ExtractFileExt(fileName));
+    std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
     if (ext == ".htm" || ext == ".html" || ext == ".txt") return pkHtml;
     if (ext == ".bmp" || ext == ".gif" || ext == ".jpg") return pkPicture;
     return pkNone;
@@ -100,19 +100,19 @@ std::string StatusText(int listIndex, const TPageRange& r, const std::string& fi
 }
 
 bool IsSoundExtension(const std::string& ext) {
-    std::string e = UpperCase(ext);
+    std::string e = UpperCaseAscii(ext);
     return e == ".MID" || e == ".WAV" || e == ".MP3";
 }
 
 TLinkKind LinkKindOf(const std::string& src) {
-    std::string low = LowerCase(src);
+    std::string low = LowerCaseAscii(src);
     if (low.rfind("http:", 0) == 0 || low.rfind("mailto:", 0) == 0) return lkWeb;
     if (IsSoundExtension(ExtractFileExt(src))) return lkSound;
     return lkPage;
 }
 
 std::string SoundTempFile(const std::string& folder, const std::string& ext) {
-    return folder + "tmpsound" + UpperCase(ext);
+    return folder + "tmpsound" + UpperCaseAscii(ext);
 }
 
 std::vector<std::string> SoundTempFiles(const std::string& folder) {

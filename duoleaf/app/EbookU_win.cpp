@@ -234,7 +234,7 @@ void TEbookF::FormDestroy(TObject*) {
     }
     if (!ProgramFolder.empty())
         for (const std::string& f : SoundTempFiles(ProgramFolder))
-            if (FileExists(f)) DeleteDiskFile(f);
+            if (DiskFileExists(f)) DeleteDiskFile(f);
 }
 
 // --- layout ---

@@ -3,7 +3,7 @@
 
 #include <string>
 
-bool FileExists(const std::string& path);
+bool DiskFileExists(const std::string& path);
 // True when the file was deleted.
 bool DeleteDiskFile(const std::string& path);
 // The full path of the running executable.

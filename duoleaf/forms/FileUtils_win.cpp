@@ -5,7 +5,7 @@
 
 #include "duoleaf/forms/FileUtils.h"
 
-bool FileExists(const std::string& path) {
+bool DiskFileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -15,7 +15,7 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return LowerCase(Trim(a)) == LowerCase(Trim(b)); }
+bool SameName(const std::string& a, const std::string& b) { return LowerCaseAscii(Trim(a)) == LowerCaseAscii(Trim(b)); }
 
 std::vector<std::string> ReadLines(const std::string& fileName) {
     std::vector<std::string> lines;

@@ -28,14 +28,14 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     return path.substr(0, dot) + ext;
 }
 
-std::string LowerCase(const std::string& s) {
+std::string LowerCaseAscii(const std::string& s) {
     std::string r = s;
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return r;
 }
 
-std::string UpperCase(const std::string& s) {
+std::string UpperCaseAscii(const std::string& s) {
     std::string r = s;
     for (char& c : r)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

@@ -27,8 +27,8 @@ std::string ExtractFileExt(const std::string& path);
 // Replaces (or appends) the extension; ext includes its dot.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
-std::string LowerCase(const std::string& s);
-std::string UpperCase(const std::string& s);
+std::string LowerCaseAscii(const std::string& s);
+std::string UpperCaseAscii(const std::string& s);
 std::string IntToStr(long long v);
 
 // A whole number in decimal with an optional sign, or in hexadecimal as

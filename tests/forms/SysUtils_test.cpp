@@ -33,8 +33,8 @@ TEST(SysUtils, ChangeFileExt) {
 }
 
 TEST(SysUtils, CaseChangesOnlyAsciiLetters) {
-    EXPECT_EQ(LowerCase("AbC.HTM\xC4"), "abc.htm\xC4");
-    EXPECT_EQ(UpperCase("tmpsound.wav\xE4"), "TMPSOUND.WAV\xE4");
+    EXPECT_EQ(LowerCaseAscii("AbC.HTM\xC4"), "abc.htm\xC4");
+    EXPECT_EQ(UpperCaseAscii("tmpsound.wav\xE4"), "TMPSOUND.WAV\xE4");
 }
 
 TEST(SysUtils, TryStrToInt) {
