@@ -151,6 +151,7 @@ TEST(EbookFWin, PagesThroughBothModes) {
     // map.gif; the shared stream holds exactly the last picture.
     f.btnprevClick(nullptr);
     EXPECT_EQ(run.Spread(), "2,3");
+    EXPECT_NE(Text(*f.RViewer).find("right [3]"), std::string::npos);  // "page" of the right viewer
     f.btnfwdClick(nullptr);
     EXPECT_EQ(run.Spread(), "4,5");
     f.btnprevClick(nullptr);
