@@ -280,3 +280,37 @@ TEST_F(ReaderControls, TurnedPointsOutsideTheMapsAreNoControl) {
   EXPECT_EQ(HotAreaAt(10, 400), 0);
   R->Terminate();
 }
+
+TEST_F(ReaderControls, ActivationAndCaptureLossEndTheDrag) {
+  auto R = Open({});
+  const UINT Ends[] = {WM_CAPTURECHANGED, WM_ACTIVATE};
+  for (UINT M : Ends) {
+    Press(*R, 150, 200);
+    ASSERT_TRUE(R->DraggingWindow);
+    SendMessageA(R->Handle, M, 0, 0);
+    EXPECT_FALSE(R->DraggingWindow) << M;
+    ReleaseCapture();
+  }
+  R->Terminate();
+}
+
+TEST_F(ReaderControls, EscapeAndTheMinimiseButtonMinimise) {
+  auto R = Open({});
+  R->Show();
+  struct Case {
+    bool ByKey;
+  };
+  for (const Case C : {Case{true}, Case{false}}) {
+    ShowWindow(R->Handle, SW_RESTORE);
+    Move(*R, 220, 10);  // the minimise button
+    R->Timer(1);
+    ASSERT_NE(R->FadeTick, 0xFFFF);
+    if (C.ByKey) Key(*R, VK_ESCAPE);
+    else Release(*R, 220, 10);
+    EXPECT_TRUE(IsIconic(R->Handle)) << C.ByKey;
+    EXPECT_EQ(R->FadeTick, 0xFFFF);
+    EXPECT_EQ(R->Intensity, 0);
+    EXPECT_FALSE(R->Terminated);
+  }
+  R->Terminate();
+}
