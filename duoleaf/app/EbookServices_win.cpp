@@ -26,6 +26,13 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
         return;
     }
+    if (PageKindOf(link.FileName) == pkPicture) {
+        // A picture is shown the way a picture page is, not as text.
+        TStringList doc;
+        for (const std::string& line : PictureDocument(link.FileName)) doc.Add(line);
+        viewer.LoadStrings(doc);
+        return;
+    }
     TMemoryStream page;
     if (!RestoreFile(link.FileName, page)) return;
     page.SetPosition(0);

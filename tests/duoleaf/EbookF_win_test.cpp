@@ -348,6 +348,12 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
     EXPECT_EQ(run.shell.size(), 5u);
 
+    // A link to a picture shows the picture, not its bytes as text.
+    f.RviewerHotSpotClick(f.RViewer.get(), "pics\\map.gif", handled);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()), kMap);
+    EXPECT_EQ(Text(*f.RViewer).find("GIF"), std::string::npos);
+    EXPECT_EQ(run.Status(1), "page 2 - p2");
+
     // The next page turn starts from the spread before the link.
     f.btnfwdClick(nullptr);
     EXPECT_EQ(run.Spread(), "3,4");
