@@ -14,6 +14,8 @@
 
 #include "reader/window/StdWin.h"
 
+#include <commdlg.h>
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -103,6 +105,12 @@ class TPagorix : public TWin {
   void GoBack();
 
   // Printing and boxes (ReaderPrint.cpp).
+  // The print dialog's settings: this window, the current page as the
+  // range, pages 0 to the last, one copy, a DC returned, no selection.
+  void PrintSettings(PRINTDLGA& Dialog) const;
+  // The print dialog, then one print job per chosen page (each framed by
+  // StartPage/EndPage), the enlarged page blitted into it; afterwards the
+  // page shown before and "Printing completed". Cancel prints nothing.
   void PrintPages();
   void ShowAbout();
   void ShowBuildDate();

@@ -36,9 +36,9 @@ WORD AsDialogPage(std::int32_t Page) {
 
 }  // namespace
 
-void TPagorix::PrintPages() {
-  PRINTDLGA Dialog{};
+void TPagorix::PrintSettings(PRINTDLGA& Dialog) const {
   static_assert(sizeof(PRINTDLGA) == 66 || sizeof(void*) != 4, "PRINTDLG is 66 bytes on 32-bit Windows");
+  Dialog = PRINTDLGA{};
   Dialog.lStructSize = sizeof Dialog;
   Dialog.hwndOwner = Handle;
   Dialog.Flags = PD_RETURNDC | PD_NOSELECTION;
@@ -46,6 +46,11 @@ void TPagorix::PrintPages() {
   Dialog.nMinPage = 0;
   Dialog.nMaxPage = AsDialogPage(Book->PageCount() - 1);
   Dialog.nCopies = 1;
+}
+
+void TPagorix::PrintPages() {
+  PRINTDLGA Dialog;
+  PrintSettings(Dialog);
   if (!PrintDlgA(&Dialog)) return;
   TPrintResult Owned(Dialog);
   const std::int32_t Saved = Book->PageIndex;

@@ -237,3 +237,22 @@ TEST_F(ReaderWindow, SystemDestroyedWindowEndsTheLoopCleanly) {
   MSG M;
   PeekMessageA(&M, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
+
+TEST_F(ReaderWindow, PrintDialogSettings) {
+  auto R = Open({.Pages = 9});
+  R->Book->GoToPage(4);
+  PRINTDLGA D;
+  R->PrintSettings(D);
+  EXPECT_EQ(D.lStructSize, 66u);
+  EXPECT_EQ(D.hwndOwner, R->Handle);
+  EXPECT_EQ(D.Flags, 0x0104u);
+  EXPECT_EQ(D.nFromPage, 4);
+  EXPECT_EQ(D.nToPage, 4);
+  EXPECT_EQ(D.nMinPage, 0);
+  EXPECT_EQ(D.nMaxPage, 8);
+  EXPECT_EQ(D.nCopies, 1);
+  EXPECT_EQ(D.hDevMode, nullptr);
+  EXPECT_EQ(D.hDevNames, nullptr);
+  EXPECT_EQ(D.hDC, nullptr);
+  R->Terminate();
+}
