@@ -136,6 +136,7 @@ private:
     std::string exePath_;
     std::string archiveError_;  // why the archive cannot be read, or ""
     unsigned long lastPump_ = 0;
+    int inLoadEvent_ = 0;  // inside a viewer's picture or sound request
     int restoring_ = 0;
     int commandDepth_ = 0;
     std::deque<std::function<void()>> pending_;

@@ -82,11 +82,21 @@ void TEbookF::ImageRequest(const std::string& src, TMemoryStream*& stream) {
     }
 }
 
+namespace {
+struct TLoadEvent {
+    int& depth;
+    explicit TLoadEvent(int& d) : depth(d) { ++depth; }
+    ~TLoadEvent() { --depth; }
+};
+}  // namespace
+
 void TEbookF::LviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
     ImageRequest(SRC, Stream);
 }
 
 void TEbookF::RviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
     ImageRequest(SRC, Stream);
 }
 
@@ -109,6 +119,7 @@ void TEbookF::PlaySound(const std::string& name, const std::string& ext) {
 void TEbookF::LviewerSoundRequest(TObject*, const std::string& SRC, int, bool) {
     std::string name = ExtractFileName(SRC);
     if (!IsSoundExtension(ExtractFileExt(name))) return;
+    TLoadEvent during(inLoadEvent_);
     try {
         Command([this, name] { PlaySound(name, ExtractFileExt(name)); });
     } catch (...) {

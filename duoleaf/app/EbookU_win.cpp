@@ -39,9 +39,12 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     // Restores pump our messages and report damaged members in our box. A
     // message round costs a system call even when nothing waits, and a big
     // book passes thousands of blocks per restore, so the pump runs at most
-    // once per PumpIntervalMs.
+    // once per PumpIntervalMs. Nor does it run while a viewer is loading
+    // (picture and sound requests): a resize or click dispatched then would
+    // reach the viewer in the middle of its own load.
     SetBackupHooks({[this] {
                         DWORD now = GetTickCount();
+                        if (inLoadEvent_ > 0) return;
                         if (now - lastPump_ < static_cast<DWORD>(PumpIntervalMs)) return;
                         lastPump_ = now;
                         if (Application) Application->ProcessMessages();
