@@ -492,6 +492,19 @@ TEST(EbookFWin, ComponentsAsLaidOut) {
         EXPECT_EQ(i.item->Caption, i.caption);
         EXPECT_EQ(i.item->ShortCut, i.sc) << i.caption;
     }
+    for (THTMLViewer* v : {f.LViewer.get(), f.RViewer.get()}) {
+        EXPECT_TRUE(v->ViewImages);
+        EXPECT_EQ(v->BorderStyle, htNone);
+        EXPECT_EQ(v->HistoryMaxCount, 0);
+        EXPECT_EQ(v->DefFontName, "Times New Roman");
+        EXPECT_EQ(v->DefPreFontName, "Courier New");
+        EXPECT_EQ(v->DefOverLinkColor, 0x0000FFu);  // red
+        EXPECT_FALSE(v->NoSelect);
+        EXPECT_EQ(v->CharSet, htDefaultCharSet);
+        EXPECT_EQ(v->htOptions, htOverLinksActive | htNoLinkUnderline);
+        for (double m : {v->PrintMarginLeft, v->PrintMarginRight, v->PrintMarginTop, v->PrintMarginBottom})
+            EXPECT_EQ(m, 2);
+    }
     EXPECT_EQ(f.MainMenu1.Items.Count(), 3);
     EXPECT_EQ(GetMenuItemCount(GetMenu(f.Handle())), 3);
 }
