@@ -22,6 +22,7 @@ struct THtItem {
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
+    bool Marker = false;         // text: a list item's bullet or number (not copied)
     int Picture = -1;            // picture: host id
     std::string Text;
 };

@@ -231,13 +231,18 @@ std::string THtDocumentView::SelText() const {
     for (int i = a.Item; i <= b.Item && i < static_cast<int>(list_.Items.size()); ++i) {
         const THtItem& it = list_.Items[static_cast<size_t>(i)];
         if (it.Type != THtItem::ikText) continue;
+        if (it.Marker) {
+            // The marker leads its item's line; the line break stays.
+            if (i != a.Item && it.LineStart) out += "\r\n";
+            continue;
+        }
         size_t from = i == a.Item ? static_cast<size_t>(a.Char) : 0;
         size_t to = i == b.Item ? static_cast<size_t>(b.Char) : it.Text.size();
         from = std::min(from, it.Text.size());
         to = std::min(to, it.Text.size());
         if (i != a.Item) {
             if (it.LineStart) out += "\r\n";
-            else if (it.SpaceBefore) out += ' ';
+            else if (it.SpaceBefore && !list_.Items[static_cast<size_t>(i - 1)].Marker) out += ' ';
         }
         if (to > from) out.append(it.Text, from, to - from);
     }

@@ -151,7 +151,11 @@ THtFontMetrics THtGdiHost::Metrics(int font) {
     if (!f.HaveMetrics) {
         Select(font);
         TEXTMETRICA tm{};
-        if (dc_ && GetTextMetricsA(dc_, &tm)) f.Metrics = {tm.tmAscent, tm.tmDescent};
+        // The font's line gap is shared out above and below, as browsers
+        // space their lines.
+        if (dc_ && GetTextMetricsA(dc_, &tm))
+            f.Metrics = {tm.tmAscent + tm.tmExternalLeading / 2,
+                         tm.tmDescent + tm.tmExternalLeading - tm.tmExternalLeading / 2};
         else f.Metrics = {f.Spec.SizePx * 4 / 5, f.Spec.SizePx / 5};
         f.HaveMetrics = true;
     }

@@ -686,6 +686,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                 t.Colour = ms.Colour;
                 t.Text = marker_.Text;
                 t.LineStart = true;
+                t.Marker = true;
                 out.Items.push_back(std::move(t));
                 // The item's own first text then continues the marker's line.
                 for (size_t q = out.Items.size() - 1; q-- > 0;) {
@@ -823,7 +824,10 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     THtFlow flow;
     flow.Left = body.MarginLeft;
     flow.Right = std::max(flow.Left, width - body.MarginRight);
-    flow.Pending = body.MarginTop;
+    // The first block's top margin is dropped at the top of the page, as in
+    // the browsers of the era (and today's in their compatibility mode).
+    flow.Y = body.MarginTop;
+    flow.AtTop = true;
     engine.BlockChildren(*doc.Body, flow, out, floats);
     out.Width = width;
     // The last block's bottom margin collapses with the body's.

@@ -44,8 +44,8 @@ TEST(HtmlLayout, TextPositions) {
         int width;
         std::vector<Pos> expect;
     } cases[] = {
-        // Body margin 8 collapses with the paragraph's 16.
-        {"<p>Hello world", 400, {{"Hello", 8, 16}, {"world", 56, 16}}},
+        // The first block's top margin goes at the top of the page.
+        {"<p>Hello world", 400, {{"Hello", 8, 8}, {"world", 56, 8}}},
         {"text", 400, {{"text", 8, 8}}},
         // 84px of room: the third word wraps.
         {"aaaa bbbb cccc", 100, {{"aaaa", 8, 8}, {"bbbb", 48, 8}, {"cccc", 8, 24}}},
@@ -53,21 +53,22 @@ TEST(HtmlLayout, TextPositions) {
         {"a  <b> b</b>\n\n c", 400, {{"a", 8, 8}, {"b", 24, 8}, {"c", 41, 8}}},
         {"x<b>bo</b>ld yy", 60, {{"x", 8, 8}, {"bo", 16, 8}, {"ld", 34, 8}, {"yy", 8, 24}}},
         // Sibling margins collapse to the larger one.
-        {"<p>a</p><p>b</p>", 400, {{"a", 8, 16}, {"b", 8, 48}}},
-        {"<h1>T</h1><p>x", 400, {{"T", 8, 21}, {"x", 8, 74}}},
+        {"<p>a</p><p>b</p>", 400, {{"a", 8, 8}, {"b", 8, 40}}},
+        {"x<p>a</p><p>b</p>", 400, {{"a", 8, 40}, {"b", 8, 72}}},
+        {"<h1>T</h1><p>x", 400, {{"T", 8, 8}, {"x", 8, 61}}},
         {"<center>ab</center>", 200, {{"ab", 92, 8}}},
-        {"<p align=right>ab", 200, {{"ab", 176, 16}}},
+        {"<p align=right>ab", 200, {{"ab", 176, 8}}},
         {"<div style='text-align:center'>ab</div>", 200, {{"ab", 92, 8}}},
         {"a<br>b<br><br>c", 400, {{"a", 8, 8}, {"b", 8, 24}, {"c", 8, 56}}},
-        {"<blockquote>q</blockquote>", 400, {{"q", 48, 16}}},
-        {"<ul><li>a<li>b</ul>", 400, {{"\x95", 32, 16}, {"a", 48, 16}, {"b", 48, 32}}},
-        {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 16}, {"3.", 24, 32}, {"4.", 24, 48}}},
-        {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 16}, {"d", 48, 32}}},
-        {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 13}, {"        c", 8, 26}}},
+        {"<blockquote>q</blockquote>", 400, {{"q", 48, 8}}},
+        {"<ul><li>a<li>b</ul>", 400, {{"\x95", 32, 8}, {"a", 48, 8}, {"b", 48, 24}}},
+        {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 8}, {"3.", 24, 24}, {"4.", 24, 40}}},
+        {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 8}, {"d", 48, 24}}},
+        {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 8}, {"        c", 8, 21}}},
         {"<h1 style='margin:0'>x</h1>y", 400, {{"x", 8, 8}, {"y", 8, 40}}},
-        {"<p style='margin-left:20px'>m", 400, {{"m", 28, 16}}},
-        {"<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 16}, {"after", 8, 48}}},
-        {"<p>a<hr><p>b", 400, {{"a", 8, 16}, {"b", 8, 66}}},
+        {"<p style='margin-left:20px'>m", 400, {{"m", 28, 8}}},
+        {"x<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 40}, {"after", 8, 72}}},
+        {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
         {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
     };
@@ -86,11 +87,12 @@ TEST(HtmlLayout, TextPositions) {
 TEST(HtmlLayout, DocumentHeightAndAnchors) {
     THtTestHost host;
     Laid l = Layout("<p>one</p><a name=mid></a><h2 id=h>two</h2><p>x<a name=inl>y</a>", 400, host);
-    // p 16..32, h2 (24px, margin 20) from 52 to 76, p from 96 to 112, body margin 8.
-    EXPECT_EQ(l.List.Height, 112 + 16);
-    EXPECT_EQ(l.List.Anchors.at("mid"), 32);
-    EXPECT_EQ(l.List.Anchors.at("h"), 52);
-    EXPECT_EQ(l.List.Anchors.at("inl"), 96);
+    // p 8..24, h2 (24px, margin 20) from 44 to 68, p from 88 to 104, and
+    // its margin of 16 below.
+    EXPECT_EQ(l.List.Height, 104 + 16);
+    EXPECT_EQ(l.List.Anchors.at("mid"), 24);
+    EXPECT_EQ(l.List.Anchors.at("h"), 44);
+    EXPECT_EQ(l.List.Anchors.at("inl"), 88);
     EXPECT_EQ(l.List.Anchors.count("none"), 0u);
 }
 

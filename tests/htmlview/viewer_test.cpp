@@ -182,12 +182,17 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_TRUE(f.v.CopyToClipboard());
     EXPECT_EQ(f.host.Clipboard, "beta gamma\r\ndel");
     f.v.Paint();
-    EXPECT_EQ(f.host.Pixel(58, 30), 0x6A240Au);  // highlighted
+    EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au);  // highlighted
     EXPECT_TRUE(f.v.KeyDown('A', true, false));
     EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\ndelta");
     f.host.Clipboard.clear();
     EXPECT_TRUE(f.v.KeyDown('C', true, false));
     EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\ndelta");
+
+    // List bullets and numbers are not part of the text.
+    f.v.LoadFromString("<ul><li>one<li>two two</ul><ol><li>three</ol>");
+    f.v.SelectAll();
+    EXPECT_EQ(f.v.SelText(), "one\r\ntwo two\r\nthree");
 
     Fixture g;
     g.v.NoSelect = true;

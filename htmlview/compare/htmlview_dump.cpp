@@ -1,0 +1,71 @@
+// Lays a page out in the control's window, with the system's fonts, and
+// prints where each word and picture went, for the comparison with a
+// browser (compare.py):
+//   word <left> <top> <height> <text>
+//   pic <left> <top> <width> <height>
+// Pictures are read from files beside the page. Usage:
+//   htmlview_dump page.htm width
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "htmlview/HTMLViewer.h"
+#include "htmlview/docview.h"
+#include "htmlview/host.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: htmlview_dump page.htm width\n");
+        return 2;
+    }
+    std::string path = argv[1];
+    int width = std::atoi(argv[2]);
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::string page((std::istreambuf_iterator<char>(f)), {});
+    std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "HtDumpFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, wc.lpszClassName, "dump", WS_POPUP, 0, 0, width + 40, 600, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    THTMLViewer v;
+    v.BorderStyle = htNone;
+    // Metric twins of the usual faces where those are not installed.
+    v.DefFontName = "Times New Roman,Liberation Serif";
+    v.DefPreFontName = "Courier New,Liberation Mono";
+    TMemoryStream pic;
+    v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        std::ifstream p(dir + src, std::ios::binary);
+        if (!p) return;
+        std::string bytes((std::istreambuf_iterator<char>(p)), {});
+        pic.SetSize(0);
+        pic.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+        s = &pic;
+    };
+    HWND h = v.CreateHandle(frame, 0, 0, width + GetSystemMetrics(SM_CXVSCROLL), 600);
+    if (!h) return 1;
+    v.LoadFromString(page);
+    for (const THtItem& it : v.View().List().Items) {
+        if (it.Type == THtItem::ikText && !it.Marker) {
+            // The word's own box, as a browser reports it: the font's height
+            // on the baseline, not the whole line.
+            THtFontMetrics m = v.View().Host()->Metrics(it.Font);
+            std::printf("word %d %d %d %s\n", it.Box.Left, it.Baseline - m.Ascent, m.Ascent + m.Descent,
+                        it.Text.c_str());
+        }
+        else if (it.Type == THtItem::ikPicture)
+            std::printf("pic %d %d %d %d\n", it.Box.Left, it.Box.Top, it.Box.Width(), it.Box.Height());
+    }
+    DestroyWindow(frame);
+    return 0;
+}
