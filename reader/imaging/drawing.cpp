@@ -48,7 +48,7 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
     case laRight: pos = int64_t(X) + Width - Line.Width; break;
     case laCentre: pos = (int64_t(Width) - Line.FullWidth()) / 2 + X + Line.LeftIndent; break;
     case laJustify:
-        Justify(Line, Sat(int64_t(Width) - Line.Width - Line.RightIndent - Line.LeftIndent));
+        Justify(Line.Items, Sat(int64_t(Width) - Line.Width - Line.RightIndent - Line.LeftIndent));
         break;
     default: break; // left, and anything unknown
     }
@@ -61,14 +61,16 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
     if (PageSurface) PageSurface->FlushText();
 }
 
-void Justify(TLine& Line, int32_t Extra) {
-    if (Extra <= 0 || Line.Items.size() < 2) return;
+void Justify(TLine& Line, int32_t Extra) { Justify(Line.Items, Extra); }
+
+void Justify(std::vector<std::unique_ptr<TViewItem>>& Items, int32_t Extra) {
+    if (Extra <= 0 || Items.size() < 2) return;
     // Extra pixels go one at a time to the spaces in order, pass after
     // pass; that is Extra / k each plus one more for the first Extra % k,
     // computed directly so a huge Extra costs no more than a small one.
     std::vector<TViewItem*> spaces;
-    for (size_t i = 0; i + 1 < Line.Items.size(); ++i)
-        if (Line.Items[i]->IsChar(chSpace)) spaces.push_back(Line.Items[i].get());
+    for (size_t i = 0; i + 1 < Items.size(); ++i)
+        if (Items[i]->IsChar(chSpace)) spaces.push_back(Items[i].get());
     if (spaces.empty()) return;
     const int32_t k = int32_t(spaces.size());
     for (int32_t i = 0; i < k; ++i) {

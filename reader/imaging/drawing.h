@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TPage;
 class TLine;
@@ -32,9 +34,12 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width);
 // Draws one item with its left edge at X on the baseline BaseY, then marks
 // it in the link map.
 void DrawItem(TViewItem& Item, int32_t X, int32_t BaseY);
-// Spreads Extra pixels one at a time over the spaces among the line's
-// items (the last item never takes part), earlier spaces first, by adding
-// to their cached widths. Nothing when Extra <= 0 or there is no space.
+// Spreads Extra pixels one at a time over the spaces among a line's
+// Items (the last item never takes part), earlier spaces first, pass after
+// pass, by adding to their cached widths. Nothing when Extra <= 0 or there
+// is no space.
+void Justify(std::vector<std::unique_ptr<TViewItem>>& Items, int32_t Extra);
+// The same over Line's items.
 void Justify(TLine& Line, int32_t Extra);
 // The drawing position of an item: (X, BaseY - ascent); an item with Code 0
 // goes to the corner (0, 0) unless it is an anchor page number (style 4).

@@ -24,6 +24,9 @@
 
 class T2D;
 class TStyleFont;
+#ifdef _WIN32
+struct tagLOGFONTA;
+#endif
 
 // The 60-byte LOGFONTA layout, so that portable code can build and test the
 // font description that GDI gets byte for byte.
@@ -127,8 +130,14 @@ public:
     void ReleaseFont();
     // Zeroes LogFont and fills it from Font (face cut to MaxFaceName).
     static void MakeLogFont(TLogFont& LogFont, const TStyleFont& Font);
+#ifdef _WIN32
+    // The same into the system's own LOGFONTA.
+    static void MakeLogFont(tagLOGFONTA& LogFont, const TStyleFont& Font);
+#endif
 
+    // Extent of S in the selected font.
     TTextExtent MeasureText(const std::string& S);
+    void MeasureText(const std::string& S, TTextExtent& Size) { Size = MeasureText(S); }
     int32_t TextWidth(const std::string& S) { return MeasureText(S).cx; }
     int32_t TextHeight(const std::string& S) { return MeasureText(S).cy; }
     int32_t TextAscent();

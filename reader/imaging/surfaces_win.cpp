@@ -118,6 +118,12 @@ private:
 
 } // namespace
 
+void TSurface::MakeLogFont(LOGFONTA& LogFont, const TStyleFont& Font) {
+    TLogFont ours;
+    MakeLogFont(ours, Font);
+    LogFont = ToLogFont(ours);
+}
+
 std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface) {
     return std::make_unique<TGdiText>(Surface);
 }
@@ -134,7 +140,7 @@ void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, ui
     MakePlainLogFont(plain, Name, Size);
     const LOGFONTA lf = ToLogFont(plain);
     HFONT font = CreateFontIndirectA(&lf);
-    if (!font) return;
-    Saved = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
+    if (!font) return; // the DC keeps the font it has
+    Saved = SelectObject(dc, font);
 }

@@ -213,7 +213,7 @@ TEST_F(Painter, JustifySpreadsExtraPixelsOverInnerSpacesOnce) {
         line->MeasureLine();
         std::vector<int32_t> before;
         for (auto& i : line->Items) before.push_back(i->ItemWidth());
-        Justify(*line, c.extra);
+        Justify(line->Items, c.extra);
         for (size_t i = 0; i < c.codes.size(); ++i)
             EXPECT_EQ(line->Items[i]->ItemWidth() - before[i], c.added[i]) << c.extra << " item " << i;
     }

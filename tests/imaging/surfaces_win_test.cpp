@@ -86,6 +86,11 @@ TEST_F(GdiSurface, SelectStyleCreatesFontsOnlyWhenTheTextStyleChanges) {
     LOGFONTA lf{};
     GetObjectA(static_cast<HGDIOBJ>(fontA), sizeof lf, &lf);
     EXPECT_EQ(lf.lfHeight, -16);
+    // The description the surface asks for is the one GDI holds.
+    LOGFONTA asked;
+    memset(&asked, 0xCC, sizeof asked);
+    TSurface::MakeLogFont(asked, StyleAt(a)->Font);
+    EXPECT_EQ(0, memcmp(&asked, &lf, sizeof lf));
     s.SelectStyle(a);
     s.SelectStyle(siGlyph);
     s.SelectStyle(siPicture);
