@@ -18,153 +18,154 @@ namespace {
 // Breaks a long text into lines of at most Width characters at spaces, so
 // that a loader message fits the box (boxes do not wrap).
 std::string Wrapped(const std::string& Text, std::size_t Width) {
-  std::string Out, Line;
-  std::size_t Start = 0;
-  while (Start <= Text.size()) {
-    std::size_t End = Text.find(' ', Start);
-    if (End == std::string::npos) End = Text.size();
-    std::string Word = Text.substr(Start, End - Start);
-    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
-      Out += Line + "\r\n";
-      Line.clear();
+    std::string Out, Line;
+    std::size_t Start = 0;
+    while (Start <= Text.size()) {
+        std::size_t End = Text.find(' ', Start);
+        if (End == std::string::npos) End = Text.size();
+        std::string Word = Text.substr(Start, End - Start);
+        if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
+            Out += Line + "\r\n";
+            Line.clear();
+        }
+        Line += (Line.empty() ? "" : " ") + Word;
+        Start = End + 1;
     }
-    Line += (Line.empty() ? "" : " ") + Word;
-    Start = End + 1;
-  }
-  return Out + Line;
+    return Out + Line;
 }
 
-}  // namespace
+} // namespace
 
 TPagorix::TPagorix(std::unique_ptr<TBook> B) : Book(std::move(B)) {}
 
 TPagorix::~TPagorix() {
-  if (PageSurface == Surface.get()) PageSurface = nullptr;
+    if (PageSurface == Surface.get()) PageSurface = nullptr;
 }
 
 const TMessageTable& TPagorix::MessageTable() const {
-  static const TMessageEntry E[] = {{WM_SYSCOMMAND, Handler(&TPagorix::WmSysCommand)},
-                                    {WM_ACTIVATE, Handler(&TPagorix::WmActivate)},
-                                    {WM_CAPTURECHANGED, Handler(&TPagorix::WmCaptureChanged)}};
-  static const TMessageTable T{&WinMessageTable(), E, 3};
-  return T;
+    static const TMessageEntry E[] = {{WM_SYSCOMMAND, Handler(&TPagorix::WmSysCommand)},
+                                      {WM_ACTIVATE, Handler(&TPagorix::WmActivate)},
+                                      {WM_CAPTURECHANGED, Handler(&TPagorix::WmCaptureChanged)}};
+    static const TMessageTable T{&WinMessageTable(), E, 3};
+    return T;
 }
 
-void TPagorix::AfterCreate() { Setup(); }
+void TPagorix::AfterCreate() {
+    Setup();
+}
 
 void TPagorix::Setup() {
-  PrepareBoxCanvas();
-  HoldTicks = 1000;
-  ButtonDown = false;
-  FadeTick = FadeIdle;
-  SetTimer(Handle, ReaderTimerId, ReaderTimerPeriod, nullptr);
-  DraggingWindow = false;
-  SetWindowStyle(WS_SYSMENU);
-  OpenBook();
-  Book->OnPageChange = [this] { PageChanged(); };
-  Book->OnEnd = [this] { ShowTheEnd(); };
-  ViewWidth = Book->BookWidth;
-  CreateSurfaces();
-  PlaceWindow();
-  Orientation = 0;
-  BuildControls();
-  BuildSlider();
-  BuildBackground();
-  CreateLinkMap();
-  FitWidth();
-  ComposePage();
-  FirstLaunch();
-  LastSpaceTurn = 0;
-  History.clear();
+    PrepareBoxCanvas();
+    HoldTicks = 1000;
+    ButtonDown = false;
+    FadeTick = FadeIdle;
+    SetTimer(Handle, ReaderTimerId, ReaderTimerPeriod, nullptr);
+    DraggingWindow = false;
+    SetWindowStyle(WS_SYSMENU);
+    OpenBook();
+    Book->OnPageChange = [this] { PageChanged(); };
+    Book->OnEnd = [this] { ShowTheEnd(); };
+    ViewWidth = Book->BookWidth;
+    CreateSurfaces();
+    PlaceWindow();
+    Orientation = 0;
+    BuildControls();
+    BuildSlider();
+    BuildBackground();
+    CreateLinkMap();
+    FitWidth();
+    ComposePage();
+    FirstLaunch();
+    LastSpaceTurn = 0;
+    History.clear();
 }
 
 void TPagorix::OpenBook() {
-  InfoBox.reset();
-  if (!Book) {
-    Book = std::make_unique<TBook>();
-    std::unique_ptr<TFile> Source = OpenBookSource();
-    if (!Source)
-      throw EReaderStart(
-          "No book was found. Looked for:\r\n"
-          "- the book inside this program\r\n"
-          "- book.bin in the current folder\r\n"
-          "- c:\\save\\book.bin",
-          1);
-    try {
-      LoadBook(*Book, std::move(Source), [this] { ShowBookInfo(); });
-    } catch (const std::exception& E) {
-      InfoBox.reset();
-      throw EReaderStart("The book could not be loaded:\r\n" + Wrapped(E.what(), 50), 2);
-    }
-    const std::string Stored = ReadSetting(BookKey(), "LastViewedPage");
-    if (!Stored.empty()) Book->GoToPage(StrToInt(Stored, 0));
-  }
-  Opened = true;
-  SetCaption(Book->Title + CaptionSuffix);
-  if (InfoBox) {
-    while (GetTickCount() - InfoShownAt < SplashMinimum) {
-      InfoBox->ProcessPendingMessage();
-      Sleep(1);  // the box has nothing to do between its messages
-    }
-    InfoBox->Terminate();
     InfoBox.reset();
-  }
+    if (!Book) {
+        Book = std::make_unique<TBook>();
+        std::unique_ptr<TFile> Source = OpenBookSource();
+        if (!Source)
+            throw EReaderStart("No book was found. Looked for:\r\n"
+                               "- the book inside this program\r\n"
+                               "- book.bin in the current folder\r\n"
+                               "- c:\\save\\book.bin",
+                               1);
+        try {
+            LoadBook(*Book, std::move(Source), [this] { ShowBookInfo(); });
+        } catch (const std::exception& E) {
+            InfoBox.reset();
+            throw EReaderStart("The book could not be loaded:\r\n" + Wrapped(E.what(), 50), 2);
+        }
+        const std::string Stored = ReadSetting(BookKey(), "LastViewedPage");
+        if (!Stored.empty()) Book->GoToPage(StrToInt(Stored, 0));
+    }
+    Opened = true;
+    SetCaption(Book->Title + CaptionSuffix);
+    if (InfoBox) {
+        while (GetTickCount() - InfoShownAt < SplashMinimum) {
+            InfoBox->ProcessPendingMessage();
+            Sleep(1); // the box has nothing to do between its messages
+        }
+        InfoBox->Terminate();
+        InfoBox.reset();
+    }
 }
 
 void TPagorix::ShowBookInfo() {
-  InfoBox = ShowInfoBox(BookInfoText(), "Information");
-  InfoShownAt = GetTickCount();
+    InfoBox = ShowInfoBox(BookInfoText(), "Information");
+    InfoShownAt = GetTickCount();
 }
 
 std::string TPagorix::BookInfoText() const {
-  return Book->Author + ", " + Book->Title + "\r\n" + "Publisher" + ": " + Book->Publisher + "\r\n" + "Edition" +
-         ": " + Book->Edition;
+    return Book->Author + ", " + Book->Title + "\r\n" + "Publisher" + ": " + Book->Publisher +
+           "\r\n" + "Edition" + ": " + Book->Edition;
 }
 
 std::string TPagorix::BookKey() const {
-  return "Books\\" + SanitiseKeyName(Book->Title) + "\\" + SanitiseKeyName(Book->Edition);
+    return "Books\\" + SanitiseKeyName(Book->Title) + "\\" + SanitiseKeyName(Book->Edition);
 }
 
 void TPagorix::FirstLaunch() {
-  if (ReadSetting("Setup", "FirstLaunch") == "True") return;
-  WriteSetting("Setup", "FirstLaunch", "True");
-  MessageBox(
-      "Congratulations, this is your first Pagorix!\r\n"
-      "Move your mouse over the page to discover hidden buttons.\r\n"
-      "This message will not appear again.\r\n"
-      "Thank you.",
-      "Congratulations!", {"Continue"});
+    if (ReadSetting("Setup", "FirstLaunch") == "True") return;
+    WriteSetting("Setup", "FirstLaunch", "True");
+    MessageBox("Congratulations, this is your first Pagorix!\r\n"
+               "Move your mouse over the page to discover hidden buttons.\r\n"
+               "This message will not appear again.\r\n"
+               "Thank you.",
+               "Congratulations!", {"Continue"});
 }
 
 void TPagorix::BeforeDestroy() {
-  if (Opened && Book) WriteSetting(BookKey(), "LastViewedPage", IntToStr(Book->PageIndex));
-  if (Handle != nullptr) KillTimer(Handle, ReaderTimerId);
-  PageSurface = nullptr;
+    if (Opened && Book) WriteSetting(BookKey(), "LastViewedPage", IntToStr(Book->PageIndex));
+    if (Handle != nullptr) KillTimer(Handle, ReaderTimerId);
+    PageSurface = nullptr;
 }
 
 int RunReader() {
-  DefaultFont();
-  if (Styles.empty()) InitStyles();
-  EmbedStartup();
-  SetClassIcon(LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
-  TWinPtr<TPagorix> Main;
-  try {
-    Main = NewWin<TPagorix>(nullptr);
-  } catch (const EReaderStart& E) {
+    DefaultFont();
+    if (Styles.empty()) InitStyles();
+    EmbedStartup();
+    SetClassIcon(LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
+    TWinPtr<TPagorix> Main;
+    try {
+        Main = NewWin<TPagorix>(nullptr);
+    } catch (const EReaderStart& E) {
+        Main.reset();
+        PrepareBoxCanvas();
+        MessageBox(E.what(), "Pagorix", {"Ok"});
+        return E.ExitCode;
+    } catch (const std::exception& E) {
+        Main.reset();
+        PrepareBoxCanvas();
+        MessageBox(std::string("Pagorix could not start:\r\n") + Wrapped(E.what(), 50), "Pagorix",
+                   {"Ok"});
+        return 2;
+    }
+    Main->Show();
+    Main->Run();
     Main.reset();
-    PrepareBoxCanvas();
-    MessageBox(E.what(), "Pagorix", {"Ok"});
-    return E.ExitCode;
-  } catch (const std::exception& E) {
-    Main.reset();
-    PrepareBoxCanvas();
-    MessageBox(std::string("Pagorix could not start:\r\n") + Wrapped(E.what(), 50), "Pagorix", {"Ok"});
-    return 2;
-  }
-  Main->Show();
-  Main->Run();
-  Main.reset();
-  return 0;
+    return 0;
 }
 
-}  // namespace pagorix
+} // namespace pagorix

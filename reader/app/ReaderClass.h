@@ -31,122 +31,124 @@
 // Start-up failed: no book was found, or it could not be loaded. The
 // message is meant for the user.
 class EReaderStart : public std::runtime_error {
- public:
-  EReaderStart(const std::string& Message, int ExitCode) : std::runtime_error(Message), ExitCode(ExitCode) {}
-  int ExitCode;
+  public:
+    EReaderStart(const std::string& Message, int ExitCode)
+        : std::runtime_error(Message), ExitCode(ExitCode) {}
+    int ExitCode;
 };
 
-constexpr std::uint32_t SplashMinimum = 1500;  // ms the information box stays up
+namespace pagorix {
+
+constexpr std::uint32_t SplashMinimum = 1500; // ms the information box stays up
 constexpr UINT_PTR ReaderTimerId = 1;
 constexpr UINT ReaderTimerPeriod = 50;
 constexpr std::int32_t FadeIdle = 0xFFFF;
 constexpr const char* CaptionSuffix = " - pagorix";
 
-namespace pagorix {
-
 class TPagorix : public TWin {
- public:
-  // Book: a loaded book to show, or nullptr to load the program's own.
-  explicit TPagorix(std::unique_ptr<TBook> Book);
-  ~TPagorix() override;
+  public:
+    // Book: a loaded book to show, or nullptr to load the program's own.
+    explicit TPagorix(std::unique_ptr<TBook> Book);
+    ~TPagorix() override;
 
-  void AfterCreate() override;  // Setup
-  void BeforeDestroy() override;
-  void Paint() override;
-  void MouseMove(std::int32_t X, std::int32_t Y) override;
-  void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
-  void KeyEvent(bool Down, std::int32_t KeyCode) override;
-  void Timer(std::int32_t TimerId) override;
-  const TMessageTable& MessageTable() const override;
+    void AfterCreate() override; // Setup
+    void BeforeDestroy() override;
+    void Paint() override;
+    void MouseMove(std::int32_t X, std::int32_t Y) override;
+    void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
+    void KeyEvent(bool Down, std::int32_t KeyCode) override;
+    void Timer(std::int32_t TimerId) override;
+    const TMessageTable& MessageTable() const override;
 
-  // Start-up (ReaderClass.cpp).
-  void Setup();
-  void OpenBook();
-  void ShowBookInfo();
-  std::string BookInfoText() const;
-  std::string BookKey() const;
-  void FirstLaunch();
+    // Start-up (ReaderClass.cpp).
+    void Setup();
+    void OpenBook();
+    void ShowBookInfo();
+    std::string BookInfoText() const;
+    std::string BookKey() const;
+    void FirstLaunch();
 
-  // Page display and navigation (ReaderDisplay.cpp).
-  void CreateSurfaces();
-  void PlaceWindow();
-  void FitWidth();
-  void BuildBackground();
-  void TileBackground(TXif& Picture);
-  void ComposePage();
-  void DrawFrame();
-  void DrawPageNumbers();
-  void PageChanged();
-  void ShowTheEnd();
-  void Rotate();
-  void MapPoint(std::int32_t& X, std::int32_t& Y) const;
-  void Minimise();
-  // Width of the page area as the window shows it (the window's width
-  // upright, its height when turned a quarter).
-  std::int32_t ShownPageWidth() const;
+    // Page display and navigation (ReaderDisplay.cpp).
+    void CreateSurfaces();
+    void PlaceWindow();
+    void FitWidth();
+    void BuildBackground();
+    void TileBackground(TXif& Picture);
+    void ComposePage();
+    void DrawFrame();
+    void DrawPageNumbers();
+    void PageChanged();
+    void ShowTheEnd();
+    void Rotate();
+    void MapPoint(std::int32_t& X, std::int32_t& Y) const;
+    void Minimise();
+    // Width of the page area as the window shows it (the window's width
+    // upright, its height when turned a quarter).
+    std::int32_t ShownPageWidth() const;
 
-  // Hidden controls and links (ReaderControls.cpp).
-  void BuildControls();
-  void AddMenuButton(TXif& Picture, std::int32_t X, std::int32_t Y, std::int32_t Id, std::int32_t Button);
-  void BuildSlider();
-  std::int32_t SliderBottomLimit() const;  // the slider's lowest row
-  void DrawSlider();
-  void DrawSliderKnob(std::int32_t Page, TCell Colour);
-  void SliderJump(std::int32_t X, std::int32_t Y);
-  void CreateLinkMap();
-  void RestoreComposite();
-  void DrawHighlight();
-  void ResetIntensity();
-  void RepaintIfFading();
-  void CursorInPage(std::int32_t& X, std::int32_t& Y) const;
-  void CheckMouseLeft();
-  void AutoRepeat();
-  void FollowLink(const TViewItem& Item);
-  void GoBack();
+    // Hidden controls and links (ReaderControls.cpp).
+    void BuildControls();
+    void AddMenuButton(TXif& Picture, std::int32_t X, std::int32_t Y, std::int32_t Id,
+                       std::int32_t Button);
+    void BuildSlider();
+    std::int32_t SliderBottomLimit() const; // the slider's lowest row
+    void DrawSlider();
+    void DrawSliderKnob(std::int32_t Page, TCell Colour);
+    void SliderJump(std::int32_t X, std::int32_t Y);
+    void CreateLinkMap();
+    void RestoreComposite();
+    void DrawHighlight();
+    void ResetIntensity();
+    void RepaintIfFading();
+    void CursorInPage(std::int32_t& X, std::int32_t& Y) const;
+    void CheckMouseLeft();
+    void AutoRepeat();
+    void FollowLink(const TViewItem& Item);
+    void GoBack();
 
-  // Printing and boxes (ReaderPrint.cpp).
-  // The print dialog's settings: this window, the current page as the
-  // range, pages 0 to the last, one copy, a DC returned, no selection.
-  void PrintSettings(PRINTDLGA& Dialog) const;
-  // The print dialog, then one print job per chosen page (each framed by
-  // StartPage/EndPage), the enlarged page blitted into it; afterwards the
-  // page shown before and "Printing completed". Cancel prints nothing.
-  void PrintPages();
-  void ShowAbout();
-  void ShowBuildDate();
+    // Printing and boxes (ReaderPrint.cpp).
+    // The print dialog's settings: this window, the current page as the
+    // range, pages 0 to the last, one copy, a DC returned, no selection.
+    void PrintSettings(PRINTDLGA& Dialog) const;
+    // The print dialog, then one print job per chosen page (each framed by
+    // StartPage/EndPage), the enlarged page blitted into it; afterwards the
+    // page shown before and "Printing completed". Cancel prints nothing.
+    void PrintPages();
+    void ShowAbout();
+    void ShowBuildDate();
 
-  std::unique_ptr<TBook> Book;
-  std::int32_t ViewWidth = 0;
-  std::unique_ptr<TSurface> Surface;
-  std::unique_ptr<TXif> Composite;
-  std::unique_ptr<TXif> Background;
-  std::uint16_t HotArea = 0;
-  bool DraggingWindow = false;
-  bool DraggingSlider = false;
-  std::int32_t DragOffsetX = 0, DragOffsetY = 0;
-  std::int32_t FadeTick = 0;
-  double Intensity = 0;
-  bool ButtonDown = false;
-  std::int32_t HoldTicks = 0;
-  std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
-  HCURSOR HandCursor = nullptr;
-  TWinPtr<THelpWin> InfoBox;
-  std::uint32_t InfoShownAt = 0;
-  std::uint8_t Orientation = 0;
-  std::uint32_t LastSpaceTurn = 0;
-  std::vector<std::int32_t> History;
-  bool Recompose = false;
+    std::unique_ptr<TBook> Book;
+    std::int32_t ViewWidth = 0;
+    std::unique_ptr<TSurface> Surface;
+    std::unique_ptr<TXif> Composite;
+    std::unique_ptr<TXif> Background;
+    std::uint16_t HotArea = 0;
+    bool DraggingWindow = false;
+    bool DraggingSlider = false;
+    std::int32_t DragOffsetX = 0, DragOffsetY = 0;
+    std::int32_t FadeTick = 0;
+    double Intensity = 0;
+    bool ButtonDown = false;
+    std::int32_t HoldTicks = 0;
+    std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
+    HCURSOR HandCursor = nullptr;
+    TWinPtr<THelpWin> InfoBox;
+    std::uint32_t InfoShownAt = 0;
+    std::uint8_t Orientation = 0;
+    std::uint32_t LastSpaceTurn = 0;
+    std::vector<std::int32_t> History;
+    bool Recompose = false;
 
-  // The link map of Surface (owned here; the surface only refers to it).
-  std::unique_ptr<T2D> LinkMapStore;
-  // The book was opened: only then is its page stored at the end.
-  bool Opened = false;
+    // The link map of Surface (owned here; the surface only refers to it).
+    std::unique_ptr<T2D> LinkMapStore;
+    // The book was opened: only then is its page stored at the end.
+    bool Opened = false;
 
- private:
-  void WmSysCommand(TMessage& M);
-  void WmActivate(TMessage& M);
-  void WmCaptureChanged(TMessage& M);
-  void BlitTurned(HDC Target);
+  private:
+    void WmSysCommand(TMessage& M);
+    void WmActivate(TMessage& M);
+    void WmCaptureChanged(TMessage& M);
+    void BlitTurned(HDC Target);
 };
 
 // Peak intensity (percent) of the highlight by area id 0..5, and while
@@ -158,11 +160,12 @@ extern std::int32_t Peak;
 
 // The cell of Source that window point (X, Y) shows in Orientation, for a
 // window of W x H (the inverse of MapPoint, clamped into the source).
-void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X, std::int32_t Y,
-                  std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX, std::int32_t& SY);
+void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
+                  std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
+                  std::int32_t& SY);
 
 // The program: module start-up, the main window, its loop. Returns the
 // process exit code (0; 1 without a book, 2 when the book failed to load).
 int RunReader();
 
-}  // namespace pagorix
+} // namespace pagorix

@@ -17,240 +17,284 @@
 namespace pagorix {
 
 void TPagorix::PlaceWindow() {
-  const int HorzRes = GetDeviceCaps(DC, HORZRES);
-  const int VertRes = GetDeviceCaps(DC, VERTRES);
-  if (Orientation < 2) SetWindowSize(ViewWidth, Book->BookHeight);
-  else SetWindowSize(Book->BookHeight, ViewWidth);
-  SetWindowPosition(HorzRes / 2 - WindowWidth() / 2, VertRes / 2 - WindowHeight() / 2);
+    const int HorzRes = GetDeviceCaps(DC, HORZRES);
+    const int VertRes = GetDeviceCaps(DC, VERTRES);
+    if (Orientation < 2)
+        SetWindowSize(ViewWidth, Book->BookHeight);
+    else
+        SetWindowSize(Book->BookHeight, ViewWidth);
+    SetWindowPosition(HorzRes / 2 - WindowWidth() / 2, VertRes / 2 - WindowHeight() / 2);
 }
 
-std::int32_t TPagorix::ShownPageWidth() const { return Orientation < 2 ? WindowWidth() : WindowHeight(); }
+std::int32_t TPagorix::ShownPageWidth() const {
+    return Orientation < 2 ? WindowWidth() : WindowHeight();
+}
 
 void TPagorix::FitWidth() {
-  if (!Book->IsTwoPage()) return;
-  std::int32_t New = 0;
-  const std::int32_t Shown = ShownPageWidth();
-  if (!Book->InSpreadZone() && Shown != Book->BookWidth / 2) New = Book->BookWidth / 2;
-  if (Book->InSpreadZone() && Shown != Book->BookWidth) New = Book->BookWidth;
-  if (New == 0) return;
-  ViewWidth = New;
-  ResetIntensity();
-  DraggingSlider = false;
-  // The window keeps its top-left corner and changes on its right side (on
-  // the side that shows the page's width when turned).
-  if (Orientation < 2) SetWindowSize(New, WindowHeight());
-  else SetWindowSize(WindowWidth(), New);
-  CreateSurfaces();
-  BuildControls();
-  BuildSlider();
-  BuildBackground();
-  CreateLinkMap();
+    if (!Book->IsTwoPage()) return;
+    std::int32_t New = 0;
+    const std::int32_t Shown = ShownPageWidth();
+    if (!Book->InSpreadZone() && Shown != Book->BookWidth / 2) New = Book->BookWidth / 2;
+    if (Book->InSpreadZone() && Shown != Book->BookWidth) New = Book->BookWidth;
+    if (New == 0) return;
+    ViewWidth = New;
+    ResetIntensity();
+    DraggingSlider = false;
+    // The window keeps its top-left corner and changes on its right side (on
+    // the side that shows the page's width when turned).
+    if (Orientation < 2)
+        SetWindowSize(New, WindowHeight());
+    else
+        SetWindowSize(WindowWidth(), New);
+    CreateSurfaces();
+    BuildControls();
+    BuildSlider();
+    BuildBackground();
+    CreateLinkMap();
 }
 
 void TPagorix::CreateSurfaces() {
-  if (PageSurface == Surface.get()) PageSurface = nullptr;
-  Surface = std::make_unique<TSurface>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight));
-  PageSurface = Surface.get();
-  Surface->GlyphBlend = Book->GlyphBlend;
-  Surface->GlyphKeyColour = Book->GlyphKeyColour & 0x00FFFFFF;
-  SetBkMode(static_cast<HDC>(Surface->DC), TRANSPARENT);
-  Surface->LinkMap = nullptr;  // CreateLinkMap gives it one of its size
-  Composite = std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), false);
+    if (PageSurface == Surface.get()) PageSurface = nullptr;
+    Surface = std::make_unique<TSurface>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight));
+    PageSurface = Surface.get();
+    Surface->GlyphBlend = Book->GlyphBlend;
+    Surface->GlyphKeyColour = Book->GlyphKeyColour & 0x00FFFFFF;
+    SetBkMode(static_cast<HDC>(Surface->DC), TRANSPARENT);
+    Surface->LinkMap = nullptr; // CreateLinkMap gives it one of its size
+    Composite =
+        std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), false);
 }
 
 void TPagorix::BuildBackground() {
-  Background = std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), false);
-  TImageItem* Paper = Book->BackgroundImage == -1 ? nullptr : ImageAt(Book->BackgroundImage);
-  if (Paper == nullptr || Paper->ImageWidth() == 0 || Paper->ImageHeight() == 0) {
-    // No picture (or one the book lacks): plain white paper.
-    Background->Clear(0x00FFFFFF);
-  } else {
-    TileBackground(*Paper->Image);
-  }
+    Background =
+        std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), false);
+    TImageItem* Paper = Book->BackgroundImage == -1 ? nullptr : ImageAt(Book->BackgroundImage);
+    if (Paper == nullptr || Paper->ImageWidth() == 0 || Paper->ImageHeight() == 0) {
+        // No picture (or one the book lacks): plain white paper.
+        Background->Clear(0x00FFFFFF);
+    } else {
+        TileBackground(*Paper->Image);
+    }
 }
 
 void TPagorix::TileBackground(TXif& Picture) {
-  for (std::int64_t y = 0; y < std::int64_t(Background->Height); y += Picture.Height)
-    for (std::int64_t x = 0; x < std::int64_t(Background->Width); x += Picture.Width)
-      Picture.CopyTo(*Background, std::int32_t(x), std::int32_t(y));
-  if (Book->IsTwoPage() && ViewWidth == Book->BookWidth) {
-    const std::int32_t Half = Book->BookWidth / 2;
-    TXif Temp(std::uint32_t(Half), std::uint32_t(Book->BookHeight), false);
-    Temp.GrabFrom(*Background, 0, 0);
-    Temp.MirrorRows();
-    Temp.CopyTo(*Background, Half, 0);
-  }
+    for (std::int64_t y = 0; y < std::int64_t(Background->Height); y += Picture.Height)
+        for (std::int64_t x = 0; x < std::int64_t(Background->Width); x += Picture.Width)
+            Picture.CopyTo(*Background, std::int32_t(x), std::int32_t(y));
+    if (Book->IsTwoPage() && ViewWidth == Book->BookWidth) {
+        const std::int32_t Half = Book->BookWidth / 2;
+        TXif Temp(std::uint32_t(Half), std::uint32_t(Book->BookHeight), false);
+        Temp.GrabFrom(*Background, 0, 0);
+        Temp.MirrorRows();
+        Temp.CopyTo(*Background, Half, 0);
+    }
 }
 
 void TPagorix::ComposePage() {
-  Background->CopyTo(*Surface, 0, 0);
-  DrawFrame();
-  TPage& Page = Book->CurrentPage();
-  if (Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
-  DrawPage(Book->LeftMargin, Book->TopMargin, Page, Book->ColumnWidth(), 0);
-  if (Book->IsTwoPage() && Book->InSpreadZone()) {
-    if (TPage* Facing = Book->FacingPage())
-      DrawPage(Book->BookWidth - Book->ColumnWidth() - Book->LeftMargin, Book->TopMargin, *Facing,
-               Book->ColumnWidth(), 0);
-  }
-  DrawPageNumbers();
-  Recompose = true;
-  Paint();
+    Background->CopyTo(*Surface, 0, 0);
+    DrawFrame();
+    TPage& Page = Book->CurrentPage();
+    if (Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
+    DrawPage(Book->LeftMargin, Book->TopMargin, Page, Book->ColumnWidth(), 0);
+    if (Book->IsTwoPage() && Book->InSpreadZone()) {
+        if (TPage* Facing = Book->FacingPage())
+            DrawPage(Book->BookWidth - Book->ColumnWidth() - Book->LeftMargin, Book->TopMargin,
+                     *Facing, Book->ColumnWidth(), 0);
+    }
+    DrawPageNumbers();
+    Recompose = true;
+    Paint();
 }
 
 void TPagorix::DrawFrame() {
-  const std::int32_t R = std::int32_t(Surface->Width) - 1;
-  const std::int32_t B = std::int32_t(Surface->Height) - 1;
-  if (Book->IsTwoPage() && Book->SpineLine != 0 && Book->InSpreadZone())
-    Surface->FrameRect(R / 2, 0, R / 2 + 1, B, TCell(Book->SpineColour) & 0x00FFFFFF);
-  Surface->FrameRect(0, 0, R, B, 0);
+    const std::int32_t R = std::int32_t(Surface->Width) - 1;
+    const std::int32_t B = std::int32_t(Surface->Height) - 1;
+    if (Book->IsTwoPage() && Book->SpineLine != 0 && Book->InSpreadZone())
+        Surface->FrameRect(R / 2, 0, R / 2 + 1, B, TCell(Book->SpineColour) & 0x00FFFFFF);
+    Surface->FrameRect(0, 0, R, B, 0);
 }
 
 namespace {
 
 // A centred line of digit pictures showing Number.
 std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages) {
-  auto Line = std::make_unique<TLine>(laCentre);
-  const std::string Digits = std::to_string(Number);
-  for (char D : Digits)
-    Line->AddItem(std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
-  // Stored lines bring their metrics; this one takes them from its digits.
-  for (auto& Item : Line->Items) {
-    Line->Ascent = std::max(Line->Ascent, Item->ItemAscent());
-    Line->Height = std::max(Line->Height, Item->ItemHeight());
-  }
-  Line->Descent = Line->Height - Line->Ascent;
-  return Line;
+    auto Line = std::make_unique<TLine>(laCentre);
+    const std::string Digits = std::to_string(Number);
+    for (char D : Digits)
+        Line->AddItem(
+            std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
+    // Stored lines bring their metrics; this one takes them from its digits.
+    for (auto& Item : Line->Items) {
+        Line->Ascent = std::max(Line->Ascent, Item->ItemAscent());
+        Line->Height = std::max(Line->Height, Item->ItemHeight());
+    }
+    Line->Descent = Line->Height - Line->Ascent;
+    return Line;
 }
 
-}  // namespace
+} // namespace
 
 void TPagorix::DrawPageNumbers() {
-  if (Book->PageIndex < 2) return;
-  const std::int32_t Top = Book->BookHeight - Book->BottomMargin / 2;
-  if (Book->IsTwoPage()) {
-    const std::int32_t Half = Book->BookWidth / 2;
-    auto Left = NumberLine(Book->PageIndex, Book->DigitImages);
-    std::int32_t Y = Top;
-    DrawLine(0, *Left, Y, Half);
-    auto Right = NumberLine(Book->PageIndex + 1, Book->DigitImages);
-    Y = Top;
-    DrawLine(Half, *Right, Y, Book->BookWidth - Half);
-  } else {
-    auto Line = NumberLine(Book->PageIndex, Book->DigitImages);
-    std::int32_t Y = Top;
-    DrawLine(0, *Line, Y, ViewWidth);
-  }
+    if (Book->PageIndex < 2) return;
+    const std::int32_t Top = Book->BookHeight - Book->BottomMargin / 2;
+    if (Book->IsTwoPage()) {
+        const std::int32_t Half = Book->BookWidth / 2;
+        auto Left = NumberLine(Book->PageIndex, Book->DigitImages);
+        std::int32_t Y = Top;
+        DrawLine(0, *Left, Y, Half);
+        auto Right = NumberLine(Book->PageIndex + 1, Book->DigitImages);
+        Y = Top;
+        DrawLine(Half, *Right, Y, Book->BookWidth - Half);
+    } else {
+        auto Line = NumberLine(Book->PageIndex, Book->DigitImages);
+        std::int32_t Y = Top;
+        DrawLine(0, *Line, Y, ViewWidth);
+    }
 }
 
-void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X, std::int32_t Y,
-                  std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX, std::int32_t& SY) {
-  switch (Orientation) {
-    case 1: SX = W - X, SY = H - Y; break;
-    case 2: SX = H - Y, SY = X; break;
-    case 3: SX = Y, SY = W - X; break;
-    default: SX = X, SY = Y; break;
-  }
-  if (SX < 0) SX = 0;
-  if (SY < 0) SY = 0;
-  if (SX >= SourceW) SX = SourceW - 1;
-  if (SY >= SourceH) SY = SourceH - 1;
+void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
+                  std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
+                  std::int32_t& SY) {
+    switch (Orientation) {
+    case 1:
+        SX = W - X, SY = H - Y;
+        break;
+    case 2:
+        SX = H - Y, SY = X;
+        break;
+    case 3:
+        SX = Y, SY = W - X;
+        break;
+    default:
+        SX = X, SY = Y;
+        break;
+    }
+    if (SX < 0) SX = 0;
+    if (SY < 0) SY = 0;
+    if (SX >= SourceW) SX = SourceW - 1;
+    if (SY >= SourceH) SY = SourceH - 1;
 }
 
 void TPagorix::BlitTurned(HDC Target) {
-  const std::int32_t W = WindowWidth(), H = WindowHeight();
-  if (W <= 0 || H <= 0 || Composite->Width == 0 || Composite->Height == 0) return;
-  TXif Turned(std::uint32_t(W), std::uint32_t(H), false);
-  const std::int32_t CW = std::int32_t(Composite->Width), CH = std::int32_t(Composite->Height);
-  for (std::int32_t y = 0; y < H; ++y)
-    for (std::int32_t x = 0; x < W; ++x) {
-      std::int32_t SX, SY;
-      TurnedSource(Orientation, W, H, x, y, CW, CH, SX, SY);
-      Turned.SetCell(x, y, Composite->CellAt(SX, SY));
-    }
-  Turned.BlitTo(Target, 0, 0);
+    const std::int32_t W = WindowWidth(), H = WindowHeight();
+    if (W <= 0 || H <= 0 || Composite->Width == 0 || Composite->Height == 0) return;
+    TXif Turned(std::uint32_t(W), std::uint32_t(H), false);
+    const std::int32_t CW = std::int32_t(Composite->Width), CH = std::int32_t(Composite->Height);
+    for (std::int32_t y = 0; y < H; ++y)
+        for (std::int32_t x = 0; x < W; ++x) {
+            std::int32_t SX, SY;
+            TurnedSource(Orientation, W, H, x, y, CW, CH, SX, SY);
+            Turned.SetCell(x, y, Composite->CellAt(SX, SY));
+        }
+    Turned.BlitTo(Target, 0, 0);
 }
 
 void TPagorix::Paint() {
-  if (!Recompose && !GetUpdateRect(Handle, nullptr, FALSE)) return;
-  PAINTSTRUCT PS;
-  BeginPaint(Handle, &PS);
-  if (Recompose) DrawHighlight();
-  if (Orientation == 0) Composite->BlitTo(DC, 0, 0);
-  else BlitTurned(DC);
-  EndPaint(Handle, &PS);
-  Recompose = false;
+    if (!Recompose && !GetUpdateRect(Handle, nullptr, FALSE)) return;
+    PAINTSTRUCT PS;
+    BeginPaint(Handle, &PS);
+    if (Recompose) DrawHighlight();
+    if (Orientation == 0)
+        Composite->BlitTo(DC, 0, 0);
+    else
+        BlitTurned(DC);
+    EndPaint(Handle, &PS);
+    Recompose = false;
 }
 
 void TPagorix::PageChanged() {
-  FitWidth();
-  DrawSlider();
-  ComposePage();
+    FitWidth();
+    DrawSlider();
+    ComposePage();
 }
 
 void TPagorix::ShowTheEnd() {
-  ButtonDown = false;
-  MessageBox("THE END", "THE END", {"Ok"});
+    ButtonDown = false;
+    MessageBox("THE END", "THE END", {"Ok"});
 }
 
 void TPagorix::Rotate() {
-  static const std::uint8_t Next[4] = {3, 2, 0, 1};  // 0 -> 3 -> 1 -> 2 -> 0
-  Orientation = Next[Orientation & 3];
-  PlaceWindow();
-  Recompose = true;
-  Paint();
+    static const std::uint8_t Next[4] = {3, 2, 0, 1}; // 0 -> 3 -> 1 -> 2 -> 0
+    Orientation = Next[Orientation & 3];
+    PlaceWindow();
+    Recompose = true;
+    Paint();
 }
 
 void TPagorix::MapPoint(std::int32_t& X, std::int32_t& Y) const {
-  const std::int32_t W = WindowWidth(), H = WindowHeight();
-  std::int32_t PX = X, PY = Y;
-  switch (Orientation) {
-    case 1: PX = W - X, PY = H - Y; break;
-    case 2: PX = H - Y, PY = X; break;
-    case 3: PX = Y, PY = W - X; break;
-    default: break;
-  }
-  // Bounded by the page, which is the window only when upright.
-  const std::int32_t PageW = ViewWidth, PageH = Book ? Book->BookHeight : H;
-  if (PX >= PageW) PX = 0;
-  if (PY >= PageH) PY = 0;
-  X = PX;
-  Y = PY;
+    const std::int32_t W = WindowWidth(), H = WindowHeight();
+    std::int32_t PX = X, PY = Y;
+    switch (Orientation) {
+    case 1:
+        PX = W - X, PY = H - Y;
+        break;
+    case 2:
+        PX = H - Y, PY = X;
+        break;
+    case 3:
+        PX = Y, PY = W - X;
+        break;
+    default:
+        break;
+    }
+    // Bounded by the page, which is the window only when upright.
+    const std::int32_t PageW = ViewWidth, PageH = Book ? Book->BookHeight : H;
+    if (PX >= PageW) PX = 0;
+    if (PY >= PageH) PY = 0;
+    X = PX;
+    Y = PY;
 }
 
 void TPagorix::Minimise() {
-  FadeTick = FadeIdle;
-  Intensity = 0;
-  ShowWindow(Handle, SW_MINIMIZE);
+    FadeTick = FadeIdle;
+    Intensity = 0;
+    ShowWindow(Handle, SW_MINIMIZE);
 }
 
 void TPagorix::KeyEvent(bool Down, std::int32_t KeyCode) {
-  if (!Down) return;
-  switch (KeyCode) {
-    case 8: GoBack(); break;
+    if (!Down) return;
+    switch (KeyCode) {
+    case 8:
+        GoBack();
+        break;
     case 13:
-    case 40: Book->NextPage(); break;
-    case 38: Book->PrevPage(); break;
-    case 32: {
-      const std::uint32_t Now = GetTickCount();
-      if (Now - LastSpaceTurn >= 10000) {
-        LastSpaceTurn = Now;
+    case 40:
         Book->NextPage();
-      }
-      break;
+        break;
+    case 38:
+        Book->PrevPage();
+        break;
+    case 32: {
+        const std::uint32_t Now = GetTickCount();
+        if (Now - LastSpaceTurn >= 10000) {
+            LastSpaceTurn = Now;
+            Book->NextPage();
+        }
+        break;
     }
-    case 27: Minimise(); break;
-    case 86: ShowBuildDate(); break;
-    case 115: Terminate(); break;
-    default: break;
-  }
+    case 27:
+        Minimise();
+        break;
+    case 86:
+        ShowBuildDate();
+        break;
+    case 115:
+        Terminate();
+        break;
+    default:
+        break;
+    }
 }
 
 void TPagorix::WmSysCommand(TMessage& M) {
-  if (M.WParam == SC_CLOSE) Terminate();
+    if (M.WParam == SC_CLOSE) Terminate();
 }
 
-void TPagorix::WmActivate(TMessage&) { DraggingWindow = false; }
-void TPagorix::WmCaptureChanged(TMessage&) { DraggingWindow = false; }
+void TPagorix::WmActivate(TMessage&) {
+    DraggingWindow = false;
+}
+void TPagorix::WmCaptureChanged(TMessage&) {
+    DraggingWindow = false;
+}
 
-}  // namespace pagorix
+} // namespace pagorix

@@ -13,8 +13,8 @@
 #include "reader/imaging/xif3.h"
 
 struct HotAreaRec {
-  int32_t AreaId = 0;
-  int32_t AreaLeft = 0, AreaTop = 0, AreaRight = 0, AreaBottom = 0;
+    int32_t AreaId = 0;
+    int32_t AreaLeft = 0, AreaTop = 0, AreaRight = 0, AreaBottom = 0;
 };
 
 extern std::unique_ptr<TXif> AreaMap;
@@ -34,8 +34,8 @@ void ResetAreaMap(int32_t W, int32_t H);
 void AddHotRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Id, int32_t Button);
 // A triangle with its apex at (ApexX, ApexY) widening row by row to the
 // span BaseLeft..BaseRight-1 at BaseY (FillTrapezoid); BaseY > ApexY.
-void AddHotTriangle(int32_t ApexX, int32_t ApexY, int32_t BaseLeft, int32_t BaseRight, int32_t BaseY,
-                    int32_t Id, int32_t Button);
+void AddHotTriangle(int32_t ApexX, int32_t ApexY, int32_t BaseLeft, int32_t BaseRight,
+                    int32_t BaseY, int32_t Id, int32_t Button);
 // Area id and button at (X, Y); 0 outside the map (or without one).
 int32_t HotAreaAt(int32_t X, int32_t Y);
 int32_t HotButtonAt(int32_t X, int32_t Y);

@@ -9,19 +9,21 @@ namespace {
 constexpr const char* KeptCharacters =
     "\\~!@#$%^&*()_+|/._#qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM1234567890";
 
-bool Kept(char C) { return C != '\0' && std::strchr(KeptCharacters, C) != nullptr; }
+bool Kept(char C) {
+    return C != '\0' && std::strchr(KeptCharacters, C) != nullptr;
+}
 
-}  // namespace
+} // namespace
 
 std::string SanitiseKeyName(const std::string& Text) {
-  std::string Out;
-  Out.reserve(Text.size());
-  for (char C : Text) {
-    char Next = Kept(C) ? C : ' ';
-    // Dropping the first of two spaces, repeated, leaves one of each run.
-    if (Next == ' ' && !Out.empty() && Out.back() == ' ') continue;
-    Out.push_back(Next);
-  }
-  if (Out.empty()) return "Default";
-  return Out;
+    std::string Out;
+    Out.reserve(Text.size());
+    for (char C : Text) {
+        char Next = Kept(C) ? C : ' ';
+        // Dropping the first of two spaces, repeated, leaves one of each run.
+        if (Next == ' ' && !Out.empty() && Out.back() == ' ') continue;
+        Out.push_back(Next);
+    }
+    if (Out.empty()) return "Default";
+    return Out;
 }

@@ -10,46 +10,48 @@ namespace {
 
 // An open registry key, closed when it goes out of scope.
 class TRegKey {
- public:
-  TRegKey() = default;
-  TRegKey(const TRegKey&) = delete;
-  TRegKey& operator=(const TRegKey&) = delete;
-  ~TRegKey() {
-    if (Key != nullptr) RegCloseKey(Key);
-  }
-  HKEY* Out() { return &Key; }
-  HKEY Get() const { return Key; }
+  public:
+    TRegKey() = default;
+    TRegKey(const TRegKey&) = delete;
+    TRegKey& operator=(const TRegKey&) = delete;
+    ~TRegKey() {
+        if (Key != nullptr) RegCloseKey(Key);
+    }
+    HKEY* Out() { return &Key; }
+    HKEY Get() const { return Key; }
 
- private:
-  HKEY Key = nullptr;
+  private:
+    HKEY Key = nullptr;
 };
 
 constexpr DWORD ValueBufferSize = 16384;
 
-}  // namespace
+} // namespace
 
 std::string ReadSetting(const std::string& Path, const std::string& Name) {
-  const std::string KeyPath = "SOFTWARE\\Pagorix\\" + SanitiseKeyName(Path);
-  const std::string ValueName = SanitiseKeyName(Name);
-  TRegKey Key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, KEY_QUERY_VALUE, Key.Out()) != ERROR_SUCCESS)
-    return std::string();
-  std::vector<char> Buffer(ValueBufferSize);
-  DWORD Size = ValueBufferSize;
-  if (RegQueryValueExA(Key.Get(), ValueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(Buffer.data()),
-                       &Size) != ERROR_SUCCESS)
-    return std::string();
-  // The count includes the terminating zero. A value stored without one
-  // (not written by us) keeps its last character.
-  if (Size > 0 && Buffer[Size - 1] == '\0') --Size;
-  return std::string(Buffer.data(), Size);
+    const std::string KeyPath = "SOFTWARE\\Pagorix\\" + SanitiseKeyName(Path);
+    const std::string ValueName = SanitiseKeyName(Name);
+    TRegKey Key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, KEY_QUERY_VALUE, Key.Out()) !=
+        ERROR_SUCCESS)
+        return std::string();
+    std::vector<char> Buffer(ValueBufferSize);
+    DWORD Size = ValueBufferSize;
+    if (RegQueryValueExA(Key.Get(), ValueName.c_str(), nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(Buffer.data()), &Size) != ERROR_SUCCESS)
+        return std::string();
+    // The count includes the terminating zero. A value stored without one
+    // (not written by us) keeps its last character.
+    if (Size > 0 && Buffer[Size - 1] == '\0') --Size;
+    return std::string(Buffer.data(), Size);
 }
 
 void WriteSetting(const std::string& Path, const std::string& Name, const std::string& Value) {
-  const std::string KeyPath = "Software\\Pagorix\\" + SanitiseKeyName(Path);
-  const std::string ValueName = SanitiseKeyName(Name);
-  TRegKey Key;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, KeyPath.c_str(), Key.Out()) != ERROR_SUCCESS) return;
-  RegSetValueExA(Key.Get(), ValueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                 static_cast<DWORD>(Value.size() + 1));
+    const std::string KeyPath = "Software\\Pagorix\\" + SanitiseKeyName(Path);
+    const std::string ValueName = SanitiseKeyName(Name);
+    TRegKey Key;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, KeyPath.c_str(), Key.Out()) != ERROR_SUCCESS) return;
+    RegSetValueExA(Key.Get(), ValueName.c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(Value.c_str()),
+                   static_cast<DWORD>(Value.size() + 1));
 }

@@ -12,17 +12,17 @@
 #include "reader/imaging/xif3.h"
 
 enum TByteOrder {
-  boBlueGreenRed,  // first stored byte is blue (cell byte 0)
-  boRedGreenBlue,  // first stored byte is red (cell byte 2)
+    boBlueGreenRed, // first stored byte is blue (cell byte 0)
+    boRedGreenBlue, // first stored byte is red (cell byte 2)
 };
 
 // One stored picture, as the generated source lists them.
 struct TEmbeddedPicture {
-  const unsigned char* Data;
-  int32_t Size;  // compressed bytes
-  uint32_t Width;
-  uint32_t Height;
-  TByteOrder Order;
+    const unsigned char* Data;
+    int32_t Size; // compressed bytes
+    uint32_t Width;
+    uint32_t Height;
+    TByteOrder Order;
 };
 
 constexpr int EmbeddedPictureCount = 9;
@@ -31,15 +31,15 @@ constexpr int EmbeddedPictureCount = 9;
 extern const TEmbeddedPicture EmbeddedPictures[EmbeddedPictureCount];
 
 // The nine process-wide pictures; nullptr before EmbedStartup.
-extern TXif* PrevCornerImage;   // 47 x 47, bottom-left page corner
-extern TXif* NextCornerImage;   // 47 x 47, bottom-right page corner
-extern TXif* CloseImage;        // 54 x 54
-extern TXif* MinimiseImage;     // 54 x 54
-extern TXif* InfoImage;         // 104 x 53
-extern TXif* PrintImage;        // 23 x 23
-extern TXif* RotateImage;       // 23 x 23
-extern TXif* BackImage;         // 23 x 23
-extern TSurface* MessageSurface;  // 390 x 158, canvas of the message boxes
+extern TXif* PrevCornerImage;    // 47 x 47, bottom-left page corner
+extern TXif* NextCornerImage;    // 47 x 47, bottom-right page corner
+extern TXif* CloseImage;         // 54 x 54
+extern TXif* MinimiseImage;      // 54 x 54
+extern TXif* InfoImage;          // 104 x 53
+extern TXif* PrintImage;         // 23 x 23
+extern TXif* RotateImage;        // 23 x 23
+extern TXif* BackImage;          // 23 x 23
+extern TSurface* MessageSurface; // 390 x 158, canvas of the message boxes
 
 // Decodes one stored picture into View (already Width x Height): the
 // stream is decompressed in one piece and every cell is set, top row

@@ -30,123 +30,122 @@ class TWin;
 
 // One message as the window procedure received it.
 struct TMessageRec {
-  HWND Window;
-  UINT Msg;
-  WPARAM WParam;
-  LPARAM LParam;
+    HWND Window;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
 };
 
 // What a message handler sees; Result is discarded by the window procedure.
 struct TMessage {
-  UINT Msg;
-  WPARAM WParam;
-  LPARAM LParam;
-  LRESULT Result;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
 };
 
 using TMessageHandler = void (TWin::*)(TMessage&);
 
 struct TMessageEntry {
-  UINT Msg;
-  TMessageHandler Handler;
+    UINT Msg;
+    TMessageHandler Handler;
 };
 
 // A class's handlers by message number, chained to its base class's table.
 struct TMessageTable {
-  const TMessageTable* Parent;
-  const TMessageEntry* Entries;
-  std::size_t Count;
+    const TMessageTable* Parent;
+    const TMessageEntry* Entries;
+    std::size_t Count;
 };
 
 // Cast a subclass's member to the table's handler type.
-template <class T>
-constexpr TMessageHandler Handler(void (T::*h)(TMessage&)) {
-  return static_cast<TMessageHandler>(h);
+template <class T> constexpr TMessageHandler Handler(void (T::*h)(TMessage&)) {
+    return static_cast<TMessageHandler>(h);
 }
 
 // The link between a window and its object (kept in GWL_USERDATA).
 struct TControl {
-  std::uint8_t LinkState = 1;  // 1 while the object is in use
-  TWin* Window = nullptr;
+    std::uint8_t LinkState = 1; // 1 while the object is in use
+    TWin* Window = nullptr;
 };
 
 class TWin {
- public:
-  TWin();
-  TWin(const TWin&) = delete;
-  TWin& operator=(const TWin&) = delete;
+  public:
+    TWin();
+    TWin(const TWin&) = delete;
+    TWin& operator=(const TWin&) = delete;
 
-  // Slot 0: registers the class, creates the hidden window, links it to
-  // this object, keeps its DC with the default font selected. Calls
-  // BeforeCreate first and AfterCreate last. Call once (NewWin does).
-  virtual void Create();
-  // Slot 1: CallDefault := true, then the handler for Rec.Msg, if any.
-  virtual void HandleMessage(const TMessageRec& Rec, bool& CallDefault);
-  virtual void BeforeCreate() {}
-  virtual void AfterCreate() {}
-  virtual void BeforeDestroy() {}
-  virtual void Paint() {}
-  virtual void MouseMove(std::int32_t X, std::int32_t Y) { (void)X, (void)Y; }
-  // Button: 0 left, 1 right.
-  virtual void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) {
-    (void)Down, (void)Button, (void)X, (void)Y;
-  }
-  virtual void KeyEvent(bool Down, std::int32_t KeyCode) { (void)Down, (void)KeyCode; }
-  virtual void Timer(std::int32_t TimerId) { (void)TimerId; }
-  virtual void UserMessage(std::uint16_t A, std::uint16_t B) { (void)A, (void)B; }
-  // The class's message table; a subclass with handlers of its own returns
-  // a table whose Parent is its base's.
-  virtual const TMessageTable& MessageTable() const;
-  virtual ~TWin();
+    // Slot 0: registers the class, creates the hidden window, links it to
+    // this object, keeps its DC with the default font selected. Calls
+    // BeforeCreate first and AfterCreate last. Call once (NewWin does).
+    virtual void Create();
+    // Slot 1: CallDefault := true, then the handler for Rec.Msg, if any.
+    virtual void HandleMessage(const TMessageRec& Rec, bool& CallDefault);
+    virtual void BeforeCreate() {}
+    virtual void AfterCreate() {}
+    virtual void BeforeDestroy() {}
+    virtual void Paint() {}
+    virtual void MouseMove(std::int32_t X, std::int32_t Y) { (void)X, (void)Y; }
+    // Button: 0 left, 1 right.
+    virtual void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) {
+        (void)Down, (void)Button, (void)X, (void)Y;
+    }
+    virtual void KeyEvent(bool Down, std::int32_t KeyCode) { (void)Down, (void)KeyCode; }
+    virtual void Timer(std::int32_t TimerId) { (void)TimerId; }
+    virtual void UserMessage(std::uint16_t A, std::uint16_t B) { (void)A, (void)B; }
+    // The class's message table; a subclass with handlers of its own returns
+    // a table whose Parent is its base's.
+    virtual const TMessageTable& MessageTable() const;
+    virtual ~TWin();
 
-  // BeforeDestroy, then the DC is released and the window destroyed. The
-  // object is terminated first, so the window's last messages are answered
-  // with 0 and nothing reaches a half-destroyed object. Idempotent.
-  void Destroy();
+    // BeforeDestroy, then the DC is released and the window destroyed. The
+    // object is terminated first, so the window's last messages are answered
+    // with 0 and nothing reaches a half-destroyed object. Idempotent.
+    void Destroy();
 
-  // PeekMessage (PM_REMOVE) for this window only; dispatches what it got.
-  void ProcessPendingMessage();
-  // GetMessage for any window of the thread (waits) and dispatches it; a
-  // WM_QUIT is taken and dropped.
-  void ProcessNextMessage();
-  // Terminated := false, then ProcessNextMessage until Terminated.
-  void Run();
-  void Terminate() { Terminated = true; }
+    // PeekMessage (PM_REMOVE) for this window only; dispatches what it got.
+    void ProcessPendingMessage();
+    // GetMessage for any window of the thread (waits) and dispatches it; a
+    // WM_QUIT is taken and dropped.
+    void ProcessNextMessage();
+    // Terminated := false, then ProcessNextMessage until Terminated.
+    void Run();
+    void Terminate() { Terminated = true; }
 
-  void SetWindowPosition(std::int32_t X, std::int32_t Y);
-  std::int32_t WindowWidth() const;
-  std::int32_t WindowHeight() const;
-  std::int32_t WindowLeft() const;
-  std::int32_t WindowTop() const;
-  void SetWindowSize(std::int32_t W, std::int32_t H);
-  void Show();
-  void SetWindowStyle(LONG S);
-  void SetWindowExStyle(LONG S);
-  void SetCaption(const std::string& Text);
+    void SetWindowPosition(std::int32_t X, std::int32_t Y);
+    std::int32_t WindowWidth() const;
+    std::int32_t WindowHeight() const;
+    std::int32_t WindowLeft() const;
+    std::int32_t WindowTop() const;
+    void SetWindowSize(std::int32_t W, std::int32_t H);
+    void Show();
+    void SetWindowStyle(LONG S);
+    void SetWindowExStyle(LONG S);
+    void SetCaption(const std::string& Text);
 
-  // The link record (for the window procedure and tests).
-  TControl* Link() const { return Control.get(); }
+    // The link record (for the window procedure and tests).
+    TControl* Link() const { return Control.get(); }
 
-  bool Terminated = false;
-  HWND Handle = nullptr;
-  WNDPROC WindowProc = nullptr;
-  HDC DC = nullptr;
+    bool Terminated = false;
+    HWND Handle = nullptr;
+    WNDPROC WindowProc = nullptr;
+    HDC DC = nullptr;
 
- private:
-  void WinMouseMove(TMessage& M);
-  void WinLButtonDown(TMessage& M);
-  void WinLButtonUp(TMessage& M);
-  void WinRButtonDown(TMessage& M);
-  void WinRButtonUp(TMessage& M);
-  void WinPaint(TMessage& M);
-  void WinKeyDown(TMessage& M);
-  void WinKeyUp(TMessage& M);
-  void WinTimer(TMessage& M);
-  void WinUser(TMessage& M);
-  friend LRESULT CALLBACK StdWindowProc(HWND, UINT, WPARAM, LPARAM);
-  friend const TMessageTable& WinMessageTable();
+  private:
+    void WinMouseMove(TMessage& M);
+    void WinLButtonDown(TMessage& M);
+    void WinLButtonUp(TMessage& M);
+    void WinRButtonDown(TMessage& M);
+    void WinRButtonUp(TMessage& M);
+    void WinPaint(TMessage& M);
+    void WinKeyDown(TMessage& M);
+    void WinKeyUp(TMessage& M);
+    void WinTimer(TMessage& M);
+    void WinUser(TMessage& M);
+    friend LRESULT CALLBACK StdWindowProc(HWND, UINT, WPARAM, LPARAM);
+    friend const TMessageTable& WinMessageTable();
 
-  std::unique_ptr<TControl> Control;
+    std::unique_ptr<TControl> Control;
 };
 
 // The table of TWin itself, the root of every chain.
@@ -157,21 +156,19 @@ LRESULT CALLBACK StdWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LPar
 
 // Frees a TWin the way its lifecycle wants (Destroy, then delete).
 struct TWinDeleter {
-  void operator()(TWin* W) const;
+    void operator()(TWin* W) const;
 };
-template <class T>
-using TWinPtr = std::unique_ptr<T, TWinDeleter>;
+template <class T> using TWinPtr = std::unique_ptr<T, TWinDeleter>;
 
 // Constructs a T with Args and runs its Create.
-template <class T, class... A>
-TWinPtr<T> NewWin(A&&... Args) {
-  TWinPtr<T> W(new T(std::forward<A>(Args)...));
-  W->Create();
-  return W;
+template <class T, class... A> TWinPtr<T> NewWin(A&&... Args) {
+    TWinPtr<T> W(new T(std::forward<A>(Args)...));
+    W->Create();
+    return W;
 }
 
-extern const char* const WindowClassName;  // "WCPagorix"
-extern const char* const InitialTitle;     // "PagorixWin"
+extern const char* const WindowClassName; // "WCPagorix"
+extern const char* const InitialTitle;    // "PagorixWin"
 
 // The layer's default font (Arial, height -13, weight 400), created on the
 // first call and kept for the program's life.
@@ -180,4 +177,4 @@ HFONT DefaultFont();
 void SetClassIcon(HICON Icon);
 HICON ClassIcon();
 
-}  // namespace pagorix
+} // namespace pagorix

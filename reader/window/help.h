@@ -11,7 +11,7 @@
 #pragma once
 
 #include <windows.h>
-#undef MessageBox  // ours, not the system's
+#undef MessageBox // ours, not the system's
 
 #include <cstdint>
 #include <string>
@@ -23,38 +23,40 @@
 namespace pagorix {
 
 struct TBoxButton {
-  std::int32_t ButtonLeft = 0, ButtonTop = 0, ButtonRight = 0, ButtonBottom = 0;  // both ends included
-  std::string ButtonCaption;
+    std::int32_t ButtonLeft = 0, ButtonTop = 0, ButtonRight = 0,
+                 ButtonBottom = 0; // both ends included
+    std::string ButtonCaption;
 };
 
 class THelpWin : public TWin {
- public:
-  // LastIndex: index of the last button, -1 for none; Captions[0] is the
-  // rightmost button. Create (NewWin) shows the box at once.
-  THelpWin(std::string Text, std::int32_t LastIndex, std::vector<std::string> Captions, std::string Caption);
+  public:
+    // LastIndex: index of the last button, -1 for none; Captions[0] is the
+    // rightmost button. Create (NewWin) shows the box at once.
+    THelpWin(std::string Text, std::int32_t LastIndex, std::vector<std::string> Captions,
+             std::string Caption);
 
-  void Create() override;
-  void BeforeDestroy() override;
-  void Paint() override;
-  void MouseMove(std::int32_t X, std::int32_t Y) override;
-  void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
-  void KeyEvent(bool Down, std::int32_t KeyCode) override;
-  const TMessageTable& MessageTable() const override;
+    void Create() override;
+    void BeforeDestroy() override;
+    void Paint() override;
+    void MouseMove(std::int32_t X, std::int32_t Y) override;
+    void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
+    void KeyEvent(bool Down, std::int32_t KeyCode) override;
+    const TMessageTable& MessageTable() const override;
 
-  // Draws the whole box into the canvas (panel, message, buttons).
-  void Redraw();
+    // Draws the whole box into the canvas (panel, message, buttons).
+    void Redraw();
 
-  std::string Message;
-  std::vector<TBoxButton> Buttons;
-  std::int32_t HoverButton = -1;
-  std::int32_t ChosenButton = 0;
-  void* SavedFont = nullptr;
+    std::string Message;
+    std::vector<TBoxButton> Buttons;
+    std::int32_t HoverButton = -1;
+    std::int32_t ChosenButton = 0;
+    void* SavedFont = nullptr;
 
- private:
-  void WmActivate(TMessage& M);
-  std::int32_t LastIndex;
-  std::vector<std::string> Captions;
-  std::string Caption;
+  private:
+    void WmActivate(TMessage& M);
+    std::int32_t LastIndex;
+    std::vector<std::string> Captions;
+    std::string Caption;
 };
 
 // Canvas layout.
@@ -83,4 +85,4 @@ std::int32_t MessageBox(const std::string& Text, const std::string& Caption,
 // The message box now open, or nullptr (for tests and the main window).
 THelpWin* OpenMessageBox();
 
-}  // namespace pagorix
+} // namespace pagorix

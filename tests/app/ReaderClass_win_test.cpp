@@ -13,246 +13,251 @@ using namespace readertest;
 namespace {
 
 class ReaderWindow : public ::testing::Test {
- protected:
-  void SetUp() override { CleanSettings(); }
-  void TearDown() override { CleanSettings(); }
-  static TWinPtr<TPagorix> Open(const TBookSpec& Spec) { return NewWin<TPagorix>(LoadTestBook(Spec)); }
+  protected:
+    void SetUp() override { CleanSettings(); }
+    void TearDown() override { CleanSettings(); }
+    static TWinPtr<TPagorix> Open(const TBookSpec& Spec) {
+        return NewWin<TPagorix>(LoadTestBook(Spec));
+    }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ReaderWindow, SetupSizesCentresAndCaptionsTheWindow) {
-  auto R = Open({});
-  EXPECT_EQ(R->ViewWidth, 300);
-  EXPECT_EQ(R->WindowWidth(), 300);
-  EXPECT_EQ(R->WindowHeight(), 400);
-  HDC Screen = GetDC(nullptr);
-  EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - 150);
-  EXPECT_EQ(R->WindowTop(), GetDeviceCaps(Screen, VERTRES) / 2 - 200);
-  ReleaseDC(nullptr, Screen);
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(R->Handle, GWL_STYLE)) & ~(WS_CLIPSIBLINGS | WS_VISIBLE),
-            static_cast<DWORD>(WS_SYSMENU));
-  char C[64] = {};
-  GetWindowTextA(R->Handle, C, sizeof C);
-  EXPECT_STREQ(C, "Test Book - pagorix");
-  EXPECT_EQ(R->FadeTick, 0xFFFF);
-  EXPECT_EQ(R->HoldTicks, 1000);
-  EXPECT_EQ(PageSurface, R->Surface.get());
-  EXPECT_EQ(R->BookInfoText(), "A. Writer, Test Book\r\nPublisher: Test House\r\nEdition: First");
-  EXPECT_EQ(R->BookKey(), "Books\\Test Book\\First");
-  // The page: black outline, white paper, some dark text near the top left.
-  EXPECT_EQ(R->Surface->CellAt(0, 0), 0u);
-  EXPECT_EQ(R->Surface->CellAt(299, 399), 0u);
-  EXPECT_EQ(R->Surface->CellAt(150, 300), 0x00FFFFFFu);
-  int Ink = 0;
-  for (int y = 20; y < 40; ++y)
-    for (int x = 20; x < 120; ++x) Ink += R->Surface->CellAt(x, y) != 0x00FFFFFFu;
-  EXPECT_GT(Ink, 20);
-  R->Terminate();
+    auto R = Open({});
+    EXPECT_EQ(R->ViewWidth, 300);
+    EXPECT_EQ(R->WindowWidth(), 300);
+    EXPECT_EQ(R->WindowHeight(), 400);
+    HDC Screen = GetDC(nullptr);
+    EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - 150);
+    EXPECT_EQ(R->WindowTop(), GetDeviceCaps(Screen, VERTRES) / 2 - 200);
+    ReleaseDC(nullptr, Screen);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(R->Handle, GWL_STYLE)) &
+                  ~(WS_CLIPSIBLINGS | WS_VISIBLE),
+              static_cast<DWORD>(WS_SYSMENU));
+    char C[64] = {};
+    GetWindowTextA(R->Handle, C, sizeof C);
+    EXPECT_STREQ(C, "Test Book - pagorix");
+    EXPECT_EQ(R->FadeTick, 0xFFFF);
+    EXPECT_EQ(R->HoldTicks, 1000);
+    EXPECT_EQ(PageSurface, R->Surface.get());
+    EXPECT_EQ(R->BookInfoText(), "A. Writer, Test Book\r\nPublisher: Test House\r\nEdition: First");
+    EXPECT_EQ(R->BookKey(), "Books\\Test Book\\First");
+    // The page: black outline, white paper, some dark text near the top left.
+    EXPECT_EQ(R->Surface->CellAt(0, 0), 0u);
+    EXPECT_EQ(R->Surface->CellAt(299, 399), 0u);
+    EXPECT_EQ(R->Surface->CellAt(150, 300), 0x00FFFFFFu);
+    int Ink = 0;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 120; ++x)
+            Ink += R->Surface->CellAt(x, y) != 0x00FFFFFFu;
+    EXPECT_GT(Ink, 20);
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, KeysTurnPagesAndTheEndKeepsThePage) {
-  auto R = Open({.Pages = 3});
-  struct Step {
-    int Key;
-    int Page;
-  };
-  const Step Steps[] = {{VK_UP, 0}, {VK_RETURN, 1}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_LEFT, 1}, {VK_RIGHT, 1},
-                        {VK_NEXT, 1}, {VK_HOME, 1}, {VK_DOWN, 2}};
-  for (const Step& S : Steps) {
-    Key(*R, S.Key);
-    EXPECT_EQ(R->Book->PageIndex, S.Page) << S.Key;
-  }
-  TSeenBox Seen;
-  CloseNextBox(Seen);
-  Key(*R, VK_RETURN);  // past the last page
-  EXPECT_TRUE(Seen.Seen);
-  EXPECT_EQ(Seen.Text, "THE END");
-  EXPECT_EQ(Seen.Caption, "THE END");
-  EXPECT_EQ(Seen.Buttons, (std::vector<std::string>{"Ok"}));
-  EXPECT_EQ(R->Book->PageIndex, 2);
-  R->Terminate();
+    auto R = Open({.Pages = 3});
+    struct Step {
+        int Key;
+        int Page;
+    };
+    const Step Steps[] = {{VK_UP, 0},    {VK_RETURN, 1}, {VK_DOWN, 2}, {VK_UP, 1},  {VK_LEFT, 1},
+                          {VK_RIGHT, 1}, {VK_NEXT, 1},   {VK_HOME, 1}, {VK_DOWN, 2}};
+    for (const Step& S : Steps) {
+        Key(*R, S.Key);
+        EXPECT_EQ(R->Book->PageIndex, S.Page) << S.Key;
+    }
+    TSeenBox Seen;
+    CloseNextBox(Seen);
+    Key(*R, VK_RETURN); // past the last page
+    EXPECT_TRUE(Seen.Seen);
+    EXPECT_EQ(Seen.Text, "THE END");
+    EXPECT_EQ(Seen.Caption, "THE END");
+    EXPECT_EQ(Seen.Buttons, (std::vector<std::string>{"Ok"}));
+    EXPECT_EQ(R->Book->PageIndex, 2);
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, SpaceTurnsOnceInTenSeconds) {
-  auto R = Open({});
-  Key(*R, VK_SPACE);
-  Key(*R, VK_SPACE);
-  EXPECT_EQ(R->Book->PageIndex, 1);
-  R->LastSpaceTurn = GetTickCount() - 10000;
-  Key(*R, VK_SPACE);
-  EXPECT_EQ(R->Book->PageIndex, 2);
-  R->Terminate();
+    auto R = Open({});
+    Key(*R, VK_SPACE);
+    Key(*R, VK_SPACE);
+    EXPECT_EQ(R->Book->PageIndex, 1);
+    R->LastSpaceTurn = GetTickCount() - 10000;
+    Key(*R, VK_SPACE);
+    EXPECT_EQ(R->Book->PageIndex, 2);
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, SpreadWidensAndNarrowsTheWindow) {
-  auto R = Open({.Pages = 6, .TwoPage = true, .FirstSpread = 1});
-  const int Left = R->WindowLeft();
-  EXPECT_EQ(R->ViewWidth, 300);
-  EXPECT_EQ(R->WindowWidth(), 300);
-  Key(*R, VK_RETURN);
-  EXPECT_EQ(R->Book->PageIndex, 1);
-  EXPECT_EQ(R->ViewWidth, 600);
-  EXPECT_EQ(R->WindowWidth(), 600);
-  EXPECT_EQ(R->WindowLeft(), Left);  // grows on its right side
-  EXPECT_EQ(R->Surface->Width, 600u);
-  EXPECT_EQ(AreaMap->Width, 600u);
-  // The spine: two grey columns in the middle.
-  EXPECT_EQ(R->Surface->CellAt(299, 200), 0x00808080u);
-  EXPECT_EQ(R->Surface->CellAt(300, 200), 0x00808080u);
-  Key(*R, VK_RETURN);
-  EXPECT_EQ(R->Book->PageIndex, 3);
-  Key(*R, VK_UP);
-  Key(*R, VK_UP);
-  EXPECT_EQ(R->Book->PageIndex, 0);
-  EXPECT_EQ(R->WindowWidth(), 300);
-  EXPECT_EQ(R->ViewWidth, 300);
-  R->Terminate();
+    auto R = Open({.Pages = 6, .TwoPage = true, .FirstSpread = 1});
+    const int Left = R->WindowLeft();
+    EXPECT_EQ(R->ViewWidth, 300);
+    EXPECT_EQ(R->WindowWidth(), 300);
+    Key(*R, VK_RETURN);
+    EXPECT_EQ(R->Book->PageIndex, 1);
+    EXPECT_EQ(R->ViewWidth, 600);
+    EXPECT_EQ(R->WindowWidth(), 600);
+    EXPECT_EQ(R->WindowLeft(), Left); // grows on its right side
+    EXPECT_EQ(R->Surface->Width, 600u);
+    EXPECT_EQ(AreaMap->Width, 600u);
+    // The spine: two grey columns in the middle.
+    EXPECT_EQ(R->Surface->CellAt(299, 200), 0x00808080u);
+    EXPECT_EQ(R->Surface->CellAt(300, 200), 0x00808080u);
+    Key(*R, VK_RETURN);
+    EXPECT_EQ(R->Book->PageIndex, 3);
+    Key(*R, VK_UP);
+    Key(*R, VK_UP);
+    EXPECT_EQ(R->Book->PageIndex, 0);
+    EXPECT_EQ(R->WindowWidth(), 300);
+    EXPECT_EQ(R->ViewWidth, 300);
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, PageNumbersFromIndexTwo) {
-  auto R = Open({.Pages = 12});
-  // The digit pictures are 6 x 8 of colour (d + 1) << 20 | 0x30, drawn
-  // centred in the band below the text.
-  auto DigitsIn = [&](int Y0, int Y1) {
-    std::vector<TCell> Seen;
-    for (int x = 0; x < 300; ++x)
-      for (int y = Y0; y < Y1; ++y) {
-        TCell C = R->Surface->CellAt(x, y);
-        if ((C & 0xFFFF) == 0x30 && (Seen.empty() || Seen.back() != C)) Seen.push_back(C);
-      }
-    return Seen;
-  };
-  EXPECT_TRUE(DigitsIn(340, 400).empty());  // page 0
-  R->Book->GoToPage(1);
-  EXPECT_TRUE(DigitsIn(340, 400).empty());
-  R->Book->GoToPage(2);
-  EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00300030u}));
-  R->Book->GoToPage(10);
-  EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00200030u, 0x00100030u}));
-  R->Terminate();
+    auto R = Open({.Pages = 12});
+    // The digit pictures are 6 x 8 of colour (d + 1) << 20 | 0x30, drawn
+    // centred in the band below the text.
+    auto DigitsIn = [&](int Y0, int Y1) {
+        std::vector<TCell> Seen;
+        for (int x = 0; x < 300; ++x)
+            for (int y = Y0; y < Y1; ++y) {
+                TCell C = R->Surface->CellAt(x, y);
+                if ((C & 0xFFFF) == 0x30 && (Seen.empty() || Seen.back() != C)) Seen.push_back(C);
+            }
+        return Seen;
+    };
+    EXPECT_TRUE(DigitsIn(340, 400).empty()); // page 0
+    R->Book->GoToPage(1);
+    EXPECT_TRUE(DigitsIn(340, 400).empty());
+    R->Book->GoToPage(2);
+    EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00300030u}));
+    R->Book->GoToPage(10);
+    EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00200030u, 0x00100030u}));
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, MapPointByOrientation) {
-  auto R = Open({});
-  struct Case {
-    uint8_t O;
-    int X, Y, PX, PY;
-  };
-  // Upright 300 x 400; turned a quarter the window is 400 x 300.
-  const Case Cases[] = {
-      {0, 10, 20, 10, 20},  {1, 10, 20, 290, 380}, {1, 0, 0, 0, 0},  // W - 0 = 300 is off the page
-      {2, 10, 20, 280, 10}, {3, 10, 20, 20, 390},  {2, 0, 0, 0, 0},
-  };
-  for (const Case& C : Cases) {
-    R->Orientation = C.O;
+    auto R = Open({});
+    struct Case {
+        uint8_t O;
+        int X, Y, PX, PY;
+    };
+    // Upright 300 x 400; turned a quarter the window is 400 x 300.
+    const Case Cases[] = {
+        {0, 10, 20, 10, 20},  {1, 10, 20, 290, 380}, {1, 0, 0, 0, 0}, // W - 0 = 300 is off the page
+        {2, 10, 20, 280, 10}, {3, 10, 20, 20, 390},  {2, 0, 0, 0, 0},
+    };
+    for (const Case& C : Cases) {
+        R->Orientation = C.O;
+        R->PlaceWindow();
+        int X = C.X, Y = C.Y;
+        R->MapPoint(X, Y);
+        EXPECT_EQ(X, C.PX) << int(C.O);
+        EXPECT_EQ(Y, C.PY) << int(C.O);
+    }
+    R->Orientation = 0;
     R->PlaceWindow();
-    int X = C.X, Y = C.Y;
-    R->MapPoint(X, Y);
-    EXPECT_EQ(X, C.PX) << int(C.O);
-    EXPECT_EQ(Y, C.PY) << int(C.O);
-  }
-  R->Orientation = 0;
-  R->PlaceWindow();
-  R->Terminate();
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, RotateCyclesAndPaintsTheTurnedPage) {
-  auto R = Open({});
-  R->Show();
-  const uint8_t Order[] = {3, 1, 2, 0};
-  for (uint8_t O : Order) {
-    R->Rotate();
-    EXPECT_EQ(R->Orientation, O);
-    const bool Quarter = O >= 2;
-    EXPECT_EQ(R->WindowWidth(), Quarter ? 400 : 300);
-    EXPECT_EQ(R->WindowHeight(), Quarter ? 300 : 400);
-    HDC Screen = GetDC(nullptr);
-    EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - R->WindowWidth() / 2);
-    ReleaseDC(nullptr, Screen);
-    // Every window pixel shows the Composite cell that MapPoint names.
-    HDC D = GetDC(R->Handle);
-    const int Probe[][2] = {{5, 7}, {100, 50}, {250, 290}, {30, 200}};
-    for (auto& P : Probe) {
-      int X = P[0], Y = P[1];
-      R->MapPoint(X, Y);
-      COLORREF Px = GetPixel(D, P[0], P[1]);
-      TCell C = R->Composite->CellAt(X, Y);
-      EXPECT_EQ(Px, RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF)) << int(O) << " " << P[0] << "," << P[1];
+    auto R = Open({});
+    R->Show();
+    const uint8_t Order[] = {3, 1, 2, 0};
+    for (uint8_t O : Order) {
+        R->Rotate();
+        EXPECT_EQ(R->Orientation, O);
+        const bool Quarter = O >= 2;
+        EXPECT_EQ(R->WindowWidth(), Quarter ? 400 : 300);
+        EXPECT_EQ(R->WindowHeight(), Quarter ? 300 : 400);
+        HDC Screen = GetDC(nullptr);
+        EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - R->WindowWidth() / 2);
+        ReleaseDC(nullptr, Screen);
+        // Every window pixel shows the Composite cell that MapPoint names.
+        HDC D = GetDC(R->Handle);
+        const int Probe[][2] = {{5, 7}, {100, 50}, {250, 290}, {30, 200}};
+        for (auto& P : Probe) {
+            int X = P[0], Y = P[1];
+            R->MapPoint(X, Y);
+            COLORREF Px = GetPixel(D, P[0], P[1]);
+            TCell C = R->Composite->CellAt(X, Y);
+            EXPECT_EQ(Px, RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF))
+                << int(O) << " " << P[0] << "," << P[1];
+        }
+        ReleaseDC(R->Handle, D);
     }
-    ReleaseDC(R->Handle, D);
-  }
-  R->Terminate();
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, CloseCommandsTerminate) {
-  {
-    auto R = Open({});
-    Key(*R, VK_F4);
-    EXPECT_TRUE(R->Terminated);
-  }
-  {
-    auto R = Open({});
-    SendMessageA(R->Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_FALSE(R->Terminated);
-    SendMessageA(R->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(R->Terminated);
-    EXPECT_TRUE(IsWindow(R->Handle));  // the window stays until the object is freed
-  }
+    {
+        auto R = Open({});
+        Key(*R, VK_F4);
+        EXPECT_TRUE(R->Terminated);
+    }
+    {
+        auto R = Open({});
+        SendMessageA(R->Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_FALSE(R->Terminated);
+        SendMessageA(R->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(R->Terminated);
+        EXPECT_TRUE(IsWindow(R->Handle)); // the window stays until the object is freed
+    }
 }
 
 TEST_F(ReaderWindow, FreeingStoresThePageUnderTheBookKey) {
-  {
-    auto R = Open({.Title = "Book: Part 1", .Edition = "2nd, rev."});
-    R->Book->GoToPage(3);
-    R->Terminate();
-  }
-  EXPECT_EQ(ReadSetting("Books\\Book Part 1\\2nd rev.", "LastViewedPage"), "3");
-  EXPECT_EQ(PageSurface, nullptr);
+    {
+        auto R = Open({.Title = "Book: Part 1", .Edition = "2nd, rev."});
+        R->Book->GoToPage(3);
+        R->Terminate();
+    }
+    EXPECT_EQ(ReadSetting("Books\\Book Part 1\\2nd rev.", "LastViewedPage"), "3");
+    EXPECT_EQ(PageSurface, nullptr);
 }
 
 TEST_F(ReaderWindow, BuildDateBoxOnV) {
-  auto R = Open({});
-  TSeenBox Seen;
-  CloseNextBox(Seen);
-  Key(*R, 'V');
-  EXPECT_TRUE(Seen.Seen);
-  EXPECT_EQ(Seen.Caption, "Build date");
-  EXPECT_EQ(Seen.Text, "Build date:\r\n  08/10/2001, 11:53:46 AM");
-  EXPECT_EQ(Seen.Buttons, (std::vector<std::string>{"Okay"}));
-  R->Terminate();
+    auto R = Open({});
+    TSeenBox Seen;
+    CloseNextBox(Seen);
+    Key(*R, 'V');
+    EXPECT_TRUE(Seen.Seen);
+    EXPECT_EQ(Seen.Caption, "Build date");
+    EXPECT_EQ(Seen.Text, "Build date:\r\n  08/10/2001, 11:53:46 AM");
+    EXPECT_EQ(Seen.Buttons, (std::vector<std::string>{"Okay"}));
+    R->Terminate();
 }
 
 TEST_F(ReaderWindow, SystemDestroyedWindowEndsTheLoopCleanly) {
-  auto R = Open({});
-  R->Book->GoToPage(2);
-  // WM_CLOSE reaches the default processing, which destroys the window
-  // while the loop runs: the loop ends and the object is freed as usual.
-  PostMessageA(R->Handle, WM_CLOSE, 0, 0);
-  R->Run();
-  EXPECT_TRUE(R->Terminated);
-  EXPECT_EQ(R->Handle, nullptr);
-  R.reset();
-  EXPECT_EQ(ReadSetting("Books\\Test Book\\First", "LastViewedPage"), "2");
-  MSG M;
-  PeekMessageA(&M, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    auto R = Open({});
+    R->Book->GoToPage(2);
+    // WM_CLOSE reaches the default processing, which destroys the window
+    // while the loop runs: the loop ends and the object is freed as usual.
+    PostMessageA(R->Handle, WM_CLOSE, 0, 0);
+    R->Run();
+    EXPECT_TRUE(R->Terminated);
+    EXPECT_EQ(R->Handle, nullptr);
+    R.reset();
+    EXPECT_EQ(ReadSetting("Books\\Test Book\\First", "LastViewedPage"), "2");
+    MSG M;
+    PeekMessageA(&M, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 TEST_F(ReaderWindow, PrintDialogSettings) {
-  auto R = Open({.Pages = 9});
-  R->Book->GoToPage(4);
-  PRINTDLGA D;
-  R->PrintSettings(D);
-  EXPECT_EQ(D.lStructSize, 66u);
-  EXPECT_EQ(D.hwndOwner, R->Handle);
-  EXPECT_EQ(D.Flags, 0x0104u);
-  EXPECT_EQ(D.nFromPage, 4);
-  EXPECT_EQ(D.nToPage, 4);
-  EXPECT_EQ(D.nMinPage, 0);
-  EXPECT_EQ(D.nMaxPage, 8);
-  EXPECT_EQ(D.nCopies, 1);
-  EXPECT_EQ(D.hDevMode, nullptr);
-  EXPECT_EQ(D.hDevNames, nullptr);
-  EXPECT_EQ(D.hDC, nullptr);
-  R->Terminate();
+    auto R = Open({.Pages = 9});
+    R->Book->GoToPage(4);
+    PRINTDLGA D;
+    R->PrintSettings(D);
+    EXPECT_EQ(D.lStructSize, 66u);
+    EXPECT_EQ(D.hwndOwner, R->Handle);
+    EXPECT_EQ(D.Flags, 0x0104u);
+    EXPECT_EQ(D.nFromPage, 4);
+    EXPECT_EQ(D.nToPage, 4);
+    EXPECT_EQ(D.nMinPage, 0);
+    EXPECT_EQ(D.nMaxPage, 8);
+    EXPECT_EQ(D.nCopies, 1);
+    EXPECT_EQ(D.hDevMode, nullptr);
+    EXPECT_EQ(D.hDevNames, nullptr);
+    EXPECT_EQ(D.hDC, nullptr);
+    R->Terminate();
 }

@@ -16,13 +16,13 @@
 namespace readertest {
 
 struct TBookSpec {
-  int Pages = 5;
-  bool TwoPage = false;
-  int FirstSpread = 1;
-  std::string Title = "Test Book";
-  std::string Edition = "First";
-  bool Links = false;  // page 0 links to anchor "target" and to a missing one
-  int AnchorPage = 3;  // the page of "target"
+    int Pages = 5;
+    bool TwoPage = false;
+    int FirstSpread = 1;
+    std::string Title = "Test Book";
+    std::string Edition = "First";
+    bool Links = false; // page 0 links to anchor "target" and to a missing one
+    int AnchorPage = 3; // the page of "target"
 };
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec);
@@ -36,16 +36,24 @@ void OnNextBox(std::function<void()> Script);
 
 // What the last scripted box showed, then closes it with Key.
 struct TSeenBox {
-  bool Seen = false;
-  std::string Text, Caption;
-  std::vector<std::string> Buttons;
+    bool Seen = false;
+    std::string Text, Caption;
+    std::vector<std::string> Buttons;
 };
 void CloseNextBox(TSeenBox& Seen, int Key = VK_RETURN, std::function<void()> Also = nullptr);
 
 // Posts/sends to the window.
-inline void Key(pagorix::TWin& W, int Code) { SendMessageA(W.Handle, WM_KEYDOWN, WPARAM(Code), 0); }
-inline void Move(pagorix::TWin& W, int X, int Y) { SendMessageA(W.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(X, Y)); }
-inline void Press(pagorix::TWin& W, int X, int Y) { SendMessageA(W.Handle, WM_LBUTTONDOWN, 0, MAKELPARAM(X, Y)); }
-inline void Release(pagorix::TWin& W, int X, int Y) { SendMessageA(W.Handle, WM_LBUTTONUP, 0, MAKELPARAM(X, Y)); }
+inline void Key(pagorix::TWin& W, int Code) {
+    SendMessageA(W.Handle, WM_KEYDOWN, WPARAM(Code), 0);
+}
+inline void Move(pagorix::TWin& W, int X, int Y) {
+    SendMessageA(W.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(X, Y));
+}
+inline void Press(pagorix::TWin& W, int X, int Y) {
+    SendMessageA(W.Handle, WM_LBUTTONDOWN, 0, MAKELPARAM(X, Y));
+}
+inline void Release(pagorix::TWin& W, int X, int Y) {
+    SendMessageA(W.Handle, WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
+}
 
-}  // namespace readertest
+} // namespace readertest

@@ -4,4 +4,6 @@
 
 #include "reader/app/ReaderClass.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return pagorix::RunReader(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return pagorix::RunReader();
+}
