@@ -70,3 +70,8 @@ uint16_t LzrwDecompress(const uint8_t* Source, uint8_t* Destination, uint16_t So
     Ok = true;
     return static_cast<uint16_t>(y);
 }
+
+uint16_t LzrwDecompress(const uint8_t* Source, uint8_t* Destination, uint16_t SourceLength) {
+    bool ok = false;
+    return LzrwDecompress(Source, Destination, SourceLength, ok);
+}

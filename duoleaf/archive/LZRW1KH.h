@@ -30,3 +30,7 @@ constexpr int32_t LzrwBufferSize = 32783;
 // LzrwBufferSize-1] is written, and its bytes past the result are unspecified.
 uint16_t LzrwDecompress(const uint8_t* Source, uint8_t* Destination, uint16_t SourceLength,
                         bool& Ok);
+
+// The same without the verdict, for callers that trust their chunks: a
+// malformed chunk yields the count written before the fault.
+uint16_t LzrwDecompress(const uint8_t* Source, uint8_t* Destination, uint16_t SourceLength);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ std::string Unpack(const Bytes& chunk) {
     std::vector<uint8_t> dst(LzrwBufferSize);
     bool ok = true;
     const uint16_t n = LzrwDecompress(src.data(), dst.data(), static_cast<uint16_t>(src.size()), ok);
+    // The form without a verdict writes the same bytes and returns the same count.
+    std::vector<uint8_t> plain(LzrwBufferSize);
+    EXPECT_EQ(LzrwDecompress(src.data(), plain.data(), static_cast<uint16_t>(src.size())), n);
+    EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + n, plain.begin()));
     if (!ok) return "FAIL:" + std::to_string(n);
     return std::string(dst.begin(), dst.begin() + n);
 }
