@@ -43,24 +43,26 @@ public:
     ~TInflater() {
         if (ready_) inflateEnd(&zs_);
     }
-    // Inflates in[0..len-1] into out (BackupBlockSize bytes). Returns the
-    // output count, or -1 when zlib cannot start, reports an error or the
-    // stream does not end within the buffer.
-    int32_t Block(const uint8_t* in, int32_t len, uint8_t* out) {
+    // Inflates in[0..len-1] into out (BackupBlockSize bytes) and returns
+    // the output count. Ok is false when zlib cannot start, reports an
+    // error or the stream does not end within the buffer; the count is
+    // then what was inflated before that.
+    int32_t Block(const uint8_t* in, int32_t len, uint8_t* out, bool& ok) {
+        ok = false;
         if (!ready_) {
             zs_ = z_stream{};
             zs_.zalloc = HeapAlloc;
             zs_.zfree = HeapFree;
-            if (inflateInit(&zs_) != Z_OK) return -1;
+            if (inflateInit(&zs_) != Z_OK) return 0;
             ready_ = true;
         } else if (inflateReset(&zs_) != Z_OK) {
-            return -1;
+            return 0;
         }
         zs_.next_in = const_cast<Bytef*>(in);
         zs_.avail_in = static_cast<uInt>(len);
         zs_.next_out = out;
         zs_.avail_out = BackupBlockSize;
-        if (inflate(&zs_, Z_FINISH) != Z_STREAM_END) return -1;
+        ok = inflate(&zs_, Z_FINISH) == Z_STREAM_END;
         return static_cast<int32_t>(zs_.total_out);
     }
 
@@ -247,13 +249,13 @@ private:
                         o_.WriteBuffer(in, static_cast<int32_t>(n));
                         produced = n;
                     } else {
-                        const int32_t got = inflater_.Block(in, static_cast<int32_t>(n), out);
-                        if (got < 0) {
-                            Fail(6);
-                        } else {
-                            o_.WriteBuffer(out, got);
-                            produced = got;
-                        }
+                        bool ok = false;
+                        const int32_t got = inflater_.Block(in, static_cast<int32_t>(n), out, ok);
+                        if (!ok) Fail(6);
+                        // What was inflated goes out even when the block
+                        // fails; the result tells callers not to use it.
+                        o_.WriteBuffer(out, got);
+                        produced = got;
                     }
                 }
             }
@@ -367,10 +369,10 @@ bool TBackupFile::RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream
                 walk.ReadInt32();  // FileTime: not used when restoring
             }
         } catch (const TDamaged&) {
-            // Cut off before an entry is complete: damaged like a member.
-            if (errorCode_ == 0) errorCode_ = 1;
-            continueFlag_ = false;
-            break;
+            // The archive ends before an entry head or the end marker: the
+            // stream's read error goes to the caller, as for any stream
+            // that runs out under ReadBuffer; nothing is reported.
+            throw EStreamError("Stream read error");
         }
         if (nameLength == 0) break;
         if (nameLength > 0) {

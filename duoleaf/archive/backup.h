@@ -19,7 +19,8 @@
 // Damaged archives are reported, never trusted: a count that reaches past
 // the archive or past its buffer, a zlib block that does not end within
 // 16384 output bytes and a malformed chunk all end the restore with an
-// error, without reading or writing outside a buffer.
+// error, without reading or writing outside a buffer. An archive cut off
+// between members (no end marker) raises the stream's read error instead.
 #pragma once
 
 #include "duoleaf/forms/Classes.h"
@@ -104,7 +105,9 @@ public:
     // OutStream received before a failure stays in it.
     //
     // Throws EBackupError("Cannot read archive") when the header cannot be
-    // read. While a restore is running (the hooks let window messages run
+    // read, and EStreamError("Stream read error") when the archive ends
+    // before an entry head (name length, stored name, file time) or the end
+    // marker could be read; neither is reported. While a restore is running (the hooks let window messages run
     // between blocks), a further call returns false at once and touches
     // neither stream nor the running restore's state.
     bool RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream,

@@ -334,10 +334,6 @@ const Bytes kTruncatedZlib = Cut(TArc::Deflate(Random(300, 3)), 10);
 const TDamageCase kDamage[] = {
     {"archive ends inside the wanted block", Cut(kTwo, 100), "two", 1},
     {"archive ends inside a member passed over", Cut(kTwo, 100), "nothere", 1},
-    {"archive ends before the end marker", Cut(kTwo, 4), "nothere", 1},
-    {"archive ends inside an entry head", Cut(TArc().Header().ZlibMember("C:\\a", "a").I32(20).Raw("C:\\abc").b, 0), "x", 1},
-    {"archive ends inside a name length", Cut(TArc().Header().ZlibMember("C:\\a", "a").I32(20).b, 2), "x", 1},
-    {"name length far past the data", TArc().Header().I32(0x7FFFFFFF).Raw("C:\\a").b, "a", 1},
     {"unknown kind tag", TArc().Header().Entry("C:\\a", "EC3").End().End().b, "a", 1},
     {"unknown kind tag on a member passed over",
      TArc().Header().Entry("C:\\a", "XYZ").End().ZlibMember("C:\\b", "b").End().b, "b", 1},
@@ -357,6 +353,51 @@ const TDamageCase kDamage[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BackupDamage, testing::ValuesIn(kDamage));
+
+TEST(BackupDamage, AFailedZlibBlockLeavesWhatWasInflated) {
+    const Bytes a = TArc().Header().Entry("C:\\a").Zlib("before").I32(int32_t(kDeflated17.size())).Raw(kDeflated17).End().End().b;
+    TOutcome r = Restore(a, "a");
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(r.errorCode, 6);
+    EXPECT_EQ(r.out, "before" + std::string(16384, 'o'));
+    EXPECT_EQ(r.membersRead, 1);
+}
+
+// An archive that ends between members, or inside an entry head, raises the
+// stream's read error to the caller; nothing is reported.
+TEST(BackupDamage, AnArchiveCutBeforeAnEntryHeadRaisesTheReadError) {
+    const Bytes one = TArc().Header().ZlibMember("C:\\a", "a").b;
+    const struct {
+        const char* what;
+        Bytes archive;
+        const char* request;
+        int membersRead;
+    } cases[] = {
+        {"no end marker", one, "nothere", 1},
+        {"end marker cut short", Cut(TArc{one}.End().b, 2), "nothere", 1},
+        {"cut inside a name length", Cut(TArc{one}.I32(20).b, 2), "x", 1},
+        {"cut inside the stored name", TArc{one}.I32(20).Raw("C:\\abc").b, "x", 1},
+        {"cut inside the file time", TArc{one}.I32(3).Raw("C:b").Raw("\x01\x02").b, "b", 1},
+        {"name length far past the data", TArc().Header().I32(0x7FFFFFFF).Raw("C:\\a").b, "a", 0},
+        {"no end marker after a filler", TArc{one}.I32(-7).b, "nothere", 1},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream a = StreamOf(c.archive), o;
+        TBackupFile backup;
+        int reports = 0;
+        backup.OnError = [&](TObject*, int, const std::string&) { ++reports; };
+        try {
+            backup.RestoreFileToStream(a, o, c.request);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const EStreamError& e) {
+            EXPECT_STREQ(e.what(), "Stream read error") << c.what;
+        }
+        EXPECT_EQ(reports, 0) << c.what;
+        EXPECT_EQ(backup.ErrorCode(), 0) << c.what;
+        EXPECT_EQ(backup.MembersRead(), c.membersRead) << c.what;
+        EXPECT_FALSE(backup.Busy()) << c.what;
+    }
+}
 
 TEST(BackupDamage, AMalformedChunkInAMemberPassedOverIsNotUnpacked) {
     const Bytes a = TArc().Header().Entry("C:\\a", "ECS").I32(9).Chunk({0x00, 0x80, 0x00, 0x00, 0x10})

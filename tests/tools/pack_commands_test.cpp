@@ -101,6 +101,9 @@ TEST(PackCommands, ExtractExitCodes) {
     ASSERT_NE(photoAt, std::string::npos);
     const auto damaged = book.dir.Write("Damaged.exe", bytes.substr(0, photoAt + 5000) + bytes.substr(bytes.size() - 4));
     const auto plain = book.dir.Write("Plain.exe", "MZ this carries no book at all");
+    // The end marker dropped: the archive stops after its last member (it
+    // starts at offset 4, so the trailer reads as a name length).
+    const auto unended = book.dir.Write("Unended.exe", "MZ!!" + bytes.substr(0, bytes.size() - 8) + std::string("\4\0\0\0", 4));
 
     struct {
         std::string exe, name;
@@ -115,6 +118,8 @@ TEST(PackCommands, ExtractExitCodes) {
         {damaged.string(), "not-there.htm", 2, "Cannot read file"},
         {damaged.string(), "page1.htm", 0, ""},
         {plain.string(), "page1.htm", 2, "Cannot read archive"},
+        {unended.string(), "photo.jpg", 0, ""},
+        {unended.string(), "not-there.htm", 2, "Unended.exe: damaged archive: it ends before its end marker"},
         {(book.dir / "absent.exe").string(), "page1.htm", 2, "no such file"},
     };
     for (auto& c : cases) {

@@ -291,15 +291,25 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::string error;
     backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
 
+    // The restore raises the stream's read error when the archive ends
+    // between members, before its end marker.
+    auto restore = [&](TStream& to) {
+        try {
+            return backup.RestoreFileToStream(*book.exe, to, name);
+        } catch (const EStreamError&) {
+            throw EPackError(plain[0] + ": damaged archive: it ends before its end marker");
+        }
+    };
     bool ok;
     if (output == "-") {
         TMemoryStream m;
-        ok = backup.RestoreFileToStream(*book.exe, m, name);
+        ok = restore(m);
         if (ok) out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
         if (ok && !out) throw EPackError("cannot write to standard output");
     } else {
         TPartialFile target(output);
-        ok = backup.RestoreFileToStream(*book.exe, target.Open(), name);
+        TFileStream& to = target.Open();
+        ok = restore(to);
         if (ok) target.Commit();
     }
     if (ok) return 0;

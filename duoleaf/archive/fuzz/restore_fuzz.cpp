@@ -1,7 +1,7 @@
 // Fuzzes RestoreFileToStream over arbitrary archive bytes: every restore
-// ends with a result or "Cannot read archive", never a read or write
-// outside a buffer, and a failed restore that is not a plain miss is
-// reported exactly once.
+// ends with a result, "Cannot read archive" or the stream's read error,
+// never a read or write outside a buffer, and a failed restore that is not
+// a plain miss is reported exactly once.
 #include "duoleaf/archive/backup.h"
 
 #include <cstdint>
@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ok && reports != (backup.ErrorCode() != 0 ? 1 : 0)) std::abort();
     } catch (const EBackupError&) {
         if (reports != 0) std::abort();
+    } catch (const EStreamError&) {
+        // Cut off before an entry head: raised, not reported.
+        if (reports != 0 || backup.ErrorCode() != 0) std::abort();
     }
     if (backup.Busy()) std::abort();
     return 0;
