@@ -160,6 +160,13 @@ public:
     void SetVisible(bool visible);
     // Class name of the control's windows.
     static const char* WindowClassName();
+    // Printing onto a device context the caller owns (a printer's, or a
+    // bitmap's for a preview): the number of pages the document takes in
+    // the device's printable area inside the print margins, and one of them
+    // (counted from 1) painted as Print prints it, without starting or
+    // ending a page. PaintPrintPage is false for a page that does not exist.
+    int PrintPageCount(HDC dc);
+    bool PaintPrintPage(HDC dc, int page);
 #endif
 
     // --- headless use (tests, tools) ---

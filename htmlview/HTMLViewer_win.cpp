@@ -240,6 +240,90 @@ void THTMLViewer::SetVisible(bool visible) {
     if (HWND h = Handle()) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+namespace {
+
+// The document laid out for a device's printable area, cut into pages. The
+// layout is in 1/96 inch, the units of the screen, mapped onto the device.
+struct TPrintJob {
+    TPrintJob(std::shared_ptr<THtPictureStore> pictures, int charSet) : Host(nullptr, nullptr, std::move(pictures)) {
+        Host.SetCharSet(charSet);
+        Host.SetCanBlend(false);
+    }
+    void Map(HDC dc) const {
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 96, 96, nullptr);
+        SetViewportExtEx(dc, DpiX, DpiY, nullptr);
+        SetViewportOrgEx(dc, MarginLeft, MarginTop, nullptr);
+    }
+    int Pages() const { return static_cast<int>(Tops.size()); }
+    void Paint(HDC dc, int page, const THtPaintState& st) {
+        Map(dc);
+        Host.SetDC(dc);
+        int top = Tops[static_cast<size_t>(page - 1)];
+        int bottom = page < Pages() ? Tops[static_cast<size_t>(page)] : List.Height;
+        int saved = SaveDC(dc);
+        IntersectClipRect(dc, 0, 0, Width, bottom - top);
+        PaintDisplayList(Host, List, st, {0, top, Width, bottom}, 0, -top);
+        Host.SetDC(nullptr);  // the host's font leaves the device before its state is restored
+        RestoreDC(dc, saved);
+    }
+    THtGdiHost Host;
+    THtDisplayList List;
+    std::vector<int> Tops;
+    int DpiX = 0, DpiY = 0, MarginLeft = 0, MarginTop = 0, Width = 0, Height = 0;
+};
+
+}  // namespace
+
+static std::unique_ptr<TPrintJob> PreparePrint(HDC dc, THtDocumentView& view, const std::unique_ptr<TObject>& window,
+                                               double ml, double mr, double mt, double mb, int charSet) {
+    TViewerWindow* w = WindowOf(window);
+    auto job = std::make_unique<TPrintJob>(w && w->host ? w->host->Pictures() : nullptr, charSet);
+    job->DpiX = GetDeviceCaps(dc, LOGPIXELSX);
+    job->DpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (job->DpiX <= 0 || job->DpiY <= 0 || !view.HasDocument()) return job;
+    auto toDev = [](double cm, int dpi) { return static_cast<int>(std::clamp(cm, 0.0, 100.0) / 2.54 * dpi); };
+    job->MarginLeft = toDev(ml, job->DpiX);
+    job->MarginTop = toDev(mt, job->DpiY);
+    int devW = GetDeviceCaps(dc, HORZRES) - job->MarginLeft - toDev(mr, job->DpiX);
+    int devH = GetDeviceCaps(dc, VERTRES) - job->MarginTop - toDev(mb, job->DpiY);
+    job->Width = devW * 96 / job->DpiX;
+    job->Height = devH * 96 / job->DpiY;
+    if (job->Width <= 0 || job->Height <= 0) return job;
+    int saved = SaveDC(dc);
+    job->Map(dc);
+    job->Host.SetDC(dc);
+    job->List = view.LayoutFor(job->Host, job->Width);
+    job->Host.SetDC(nullptr);
+    RestoreDC(dc, saved);
+    job->Tops = THtDocumentView::PageBreaks(job->List, job->Height);
+    return job;
+}
+
+static THtPaintState PrintState(const THtDocumentView& view) {
+    THtPaintState st = view.PaintState();
+    st.HoverLink = -1;
+    st.SelStart = st.SelEnd = {};
+    st.Background = 0xFFFFFF;  // paper
+    st.BackgroundPicture = -1;
+    return st;
+}
+
+int THTMLViewer::PrintPageCount(HDC dc) {
+    return PreparePrint(dc, *view_, window_, PrintMarginLeft, PrintMarginRight, PrintMarginTop, PrintMarginBottom,
+                        CharSet)->Pages();
+}
+
+bool THTMLViewer::PaintPrintPage(HDC dc, int page) {
+    auto job = PreparePrint(dc, *view_, window_, PrintMarginLeft, PrintMarginRight, PrintMarginTop,
+                            PrintMarginBottom, CharSet);
+    if (page < 1 || page > job->Pages()) return false;
+    int saved = SaveDC(dc);
+    job->Paint(dc, page, PrintState(*view_));
+    RestoreDC(dc, saved);
+    return true;
+}
+
 int THTMLViewer::Print(int fromPage, int toPage) {
     if (!view_->HasDocument() || fromPage > toPage || toPage < 1) return 0;
     PRINTDLGA pd{};
@@ -251,53 +335,23 @@ int THTMLViewer::Print(int fromPage, int toPage) {
     if (pd.hDevMode) GlobalFree(pd.hDevMode);
     if (pd.hDevNames) GlobalFree(pd.hDevNames);
     int printed = 0;
-    int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    if (dpiX > 0 && dpiY > 0) {
-        // Layout in 1/96 inch, the units of the screen, mapped onto the device.
-        auto toDev = [](double cm, int dpi) { return static_cast<int>(cm / 2.54 * dpi); };
-        int ml = toDev(PrintMarginLeft, dpiX), mr = toDev(PrintMarginRight, dpiX);
-        int mt = toDev(PrintMarginTop, dpiY), mb = toDev(PrintMarginBottom, dpiY);
-        int devW = GetDeviceCaps(dc, HORZRES) - ml - mr, devH = GetDeviceCaps(dc, VERTRES) - mt - mb;
-        int width = devW * 96 / dpiX, height = devH * 96 / dpiY;
-        TViewerWindow* w = WindowOf(window_);
-        THtGdiHost host(dc, nullptr, w && w->host ? w->host->Pictures() : nullptr);
-        host.SetCharSet(CharSet);
-        host.SetCanBlend(false);
-        auto setMapping = [&] {
-            SetMapMode(dc, MM_ANISOTROPIC);
-            SetWindowExtEx(dc, 96, 96, nullptr);
-            SetViewportExtEx(dc, dpiX, dpiY, nullptr);
-        };
-        setMapping();
-        THtDisplayList list = width > 0 && height > 0 ? view_->LayoutFor(host, width) : THtDisplayList();
-        std::vector<int> tops = THtDocumentView::PageBreaks(list, height);
-        THtPaintState st = view_->PaintState();
-        st.HoverLink = -1;
-        st.SelStart = st.SelEnd = {};
-        st.Background = 0xFFFFFF;  // paper
-        st.BackgroundPicture = -1;
-        DOCINFOA di{};
-        di.cbSize = sizeof di;
-        std::string title = view_->Title().empty() ? "Page" : view_->Title();
-        di.lpszDocName = title.c_str();
-        if (!tops.empty() && StartDocA(dc, &di) > 0) {
-            for (int page = std::max(1, fromPage); page <= toPage && page <= static_cast<int>(tops.size()); ++page) {
-                if (StartPage(dc) <= 0) break;
-                setMapping();
-                host.SetDC(dc);
-                SetViewportOrgEx(dc, ml, mt, nullptr);
-                int top = tops[static_cast<size_t>(page - 1)];
-                int bottom = page < static_cast<int>(tops.size()) ? tops[static_cast<size_t>(page)] : list.Height;
-                IntersectClipRect(dc, 0, 0, width, bottom - top);
-                PaintDisplayList(host, list, st, {0, top, width, bottom}, 0, -top);
-                SelectClipRgn(dc, nullptr);
-                if (EndPage(dc) <= 0) break;
-                ++printed;
-            }
-            EndDoc(dc);
+    auto job = PreparePrint(dc, *view_, window_, PrintMarginLeft, PrintMarginRight, PrintMarginTop,
+                            PrintMarginBottom, CharSet);
+    THtPaintState st = PrintState(*view_);
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    std::string title = view_->Title().empty() ? "Page" : view_->Title();
+    di.lpszDocName = title.c_str();
+    if (job->Pages() > 0 && fromPage <= job->Pages() && StartDocA(dc, &di) > 0) {
+        for (int page = std::max(1, fromPage); page <= toPage && page <= job->Pages(); ++page) {
+            if (StartPage(dc) <= 0) break;
+            job->Paint(dc, page, st);
+            if (EndPage(dc) <= 0) break;
+            ++printed;
         }
-        host.SetDC(nullptr);
+        EndDoc(dc);
     }
+    job.reset();
     DeleteDC(dc);
     return printed;
 }

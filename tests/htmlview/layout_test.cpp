@@ -7,6 +7,9 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "htmlview/docview.h"
 #include "htmlview/layout.h"
 #include "htmlview/testhost.h"
 
@@ -200,6 +203,35 @@ TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
                       "<img width=99999999 height=99999999><hr size=99999 width=99999999>",
                       300, host);
     EXPECT_LE(big.List.Height, 3 * htMaxPictureSide);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HtmlLayout, PageBreaksFallBetweenLines) {
+    THtTestHost host;
+    std::string page;
+    for (int i = 0; i < 60; ++i) page += "<p>line " + std::to_string(i) + (i % 7 == 0 ? "<br><font size=7>big</font>" : "");
+    Laid l = Layout(page, 300, host);
+    for (int height : {100, 137, 250}) {
+        std::vector<int> tops = THtDocumentView::PageBreaks(l.List, height);
+        ASSERT_FALSE(tops.empty());
+        EXPECT_EQ(tops[0], 0);
+        for (size_t k = 1; k < tops.size(); ++k) {
+            EXPECT_GT(tops[k], tops[k - 1]);
+            EXPECT_LE(tops[k] - tops[k - 1], height);
+        }
+        EXPECT_GT(tops.back() + height, l.List.Height - 1);
+        for (const auto& it : l.List.Items) {
+            if (it.Type != THtItem::ikText) continue;
+            // The page the item starts on holds all of it.
+            size_t k = static_cast<size_t>(std::upper_bound(tops.begin(), tops.end(), it.Box.Top) - tops.begin()) - 1;
+            int bottom = k + 1 < tops.size() ? tops[k + 1] : tops[k] + height;
+            EXPECT_LE(it.Box.Bottom, bottom) << it.Text << " at " << it.Box.Top << ", page height " << height;
+        }
+    }
+    EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
 }
 
 }  // namespace

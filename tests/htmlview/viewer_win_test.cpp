@@ -200,3 +200,47 @@ TEST(HtmlViewerWindow, BoundsVisibilityAndClear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printing onto a bitmap: the pages a long document takes, each painted
+// with the margins and without cutting a line.
+TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
+    Frame f;
+    std::string page;
+    for (int i = 0; i < 200; ++i) page += "<p><font color=red>Line " + std::to_string(i) + "</font>";
+    f.v.LoadFromString(page);
+    f.v.PrintMarginLeft = f.v.PrintMarginTop = 2.54;  // one inch
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    int pages = f.v.PrintPageCount(dc);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    // About 200 paragraphs of 34px in the printable height.
+    int perPage = (h - 2 * dpi) * 96 / dpi / 34;
+    EXPECT_GE(pages, 200 / perPage);
+    EXPECT_LE(pages, 200 / perPage + 2);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ASSERT_TRUE(f.v.PaintPrintPage(dc, 2));
+    EXPECT_FALSE(f.v.PaintPrintPage(dc, pages + 1));
+    EXPECT_FALSE(f.v.PaintPrintPage(dc, 0));
+    // The margins stay unpainted; the page is paper white with red text.
+    EXPECT_EQ(GetPixel(dc, dpi / 2, dpi / 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, dpi + 2, dpi + 2), RGB(255, 255, 255));
+    int red = 0;
+    for (int y = dpi; y < dpi + 200; ++y)
+        for (int x = dpi; x < dpi + 100; ++x) red += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    EXPECT_GT(red, 50);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    // No document: nothing to print.
+    f.v.Clear();
+    EXPECT_EQ(f.v.Print(1, 999), 0);
+}
+
+}  // namespace
