@@ -261,3 +261,22 @@ TEST_F(ReaderWindow, PrintDialogSettings) {
     EXPECT_EQ(D.hDC, nullptr);
     R->Terminate();
 }
+
+TEST_F(ReaderWindow, SpreadNumbersInBothHalves) {
+    auto R = Open({.Pages = 9, .TwoPage = true, .FirstSpread = 1});
+    R->Book->GoToPage(5);
+    ASSERT_EQ(R->ViewWidth, 600);
+    // Digit d is drawn in colour (d + 2) << 20 | 0x30 (picture 0 is the dummy).
+    auto DigitIn = [&](int X0, int X1) {
+        TCell Found = 0;
+        for (int x = X0; x < X1; ++x)
+            for (int y = 340; y < 400; ++y) {
+                TCell C = R->Surface->CellAt(x, y);
+                if ((C & 0xFFFF) == 0x30) Found = C;
+            }
+        return Found;
+    };
+    EXPECT_EQ(DigitIn(0, 300), 0x00600030u);   // 5 on the left page
+    EXPECT_EQ(DigitIn(300, 600), 0x00700030u); // 6 on the right page
+    R->Terminate();
+}

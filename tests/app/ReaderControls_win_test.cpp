@@ -102,7 +102,8 @@ TEST_F(ReaderControls, FadeStepsIntensitiesAndPixels) {
         Want |= ((P * 50 >> 8) + (O * 206 >> 8)) << Shift;
     }
     EXPECT_EQ(R->Composite->CellAt(290, 10), Want);
-    // The minimise button is one area with it.
+    // The minimise button is one area with it, and the menu column is not lit.
+    EXPECT_EQ(R->Composite->CellAt(10, 60), R->Surface->CellAt(10, 60));
     EXPECT_NE(R->Composite->CellAt(250, 10), R->Surface->CellAt(250, 10));
     // Hold to tick 80, then fade out over 40 ticks and go idle.
     while (R->FadeTick < 80)
@@ -120,6 +121,15 @@ TEST_F(ReaderControls, FadeStepsIntensitiesAndPixels) {
         R->Timer(1);
     Move(*R, 292, 10);
     EXPECT_EQ(R->FadeTick, 0);
+    // The menu column lights up as one: all four buttons.
+    Move(*R, 5, 5);
+    EXPECT_EQ(R->HotArea, 1);
+    for (int i = 0; i < 12; ++i)
+        R->Timer(1);
+    R->Recompose = true;
+    R->Paint();
+    for (int Y : {5, 60, 85, 110})
+        EXPECT_NE(R->Composite->CellAt(5, Y), R->Surface->CellAt(5, Y)) << Y;
     // Corners peak at 50.
     Move(*R, 295, 395);
     EXPECT_EQ(R->HotArea, 2);
