@@ -71,6 +71,28 @@ key shift+F2
 check "Shift+F2: left" "page 1 - page1" "$(field status0 "$out")"
 key shift+F4
 check "Shift+F4: right" "page 5 - page11" "$(field status1 "$out")"
+# The tool buttons, clicked with the mouse: next, then first; the hint of
+# the next button while the mouse rests on it.
+click_button() { # left edge on the panel
+  local at
+  at=$(field "button$1" "$out")
+  [ -n "$at" ] || { echo "FAIL: no button at $1"; fails=$((fails + 1)); return; }
+  xdotool mousemove "${at%,*}" "${at#*,}"
+  sleep 1.5
+  out=$(probe)
+  tip=$(field tip "$out")
+  import -window root "$work/hint$1.png" 2>/dev/null || true
+  xdotool click 1
+  sleep 1.5
+  out=$(probe)
+}
+click_button 64
+check "hint of the first button" "First Page" "$tip"
+check "first button: left" "page 1 - page1" "$(field status0 "$out")"
+click_button 136
+check "hint of the next button" "Next Page" "$tip"
+check "next button: left" "page 3 - page3" "$(field status0 "$out")"
+key shift+F4
 # Select text in the left page with the mouse, copy it through the
 # viewer's popup menu.
 eval "$(xdotool getwindowgeometry --shell "$win")"

@@ -1,6 +1,7 @@
 /* Reads a running duoleaf window from outside, as the end-to-end test's
    eyes: its caption, whether a popup menu is showing, the first line of the
-   clipboard's text and its status bar panels; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
+   clipboard's text, where its tool buttons are, the hint showing, and its
+   status bar panels; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
    Usage: e2e_probe.exe <window caption> [close] */
 #include <windows.h>
 #include <commctrl.h>
@@ -8,6 +9,37 @@
 #include <string.h>
 
 static HWND status_bar;
+static HWND top;
+
+/* Our flat buttons: 23 x 22 children of our control class; printed by their
+   left edge on the panel with their centre in screen coordinates, so the
+   test can click them where a user would. */
+static BOOL CALLBACK find_buttons(HWND h, LPARAM lp) {
+    char cls[64];
+    RECT r, p;
+    (void)lp;
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowRect(h, &r);
+    if (strcmp(cls, "DuoleafControl") == 0 && r.right - r.left == 23 && r.bottom - r.top == 22) {
+        p = r;
+        MapWindowPoints(HWND_DESKTOP, GetParent(h), (POINT*)&p, 2);
+        printf("button%ld=%ld,%ld\n", (long)p.left, (long)(r.left + r.right) / 2, (long)(r.top + r.bottom) / 2);
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK find_tip(HWND h, LPARAM lp) {
+    char cls[64], text[256];
+    (void)lp;
+    GetClassNameA(h, cls, sizeof cls);
+    if (_stricmp(cls, "tooltips_class32") == 0 && IsWindowVisible(h)) {
+        /* The text of another process's tooltip comes only by message. */
+        text[0] = 0;
+        SendMessageA(h, WM_GETTEXT, sizeof text, (LPARAM)text);
+        printf("tip=%s\n", text);
+    }
+    return TRUE;
+}
 
 static BOOL CALLBACK find_status(HWND h, LPARAM lp) {
     char cls[64];
@@ -58,6 +90,9 @@ int main(int argc, char** argv) {
         printf("clipboard=%s\n", line);
     }
     printf("maximized=%d\n", IsZoomed(w) ? 1 : 0);
+    top = w;
+    EnumChildWindows(w, find_buttons, 0);
+    EnumThreadWindows(GetWindowThreadProcessId(w, NULL), find_tip, 0);
     EnumChildWindows(w, find_status, 0);
     if (!status_bar) {
         printf("no status bar\n");
