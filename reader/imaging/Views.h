@@ -14,6 +14,20 @@
 
 #include "reader/imaging/ViewAsm.h"
 
+// GDI handles of a DIB view. Under Windows they are the system's own
+// handle types (declared here the way the system declares them, so that
+// portable code needs no system header); elsewhere there is no GDI and
+// they stay empty.
+#ifdef _WIN32
+struct HDC__;
+struct HBITMAP__;
+using TDcHandle = HDC__*;
+using TBitmapHandle = HBITMAP__*;
+#else
+using TDcHandle = void*;
+using TBitmapHandle = void*;
+#endif
+
 class tview {
 public:
     // Create: an empty view, then Allocate(Width, Height, UseDib).
@@ -64,17 +78,15 @@ public:
     void BlitTo(void* Dc, int32_t X, int32_t Y);
 #endif
 
-    // Fields in their documented order. Handles are the GDI handles of a
-    // DIB view (HBITMAP, HDC), kept untyped so that portable code needs no
-    // system header.
-    void* Bitmap = nullptr;
-    void* DC = nullptr;
+    // Fields in their documented order.
+    TBitmapHandle Bitmap = nullptr;
+    TDcHandle DC = nullptr;
     TCell* Bits = nullptr;
     TCell* Cursor = nullptr;
     uint32_t Width = 0;
     uint32_t Height = 0;
     int32_t Stride = 0;
-    void* OldBitmap = nullptr;
+    TBitmapHandle OldBitmap = nullptr;
 
 protected:
     // Address of the cell (X, Y); X, Y inside the view.

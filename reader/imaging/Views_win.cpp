@@ -29,15 +29,14 @@ void tview::AllocateDib() {
     DC = dc;
     Bitmap = bitmap;
     Bits = static_cast<TCell*>(bits);
-    OldBitmap = SelectObject(dc, bitmap);
+    OldBitmap = static_cast<HBITMAP>(SelectObject(dc, bitmap));
 }
 
 void tview::ReleaseDib() {
     GdiFlush();
-    HDC dc = static_cast<HDC>(DC);
-    SelectObject(dc, static_cast<HGDIOBJ>(OldBitmap));
-    DeleteObject(static_cast<HGDIOBJ>(Bitmap));
-    DeleteDC(dc);
+    SelectObject(DC, OldBitmap);
+    DeleteObject(Bitmap);
+    DeleteDC(DC);
     DC = nullptr;
     Bitmap = nullptr;
     OldBitmap = nullptr;
@@ -46,13 +45,13 @@ void tview::ReleaseDib() {
 void tview::BlitTo(void* Dc, int32_t X, int32_t Y) {
     if (DC) {
         GdiFlush();
-        BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), static_cast<HDC>(DC), 0, 0,
+        BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), DC, 0, 0,
                SRCCOPY);
         return;
     }
     tview temp(Width, Height, true);
     if (!temp.DC) return;
     CopyTo(temp, 0, 0);
-    BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), static_cast<HDC>(temp.DC), 0, 0,
+    BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), temp.DC, 0, 0,
            SRCCOPY);
 }

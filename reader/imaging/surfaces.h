@@ -26,6 +26,10 @@ class T2D;
 class TStyleFont;
 #ifdef _WIN32
 struct tagLOGFONTA;
+struct HFONT__;
+using TFontHandle = HFONT__*;
+#else
+using TFontHandle = void*;
 #endif
 
 // The 60-byte LOGFONTA layout, so that portable code can build and test the
@@ -162,8 +166,8 @@ public:
     TTextDevice& TextDevice() { return *Text; }
 
     int32_t StyleIndex = -1;
-    void* FontHandle = nullptr; // HFONT of the GDI device
-    void* OldFont = nullptr;    // HFONT the DC had before
+    TFontHandle FontHandle = nullptr; // none until a text style is selected
+    TFontHandle OldFont = nullptr;    // the font the DC had before
     T2D* LinkMap = nullptr;     // not owned
     uint8_t GlyphBlend = 255;
     TCell GlyphKeyColour = 0x00FFFFFF;
@@ -208,5 +212,8 @@ void MakePlainLogFont(TLogFont& LogFont, const std::string& Name, int32_t Size);
 // is selected back (the font it displaces is deleted); Size 0 stops there;
 // otherwise the new font is selected and the displaced one kept in Saved.
 // Colour is not used.
+void SetDCFont(void* Dc, TFontHandle& Saved, const std::string& Name, int32_t Size,
+               uint32_t Colour);
+// The same for a caller that keeps its font as an untyped handle.
 void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, uint32_t Colour);
 #endif

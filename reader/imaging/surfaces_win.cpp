@@ -38,15 +38,15 @@ public:
         HFONT font = CreateFontIndirectA(&lf);
         if (!font) return; // drawing goes on in the font the DC has
         Surface.FontHandle = font;
-        Surface.OldFont = SelectObject(Dc(), font);
+        Surface.OldFont = static_cast<HFONT>(SelectObject(Dc(), font));
     }
 
     void ReleaseFont() override {
         Emit();
         Joinable = true;
         if (!Surface.FontHandle) return;
-        SelectObject(Dc(), static_cast<HGDIOBJ>(Surface.OldFont));
-        DeleteObject(static_cast<HGDIOBJ>(Surface.FontHandle));
+        SelectObject(Dc(), Surface.OldFont);
+        DeleteObject(Surface.FontHandle);
         Surface.FontHandle = nullptr;
         Surface.OldFont = nullptr;
     }
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    HDC Dc() const { return static_cast<HDC>(Surface.DC); }
+    HDC Dc() const { return Surface.DC; }
 
     void Emit() {
         if (Run.empty()) return;
@@ -128,10 +128,12 @@ std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface) {
     return std::make_unique<TGdiText>(Surface);
 }
 
-void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, uint32_t) {
+void SetDCFont(void* Dc, HFONT& Saved, const std::string& Name, int32_t Size, uint32_t) {
     HDC dc = static_cast<HDC>(Dc);
     if (Saved) {
-        HGDIOBJ ours = SelectObject(dc, static_cast<HGDIOBJ>(Saved));
+        // The font displaced is the one an earlier call made; once it is
+        // deleted Saved must not name it any more.
+        HGDIOBJ ours = SelectObject(dc, Saved);
         Saved = nullptr;
         if (ours) DeleteObject(ours);
     }
@@ -142,5 +144,11 @@ void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, ui
     HFONT font = CreateFontIndirectA(&lf);
     SetBkMode(dc, TRANSPARENT);
     if (!font) return; // the DC keeps the font it has
-    Saved = SelectObject(dc, font);
+    Saved = static_cast<HFONT>(SelectObject(dc, font));
+}
+
+void SetDCFont(void* Dc, void*& Saved, const std::string& Name, int32_t Size, uint32_t Colour) {
+    HFONT font = static_cast<HFONT>(Saved);
+    SetDCFont(Dc, font, Name, Size, Colour);
+    Saved = font;
 }

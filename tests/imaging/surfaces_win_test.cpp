@@ -133,7 +133,7 @@ TEST(GdiHelpers, SetDCFontSelectsAndGivesBack) {
     TXif v(10, 10, true);
     HDC dc = static_cast<HDC>(v.DC);
     HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
-    void* saved = nullptr;
+    HFONT saved = nullptr;
     SetDCFont(dc, saved, "Arial", 0, 0); // nothing at all
     EXPECT_EQ(saved, nullptr);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), original);
