@@ -92,6 +92,14 @@ check "first button: left" "page 1 - page1" "$(field status0 "$out")"
 click_button 136
 check "hint of the next button" "Next Page" "$tip"
 check "next button: left" "page 3 - page3" "$(field status0 "$out")"
+# The go-to box from its shortcut, answered from the keyboard.
+xdotool key --clearmodifiers F3
+sleep 1.5
+xdotool type --delay 100 2
+xdotool key Return
+sleep 1.5
+out=$(probe)
+check "F3, 2, Return: left" "page 2 - page2" "$(field status0 "$out")"
 key shift+F4
 # Select text in the left page with the mouse, copy it through the
 # viewer's popup menu.
