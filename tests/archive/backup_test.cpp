@@ -263,6 +263,9 @@ const TRestoreCase kRestores[] = {
     {"mixed stored and zlib blocks, zlib level 0 and 9",
      TArc().Header().Entry("C:\\m").Zlib("one", 0).Stored("two").Zlib(std::string(16384, '3'), 9).End().End().b,
      "m", "", "onetwo" + std::string(16384, '3'), 1},
+    {"a zlib block as long as its buffer (level 0: 11 bytes over its data)",
+     TArc().Header().Entry("C:\\z").Zlib(kBig.substr(0, 16373), 0).Zlib("!", 0).End().End().b, "z", "",
+     kBig.substr(0, 16373) + "!", 1},
     {"a member of several full 16384-byte blocks", TArc().Header().ZlibMember("C:\\big.bin", kBig).End().b,
      "big.bin", "", kBig, 1},
     {"a member longer than the read-ahead, passed over and restored",
@@ -334,6 +337,7 @@ const Bytes kTruncatedZlib = Cut(TArc::Deflate(Random(300, 3)), 10);
 const TDamageCase kDamage[] = {
     {"archive ends inside the wanted block", Cut(kTwo, 100), "two", 1},
     {"archive ends inside a member passed over", Cut(kTwo, 100), "nothere", 1},
+    {"archive ends inside a kind tag", TArc().Header().I32(3).Raw("C:a").I32(0).Raw("EC").b, "a", 1},
     {"unknown kind tag", TArc().Header().Entry("C:\\a", "EC3").End().End().b, "a", 1},
     {"unknown kind tag on a member passed over",
      TArc().Header().Entry("C:\\a", "XYZ").End().ZlibMember("C:\\b", "b").End().b, "b", 1},
