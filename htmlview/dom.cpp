@@ -95,6 +95,8 @@ private:
         THtNode* cur = Current();
         if (In(cur->Tag, {"table", "tbody", "thead", "tfoot", "tr", "colgroup"}) && IsSpaceOnly(text))
             return;
+        if (!IsSpaceOnly(text) && !cur->Is("style") && !cur->Is("title") && !cur->Is("script")) Reopen();
+        cur = Current();
         THtNode* before = nullptr;
         THtNode* parent = TextParent(before);
         if (cur->Is("style")) doc_.StyleSheets.push_back(text);
@@ -124,8 +126,36 @@ private:
         return -1;
     }
 
-    void PopTo(int index) {  // pops stack_[index] and everything above it
-        if (index > 0) stack_.resize(static_cast<size_t>(index));
+    // Pops stack_[index] and everything above it. Formatting elements above
+    // the one closed are remembered and opened again, as copies, where the
+    // next text or inline element goes: "<p><font>a<p>b" keeps b in the font.
+    void PopTo(int index, bool reopen = true) {
+        if (index <= 0) return;
+        if (reopen) {
+            std::vector<THtNode*> add;
+            for (size_t i = static_cast<size_t>(index) + 1; i < stack_.size(); ++i)
+                if (IsFormatting(stack_[i]->Tag)) add.push_back(stack_[i]);
+            reopen_.insert(reopen_.begin(), add.begin(), add.end());
+            if (reopen_.size() > 16) reopen_.resize(16);
+        }
+        stack_.resize(static_cast<size_t>(index));
+    }
+
+    static bool IsFormatting(const std::string& t) {
+        return In(t, {"b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+    }
+
+    void Reopen() {
+        if (reopen_.empty()) return;
+        if (In(Current()->Tag, {"table", "tbody", "thead", "tfoot", "tr"})) return;
+        std::vector<THtNode*> list;
+        list.swap(reopen_);
+        for (THtNode* old : list) {
+            if (static_cast<int>(stack_.size()) >= htMaxDepth) break;
+            auto n = Element(old->Tag);
+            n->Attrs = old->Attrs;
+            stack_.push_back(Current()->Append(std::move(n)));
+        }
     }
 
     void MergeAttrs(THtNode* into, const std::vector<THtAttr>& attrs) {
@@ -164,6 +194,9 @@ private:
         } else if (IsTablePart(tag) && tag != "table") {
             if (!TableStart(tag)) return;
         }
+        // Formatting does not carry into table cells.
+        if (IsTablePart(tag)) reopen_.clear();
+        else if (!ClosesParagraph(tag) && tag != "li" && tag != "dt" && tag != "dd") Reopen();
         THtNode* parent = Current();
         THtNode* before = nullptr;
         // Non-table content inside a table outside a cell goes in front of it.
@@ -185,19 +218,19 @@ private:
         if (table < 0) return false;  // table parts outside any table
         if (tag == "td" || tag == "th") {
             int cell = FindOpen({"td", "th"}, {"table"});
-            if (cell > 0) PopTo(cell);
+            if (cell > 0) PopTo(cell, false);
             int tr = FindOpen({"tr"}, {"table"});
             if (tr < 0) {
-                PopTo(table + 1);
+                PopTo(table + 1, false);
                 stack_.push_back(Current()->Append(Element("tr")));
             } else {
-                PopTo(tr + 1);
+                PopTo(tr + 1, false);
             }
         } else if (tag == "tr") {
             int sec = FindOpen({"tbody", "thead", "tfoot"}, {"table"});
-            PopTo(sec > 0 ? sec + 1 : table + 1);
+            PopTo(sec > 0 ? sec + 1 : table + 1, false);
         } else {  // tbody, thead, tfoot, caption, colgroup, col
-            PopTo(table + 1);
+            PopTo(table + 1, false);
         }
         return true;
     }
@@ -217,12 +250,18 @@ private:
         }
         // Cells and rows do not close across their table; other elements do
         // not close across a cell.
+        for (size_t k = reopen_.size(); k-- > 0;)
+            if (reopen_[k]->Tag == tag) {
+                reopen_.erase(reopen_.begin() + static_cast<long>(k));
+                return;
+            }
         bool tablePart = tag == "td" || tag == "th" || tag == "tr" || tag == "tbody" ||
                          tag == "thead" || tag == "tfoot" || tag == "caption";
         for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
             const std::string& t = stack_[i]->Tag;
             if (t == tag) {
-                PopTo(i);
+                PopTo(i, !tablePart && tag != "table");
+                if (tablePart || tag == "table") reopen_.clear();
                 return;
             }
             if (tag == "table") continue;
@@ -233,6 +272,7 @@ private:
     THtDocument& doc_;
     const THtIncludeFn& include_;
     std::vector<THtNode*> stack_;
+    std::vector<THtNode*> reopen_;  // formatting elements to open again
     size_t included_ = 0;
     int includes_ = 0;
 };
