@@ -7,7 +7,6 @@ TFormPlacement TkxFormIni::ReadPlacement(const std::string& section, const TForm
     TIniFile ini(FileName);
     TFormPlacement p = current;
     p.Maximized = ini.ReadBool(section, "State", false);
-    if (p.Maximized) return p;
     p.Left = ini.ReadInteger(section, "Left", current.Left);
     p.Top = ini.ReadInteger(section, "Top", current.Top);
     p.Width = ini.ReadInteger(section, "Width", current.Width);

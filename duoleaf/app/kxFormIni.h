@@ -28,8 +28,10 @@ public:
     std::string FileName;
 
     // The placement stored under section, each value defaulting to the one
-    // in current: a true "State" gives Maximized and keeps current's bounds;
-    // otherwise Maximized is false and the four bounds are read.
+    // in current. The bounds are read also when "State" says maximized:
+    // they are where the window goes when it is restored, so a user who
+    // left it maximized gets their own bounds back, and they are written
+    // again at the next exit instead of the design-time ones.
     TFormPlacement ReadPlacement(const std::string& section, const TFormPlacement& current) const;
     // Writes "State", and the four bounds only when p is not maximized (the
     // file then keeps the bounds from before the window was maximized).

@@ -6,8 +6,8 @@
 void TkxFormIni::LoadFormPlacement(TForm& form) const {
     TFormPlacement now{false, form.Left(), form.Top(), form.Width(), form.Height()};
     TFormPlacement p = ReadPlacement(form.Name, now);
+    form.SetBounds(p.Left, p.Top, p.Width, p.Height);
     if (p.Maximized) form.SetWindowState(wsMaximized);
-    else form.SetBounds(p.Left, p.Top, p.Width, p.Height);
 }
 
 void TkxFormIni::SaveFormPlacement(TForm& form) {

@@ -255,6 +255,8 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
     {
         TRun run(exe);
         EXPECT_EQ(run.form->WindowState(), wsMaximized);
+        EXPECT_EQ(run.form->Left(), 50);  // where it goes when restored
+        EXPECT_EQ(run.form->Width(), 700);
         EXPECT_TRUE(run.form->SinglePageMode);
         EXPECT_TRUE(run.form->SinglePage1->Checked());
         EXPECT_EQ(run.Spread(), "1,-1");

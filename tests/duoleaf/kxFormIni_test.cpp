@@ -53,7 +53,7 @@ TEST(kxFormIni, RoundTripAndMaximized) {
     ini.WritePlacement("EbookF", {true, 0, 0, 1280, 800});
     TFormPlacement p = ini.ReadPlacement("EbookF", kDesign);
     EXPECT_TRUE(p.Maximized);
-    EXPECT_EQ(p.Width, 696);  // maximized: the bounds are not read
+    EXPECT_EQ(p.Width, 800);  // the bounds to restore to are the saved ones
     ini.WriteBoolValue("EbookF", "State", false);
     p = ini.ReadPlacement("EbookF", kDesign);
     EXPECT_EQ(p.Left, 10);
