@@ -128,8 +128,10 @@ public:
     bool RestoreFullPath = false;
     bool SaveFileID = false;
     // Percent is BytesDone x 100 div TotalSize, kept within 0 to 100 (100
-    // when TotalSize is 0 or less). Called after every zlib block only when
-    // OutStream is a TFileStream, after every LZRW1-KH chunk always.
+    // when TotalSize is 0 or less). Called after every zlib block (and a
+    // zlib member's end marker) only when OutStream is a TFileStream, after
+    // every LZRW1-KH chunk always. Window messages run at the same points,
+    // whatever OutStream is.
     TProgressEvent OnProgress;
     TNeedDiskEvent OnNeedDisk;
     TRestoreFileEvent OnRestoreFile;

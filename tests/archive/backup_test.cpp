@@ -548,6 +548,20 @@ TEST(BackupProgress, AHandlerStopsTheRestoreSilently) {
     EXPECT_EQ(run.percents.size(), 1u);
 }
 
+TEST(BackupMessages, PendingMessagesRunAfterEveryBlockAndChunk) {
+    // Passed over: a zlib member of two blocks and its end, an LZRW1-KH
+    // member of two chunks; then the wanted member's block and its end.
+    const Bytes a = TArc().Header().Entry("C:\\z").Zlib("one").Stored("two").End()
+                        .Entry("C:\\l", "ECS").I32(13).Chunk({0x80, 'a', 'b'}).Chunk({0x80, 'c'})
+                        .ZlibMember("C:\\w", "wanted").End().b;
+    int rounds = 0;
+    SetBackupHooks({[&] { ++rounds; }, nullptr});
+    TOutcome r = Restore(a, "w");
+    SetBackupHooks({});
+    EXPECT_TRUE(r.result);
+    EXPECT_EQ(rounds, 3 + 2 + 2);
+}
+
 TEST(BackupBusy, ASecondRestoreDuringOneReturnsFalseAndTouchesNothing) {
     const Bytes a = TArc().Header().ZlibMember("C:\\a", "alpha").ZlibMember("C:\\b", "beta").End().b;
     TMemoryStream archive = StreamOf(a), out;
