@@ -280,3 +280,30 @@ TEST_F(ReaderWindow, SpreadNumbersInBothHalves) {
     EXPECT_EQ(DigitIn(300, 600), 0x00700030u); // 6 on the right page
     R->Terminate();
 }
+
+TEST_F(ReaderWindow, TinyAndEmptyPagesDoNotBreakTheWindow) {
+    // A damaged header can give any page size: the window must still come up,
+    // take input and go.
+    const int Sizes[][2] = {{0, 0},   {0, 100}, {100, 0}, {1, 1},
+                            {2, 600}, {600, 2}, {30, 30}, {160, 60}};
+    for (auto& S : Sizes) {
+        auto R = Open({.Pages = 3, .Width = S[0], .Height = S[1]});
+        EXPECT_EQ(R->ViewWidth, S[0]);
+        for (int X : {0, S[0] / 2, S[0] - 1}) {
+            Move(*R, X, S[1] / 2);
+            R->Timer(1);
+            Press(*R, X, S[1] - 1);
+            Release(*R, X, S[1] - 1);
+        }
+        Key(*R, VK_DOWN);
+        R->Rotate();
+        R->Paint();
+        R->Terminate();
+    }
+}
+
+TEST_F(ReaderWindow, PageTooLargeForMemoryFailsStartUpCleanly) {
+    EXPECT_THROW(Open({.Pages = 2, .Width = 30000, .Height = 30000}), std::bad_alloc);
+    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "WCPagorix", nullptr), nullptr);
+    EXPECT_EQ(PageSurface, nullptr);
+}

@@ -25,6 +25,11 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
         W.BookWidth = 300;
         W.RightMargin = 20;
     }
+    if (Spec.Width >= 0 && Spec.Height >= 0) {
+        W.BookWidth = Spec.Width;
+        W.BookHeight = Spec.Height;
+        W.LeftMargin = W.RightMargin = W.TopMargin = W.BottomMargin = 0;
+    }
     // Picture 0 (a picture item of code 0 is put at the page's corner, so
     // digits start at 1), then the digit pictures 0..9, 6 x 8, each its own
     // colour.

@@ -23,6 +23,8 @@ struct TBookSpec {
     std::string Edition = "First";
     bool Links = false; // page 0 links to anchor "target" and to a missing one
     int AnchorPage = 3; // the page of "target"
+    int Width = -1;     // 0 or more: the page size (one column, no margins)
+    int Height = -1;
 };
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec);
