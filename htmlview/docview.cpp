@@ -270,7 +270,17 @@ void THtDocumentView::MouseMove(int x, int y) {
         hover_ = link;
         if (settings_.OverLinksActive) Changed();
     }
-    if (host_) host_->SetCursor(link >= 0 ? hcHand : hcArrow);
+    if (host_) {
+        // A hand over links, a text cursor over text that can be selected.
+        bool overText = false;
+        if (link < 0 && !settings_.NoSelect)
+            for (const auto& it : list_.Items)
+                if (it.Type == THtItem::ikText && it.Box.Contains(x, y + pos_)) {
+                    overText = true;
+                    break;
+                }
+        host_->SetCursor(link >= 0 ? hcHand : overText ? hcIBeam : hcArrow);
+    }
     if (dragging_ && !settings_.NoSelect) {
         THtTextPos p = TextPosAt(x, y + pos_);
         if (!(p == selEnd_)) {

@@ -591,7 +591,6 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             x += a.SpaceWidth;
             ++j;
         }
-        (void)forced;
         // Line metrics.
         int asc = strut.Ascent, desc = strut.Descent;
         size_t last = j;  // one past the last content atom of the line
@@ -624,6 +623,21 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         int offset = 0;
         if (bs.Align == taCenter) offset = std::max(0, (r - l - width) / 2);
         else if (bs.Align == taRight) offset = std::max(0, r - l - width);
+        // Justified lines share the room left over among their spaces; the
+        // last line of a paragraph and a line ended by a break stay as they are.
+        int gaps = 0, extra = 0;
+        if (bs.Align == taJustify && !forced && j < n) {
+            for (size_t k = i; k + 1 < last; ++k)
+                if (atoms[k].SpaceWidth > 0 && (atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture)) ++gaps;
+            extra = std::max(0, r - l - width);
+        }
+        int gapIndex = 0;
+        auto stretch = [&](const THtAtom& a, size_t k) {
+            if (gaps == 0 || a.SpaceWidth == 0 || k + 1 >= last) return 0;
+            int before = extra * gapIndex / gaps;
+            ++gapIndex;
+            return extra * gapIndex / gaps - before;
+        };
         int cx = l + offset;
         bool lineStart = true;
         bool spaceBefore = false;
@@ -661,14 +675,14 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     lineStart = false;
                 }
                 spaceBefore = a.SpaceWidth > 0;
-                cx += a.Width + sw;
+                cx += a.Width + sw + stretch(a, k);
             } else if (a.Type == THtAtom::Picture) {
                 int y = a.Align == vaTop ? top
                         : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
                                               : baseline - a.Height;
                 EmitPicture(a, cx, y, out);
                 spaceBefore = a.SpaceWidth > 0;
-                cx += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
+                cx += a.Width + (k + 1 < last ? a.SpaceWidth : 0) + stretch(a, k);
             }
         }
         if (marker_.Active && last > i) {

@@ -73,6 +73,10 @@ TEST(HtmlLayout, TextPositions) {
         {"x<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
+        // Justified: the 20px left on the first line go to its two spaces;
+        // the last line stays at the left.
+        {"<p align=justify>aa bb cc dd ee", 100, {{"aa", 8, 8}, {"bb", 42, 8}, {"cc", 76, 8}, {"dd", 8, 24}, {"ee", 32, 24}}},
+        {"<p align=justify>aa bb<br>cc dd ee", 108, {{"bb", 32, 8}}},
         {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
     };
     for (const auto& c : cases) {

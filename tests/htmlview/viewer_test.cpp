@@ -116,6 +116,8 @@ TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
     EXPECT_EQ(f.host.Pixel(9, 22), 0xFFFFFFu);   // no underline
     f.v.MouseMove(200, 150);
     EXPECT_EQ(f.host.Cursor, hcArrow);
+    f.v.MouseMove(8, 40);  // over "filler"
+    EXPECT_EQ(f.host.Cursor, hcIBeam);
     f.v.MouseDown(10, 10, false);
     f.v.MouseUp(12, 12);
     f.v.MouseDown(10, 10, false);
@@ -227,6 +229,31 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
     f.v.SelectAll();
     EXPECT_EQ(f.v.SelText(), "Title\r\nif a<b then\r\nindented");
+}
+
+TEST(HtmlViewer, BodyBackgroundPictureIsTiled) {
+    Fixture f;
+    TMemoryStream stream;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        if (src != "tile.bmp") return;
+        std::vector<uint8_t> bmp = MakeTestBmp(16, 16, 0x00FF00);
+        for (size_t k = 54; k < 54 + 48 * 8; ++k) bmp[k] = 0;  // the lower half black
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    std::string page = "<body background=tile.bmp>";
+    for (int i = 0; i < 40; ++i) page += "<p>.";
+    f.v.LoadFromString(page);
+    f.v.Paint();
+    // Rows 0-7 of each tile green, 8-15 black, across the whole window.
+    for (int y : {2, 18, 34, 194})
+        EXPECT_EQ(f.host.Pixel(290, y), 0x00FF00u) << y;
+    for (int y : {10, 26, 186})
+        EXPECT_EQ(f.host.Pixel(290, y), 0u) << y;
+    // The tiles scroll with the text.
+    f.v.SetPosition(8);
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(290, 2), 0u);
 }
 
 TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
