@@ -177,8 +177,16 @@ bool TApplication::HandleMessage(MSG& m) {
         if (GetKeyState(VK_CONTROL) < 0) sc |= scCtrl;
         if (GetKeyState(VK_MENU) < 0) sc |= scAlt;
         HWND root = GetAncestor(m.hwnd, GA_ROOT);
-        for (auto& f : forms_)
-            if (f->Handle() == root && f->IsShortCut(sc)) return true;
+        for (auto& f : forms_) {
+            if (f->Handle() != root) continue;
+            // A failing command is shown; it must not end the loop.
+            try {
+                if (f->IsShortCut(sc)) return true;
+            } catch (...) {
+                ShowHandlerException();
+                return true;
+            }
+        }
     }
     TranslateMessage(&m);
     DispatchMessageA(&m);
