@@ -213,3 +213,16 @@ TEST(FormsWin, CreateErrorIsShownAndDestroyRunsWithWindow) {
     EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Cannot read archive"});
     EXPECT_TRUE(withWindow);
 }
+
+TEST(FormsWin, FailingShortcutIsShownAndTheLoopGoesOn) {
+    TApplication app;
+    auto* f = app.CreateForm<TTestForm>();
+    f->next->OnClick = [](TObject*) { throw Exception("Cannot read archive"); };
+    TDialogDriver driver({TDialogAnswer{IDOK, false, ""}});
+    PostKey(f->Handle(), VK_F4, false);
+    PostKey(f->Handle(), VK_F2, true);
+    ASSERT_EQ(driver.Seen.size(), 1u);
+    EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Cannot read archive"});
+    EXPECT_EQ(f->log, "first ");
+    EXPECT_FALSE(app.Terminated());
+}
