@@ -124,8 +124,12 @@ TPtrFile::TPtrFile(void* Block, int32_t Size)
     : Block(static_cast<uint8_t*>(Block)), Size(Size == 0 ? -1 : Size),
       Limit(Block ? std::max(Size, 0) : 0) {}
 
+TPtrFile::TPtrFile(const void* Block, int32_t Size) : TPtrFile(const_cast<void*>(Block), Size) {
+    ReadOnly = true;
+}
+
 void TPtrFile::Write(const void* Buffer, int32_t Count) {
-    if (Position < 0 || Count <= 0 || Position >= Limit) return;
+    if (ReadOnly || Position < 0 || Count <= 0 || Position >= Limit) return;
     const int32_t N = int32_t(std::min<int64_t>(Count, int64_t(Limit) - Position));
     std::memmove(Block + Position, Buffer, size_t(N));
     Position += N;

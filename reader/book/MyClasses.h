@@ -108,9 +108,10 @@ class TMemFile : public TFile {
 class TPtrFile : public TFile {
   public:
     // A Size of 0 is stored as -1 ("no size given"); such a stream reads
-    // and writes nothing.
+    // and writes nothing. A stream over const memory (a mapped resource) is
+    // read-only: its Write does nothing.
     TPtrFile(void* Block, int32_t Size);
-    TPtrFile(const void* Block, int32_t Size) : TPtrFile(const_cast<void*>(Block), Size) {}
+    TPtrFile(const void* Block, int32_t Size);
 
     int32_t GetSize() override { return Size; }
     // Stores NewSize as the size; the position is left alone. The block is
@@ -134,6 +135,7 @@ class TPtrFile : public TFile {
 
   private:
     int32_t Limit; // bytes of the block that exist, whatever Size says
+    bool ReadOnly = false;
 };
 
 // Reads little-endian records from a stream, failing cleanly. Every read

@@ -93,6 +93,12 @@ TEST(MyClasses, MemoryStreamsNeverReadOrWriteOutsideTheirData) {
     P.Seek(1);
     P.SetSize(0);
     EXPECT_EQ(P.GetPosition(), 1); // SetSize leaves the position alone
+
+    // Over const memory (a mapped resource) nothing is written.
+    TPtrFile Resource(static_cast<const void*>(Big), 6);
+    Resource.Write(W, 3);
+    EXPECT_EQ(Big[0], 0);
+    EXPECT_EQ(Resource.GetPosition(), 0);
 }
 
 TEST(MyClasses, PtrFileOfSizeZeroReportsMinusOne) {
