@@ -34,7 +34,7 @@ std::vector<TBookFile> FivePages() {
          "c:\\build\\book\\bookend.htm\r\nc:\\build\\pics\\pic.gif\r\n"},
         {"c:\\build\\book\\P1.HTM",
          Page("P1", "Owner [<!--#owner-->] page [<!--#page-->] of [<!--#pages-->] caps [<!--#OWNER-->] "
-                    "other [<!--#nothing a=\"b\"-->]" +
+                    "other [<!--#nothing a=\"b\"-->] <p><a href=\"target.htm#deep\">go deep</a></p>" +
                         filler + "<p><a name=\"sec\">section</a></p>")},
         {"c:\\build\\book\\p2.htm", big},
         {"c:\\build\\book\\chapter.html", Page("P3", "three <img src=\"c:\\build\\pics\\pic.gif\"> right [<!--#page-->]"), true},
@@ -509,4 +509,30 @@ TEST(EbookFWin, ComponentsAsLaidOut) {
     }
     EXPECT_EQ(f.MainMenu1.Items.Count(), 3);
     EXPECT_EQ(GetMenuItemCount(GetMenu(f.Handle())), 3);
+}
+
+TEST(EbookFWin, ClickOnALinkFollowsIt) {
+    TRun run(NewBook("click", FivePages()));
+    TEbookF& f = *run.form;
+    f.Show();
+    run.app.ProcessMessages();
+    HWND v = f.LViewer->Handle();
+    RECT r;
+    GetClientRect(v, &r);
+    POINT at{-1, -1};
+    for (int y = 0; y < r.bottom && at.x < 0; y += 3)
+        for (int x = 0; x < r.right; x += 3)
+            if (f.LViewer->LinkAt(x, y) == "target.htm#deep") {
+                at = {x, y};
+                break;
+            }
+    ASSERT_GE(at.x, 0) << "no link on the page";
+    SendMessageA(v, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    SendMessageA(v, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(v, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    run.app.ProcessMessages();
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "T");
+    EXPECT_GT(f.LViewer->Position(), 0);
+    EXPECT_EQ(run.Status(0), "page 1 - p1");
+    EXPECT_TRUE(run.shell.empty());
 }
