@@ -282,6 +282,9 @@ void THtDocumentView::MouseMove(int x, int y) {
         host_->SetCursor(link >= 0 ? hcHand : overText ? hcIBeam : hcArrow);
     }
     if (dragging_ && !settings_.NoSelect) {
+        // Dragging past the top or bottom edge scrolls the text along.
+        if (y < 0) SetPosition(pos_ - LineStep());
+        else if (y >= height_) SetPosition(pos_ + LineStep());
         THtTextPos p = TextPosAt(x, y + pos_);
         if (!(p == selEnd_)) {
             selStart_ = anchor_;

@@ -100,6 +100,20 @@ void THtGdiHost::SetDC(HDC dc) {
     originalFont_ = nullptr;
 }
 
+bool THtGdiHost::Installed(const std::string& face) {
+    auto it = installed_.find(face);
+    if (it != installed_.end()) return it->second;
+    bool found = false;
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(lf.lfFaceName, face.c_str());
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    installed_.emplace(face, found);
+    return found;
+}
+
 std::string THtGdiHost::PickFace(const std::string& faces) {
     std::string first;
     size_t i = 0;
@@ -110,20 +124,17 @@ std::string THtGdiHost::PickFace(const std::string& faces) {
         i = comma + 1;
         if (face.empty() || face.size() >= LF_FACESIZE) continue;
         if (first.empty()) first = face;
-        auto it = installed_.find(face);
-        if (it == installed_.end()) {
-            bool found = false;
-            LOGFONTA lf{};
-            lf.lfCharSet = DEFAULT_CHARSET;
-            std::strcpy(lf.lfFaceName, face.c_str());
-            HDC screen = GetDC(nullptr);
-            EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
-            ReleaseDC(nullptr, screen);
-            it = installed_.emplace(face, found).first;
-        }
-        if (it->second) return face;
+        if (Installed(face)) return face;
     }
-    return first;  // none installed: the system substitutes for the first
+    // None installed: a metric twin of the first where there is one (as on
+    // systems that carry the Liberation fonts), else the system substitutes.
+    static const std::pair<const char*, const char*> kTwins[] = {
+        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"}};
+    for (const auto& [name, twin] : kTwins)
+        if (_stricmp(first.c_str(), name) == 0 && Installed(twin)) return twin;
+    return first;
 }
 
 int THtGdiHost::Font(const THtFontSpec& spec) {

@@ -74,6 +74,7 @@ private:
         std::vector<int> Advances;  // of the 256 bytes, read on first use
     };
     std::string PickFace(const std::string& faces);
+    bool Installed(const std::string& face);
     void Select(int font);
 
     HDC dc_;

@@ -40,9 +40,6 @@ int main(int argc, char** argv) {
                                  wc.hInstance, nullptr);
     THTMLViewer v;
     v.BorderStyle = htNone;
-    // Metric twins of the usual faces where those are not installed.
-    v.DefFontName = "Times New Roman,Liberation Serif";
-    v.DefPreFontName = "Courier New,Liberation Mono";
     TMemoryStream pic;
     v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
         std::ifstream p(dir + src, std::ios::binary);
