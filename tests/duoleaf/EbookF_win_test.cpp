@@ -536,3 +536,20 @@ TEST(EbookFWin, ClickOnALinkFollowsIt) {
     EXPECT_EQ(run.Status(0), "page 1 - p1");
     EXPECT_TRUE(run.shell.empty());
 }
+
+TEST(EbookFWin, SoundFileThatCannotBeWrittenIsReported) {
+    std::string exe = NewBook("soundlock", FivePages());
+    std::string temp = ExtractFilePath(exe) + "tmpsound.MID";
+    CreateDirectoryA(temp.c_str(), nullptr);  // nothing can be written there
+    {
+        TRun run(exe);
+        TDialogDriver driver({TDialogAnswer{IDOK, false, ""}});
+        bool handled = false;
+        run.form->LviewerHotSpotClick(run.form->LViewer.get(), "tune.mid", handled);
+        ASSERT_EQ(driver.Seen.size(), 1u);
+        ASSERT_EQ(driver.Seen[0].Texts.size(), 1u);
+        EXPECT_NE(driver.Seen[0].Texts[0].find("tmpsound.MID"), std::string::npos) << driver.Seen[0].Texts[0];
+        EXPECT_TRUE(run.shell.empty());  // nothing is played
+    }
+    RemoveDirectoryA(temp.c_str());
+}
