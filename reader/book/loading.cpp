@@ -109,13 +109,14 @@ void ReadImages(TMemFile& Block) {
     const int32_t N = R.Count("image count", MinImageEntry);
     for (int32_t I = 0; I < N; ++I) {
         const int32_t At = Block.GetPosition();
+        const std::string Where =
+            "image block: picture " + std::to_string(I) + " at offset " + std::to_string(At);
         try {
             AddImage(Block);
-        } catch (const EBookError&) {
-            throw;
+        } catch (const EBookError& E) {
+            throw EBookError(Where + ": " + E.what());
         } catch (...) {
-            Rethrow("image block: picture " + std::to_string(I) + " at offset " +
-                    std::to_string(At));
+            Rethrow(Where);
         }
     }
 }
@@ -306,5 +307,7 @@ void LoadBookResource(TBook& Book, const TNotify& OnHeader) {
 }
 
 #ifndef _WIN32
-std::unique_ptr<TFile> OpenBookResourceStream(void*) { return nullptr; }
+std::unique_ptr<TFile> OpenBookResourceStream(void*) {
+    return nullptr;
+}
 #endif

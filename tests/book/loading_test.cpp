@@ -372,6 +372,14 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
          "image block: image count 1000 does not fit in the"},
         {"picture stream not bzip2", [](THandBook& H) { H.Images[4 + 17] = 'Q'; }, Same,
          "image block: picture 0 at offset 4:"},
+        {"picture entry cut", [](THandBook& H) { H.Images.resize(4 + 6); }, Same,
+         "image block: image count 1 does not fit"},
+        {"second picture entry cut",
+         [](THandBook& H) {
+             Put32(H.Images, 0, 2);
+             H.Images.resize(H.Images.size() + 17 - 10, 0);
+         },
+         Same, "image block: picture 1 at offset"},
         {"negative anchor count", [](THandBook& H) { Put32(H.AnchorBlock, 0, -1); }, Same,
          "anchor block: anchor count -1 does not fit"},
         {"anchor name longer than the block", [](THandBook& H) { Put32(H.AnchorBlock, 12, 99); },
