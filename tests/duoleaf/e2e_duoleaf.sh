@@ -23,6 +23,7 @@ work="$root/build/e2e-duoleaf"
 rm -rf "$work"
 mkdir -p "$work/book"
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Sample.exe" --reader "$exe"
+"$pack" build "$root/samples/duoleaf" -o "$work/book/Lzrw.exe" --reader "$exe" --lzrw
 i686-w64-mingw32-gcc -O1 -o "$work/probe.exe" "$root/tests/duoleaf/e2e_probe.c"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
@@ -126,6 +127,25 @@ for _ in $(seq 40); do
   sleep 0.5
 done
 if kill -0 "$runner" 2>/dev/null; then echo "FAIL: the program did not end"; fails=$((fails + 1)); kill "$runner"; fi
+wineserver -w 2>/dev/null || true
+
+# The same book packed with LZRW1-KH members opens at its first spread.
+(cd "$work/book" && wine Lzrw.exe >/dev/null 2>&1) &
+runner=$!
+for _ in $(seq 60); do
+  xdotool search --name '^Lzrw$' >/dev/null 2>&1 && break
+  sleep 0.5
+done
+sleep 2
+out=$(cd "$work" && wine probe.exe Lzrw 2>/dev/null | tr -d '\r')
+check "LZRW1-KH book: left" "page 1 - page1" "$(field status0 "$out")"
+check "LZRW1-KH book: right" "page 2 - page2" "$(field status1 "$out")"
+(cd "$work" && wine probe.exe Lzrw close >/dev/null 2>&1)
+for _ in $(seq 40); do
+  kill -0 "$runner" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$runner" 2>/dev/null && { echo "FAIL: the LZRW1-KH book did not end"; fails=$((fails + 1)); kill "$runner"; }
 wineserver -w 2>/dev/null || true
 exit "$fails"
 INSIDE
