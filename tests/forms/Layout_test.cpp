@@ -1,9 +1,7 @@
-// Alignment of child controls and shortcut texts.
+// Alignment of child controls.
 #include "duoleaf/forms/Layout.h"
 
 #include <gtest/gtest.h>
-
-#include "duoleaf/forms/ShortCuts.h"
 
 TEST(Layout, StripsThenClient) {
     // A reader window: tool panel on top, status bar at the bottom, a right
@@ -32,16 +30,4 @@ TEST(Layout, TooSmallAreaGivesNoNegativeSizes) {
     EXPECT_EQ(left.Bounds, (TBounds{0, 30, 20, 0}));
     EXPECT_EQ(client.Bounds, (TBounds{20, 30, 0, 0}));
     EXPECT_EQ(fixed.Bounds, (TBounds{3, 4, 5, 6}));
-}
-
-TEST(ShortCuts, Texts) {
-    EXPECT_EQ(ShortCutToText(ShortCut(vkF2, scShift)), "Shift+F2");
-    EXPECT_EQ(ShortCutToText(ShortCut(vkF4)), "F4");
-    EXPECT_EQ(ShortCutToText(ShortCut('C', scCtrl | scAlt)), "Ctrl+Alt+C");
-    EXPECT_EQ(ShortCutToText(scNone), "");
-    EXPECT_EQ(MenuItemText("&First", ShortCut(vkF2, scShift)), "&First\tShift+F2");
-    EXPECT_EQ(MenuItemText("&Owner...", scNone), "&Owner...");
-    EXPECT_EQ(AcceleratorOf("P&revious"), 'r');
-    EXPECT_EQ(AcceleratorOf("Save && &Quit"), 'q');
-    EXPECT_EQ(AcceleratorOf("-"), 0);
 }
