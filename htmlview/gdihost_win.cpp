@@ -145,7 +145,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, h, {}, false, {}});
+    fonts_.push_back({spec, h, {}, false, {}, face, 1});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -173,25 +173,42 @@ THtFontMetrics THtGdiHost::Metrics(int font) {
     return f.Metrics;
 }
 
-int THtGdiHost::TextWidth(int font, std::string_view text) {
-    if (text.empty() || !dc_ || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
-    // Text is drawn without kerning, so its width is the sum of the bytes'
-    // advances: one table per font instead of a system call per word.
+namespace {
+// Advances are read at this em size, where hinting no longer rounds them,
+// and scaled: text then takes the width its font was designed for at any
+// size and on any device (as browsers lay it out), and glyphs are placed
+// at those positions when drawn.
+constexpr int kDesignEm = 2048;
+}  // namespace
+
+const std::vector<int>& THtGdiHost::Advances(int font) {
     FontEntry& f = fonts_[static_cast<size_t>(font)];
     if (f.Advances.empty()) {
-        Select(font);
         f.Advances.assign(256, 0);
-        if (!GetCharWidth32A(dc_, 0, 255, f.Advances.data())) {
-            for (int c = 0; c < 256; ++c) {
-                char ch = static_cast<char>(c);
-                SIZE sz{};
-                if (GetTextExtentPoint32A(dc_, &ch, 1, &sz)) f.Advances[static_cast<size_t>(c)] = sz.cx;
-            }
+        const THtFontSpec& sp = f.Spec;
+        HFONT big = CreateFontA(-kDesignEm, 0, 0, 0, sp.Bold ? FW_BOLD : FW_NORMAL, sp.Italic, FALSE, FALSE,
+                                static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_DONTCARE, f.Face.c_str());
+        HDC mem = CreateCompatibleDC(nullptr);
+        if (big && mem) {
+            HGDIOBJ old = SelectObject(mem, big);
+            GetCharWidth32A(mem, 0, 255, f.Advances.data());
+            SelectObject(mem, old);
         }
+        if (mem) DeleteDC(mem);
+        if (big) DeleteObject(big);
+        f.Scale = std::max(1, sp.SizePx);
     }
-    int total = 0;
-    for (unsigned char c : text) total += f.Advances[c];
-    return total;
+    return f.Advances;
+}
+
+int THtGdiHost::TextWidth(int font, std::string_view text) {
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
+    const std::vector<int>& adv = Advances(font);
+    long long total = 0;
+    for (unsigned char c : text) total += adv[c];
+    int size = fonts_[static_cast<size_t>(font)].Scale;
+    return static_cast<int>((total * size + kDesignEm / 2) / kDesignEm);
 }
 
 void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
@@ -208,7 +225,20 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    TextOutA(dc_, x, baselineY, text.data(), static_cast<int>(std::min<size_t>(text.size(), 32767)));
+    // Each glyph where TextWidth of the text before it says.
+    const std::vector<int>& adv = Advances(font);
+    int size = fonts_[static_cast<size_t>(font)].Scale;
+    size_t n = std::min<size_t>(text.size(), 32767);
+    dx_.resize(n);
+    long long sum = 0;
+    int prev = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += adv[static_cast<unsigned char>(text[i])];
+        int pos = static_cast<int>((sum * size + kDesignEm / 2) / kDesignEm);
+        dx_[i] = pos - prev;
+        prev = pos;
+    }
+    ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
     SetTextAlign(dc_, align);
 }
 

@@ -71,8 +71,11 @@ private:
         HFONT Handle;
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
-        std::vector<int> Advances;  // of the 256 bytes, read on first use
+        std::vector<int> Advances;  // of the 256 bytes at the design size, read on first use
+        std::string Face;           // as chosen
+        int Scale;                  // em size in pixels
     };
+    const std::vector<int>& Advances(int font);
     std::string PickFace(const std::string& faces);
     bool Installed(const std::string& face);
     void Select(int font);
@@ -87,4 +90,5 @@ private:
     int charSet_ = DEFAULT_CHARSET;
     bool canBlend_ = true;
     THtCursor cursor_ = hcArrow;
+    std::vector<int> dx_;  // glyph spacing of the text being drawn
 };

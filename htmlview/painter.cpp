@@ -59,19 +59,21 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                     // run: a call per word is what costs on a real device.
                     std::string run;
                     size_t k = i;
-                    int space = -1;
                     while (k + 1 < list.Items.size()) {
                         const THtItem& next = list.Items[k + 1];
-                        const THtItem& cur = list.Items[k];
                         if (next.Type != THtItem::ikText || next.Font != it.Font || next.Baseline != it.Baseline ||
                             !next.SpaceBefore || next.LineStart || next.Colour != it.Colour ||
                             (next.Link >= 0 && next.Link == st.HoverLink) != (it.Link >= 0 && it.Link == st.HoverLink) ||
                             (selection && static_cast<int>(k + 1) >= a.Item && static_cast<int>(k + 1) <= b.Item))
                             break;
-                        if (space < 0) space = host.TextWidth(it.Font, " ");
-                        if (next.Box.Left != cur.Box.Right + space) break;
                         if (run.empty()) run = it.Text;
+                        // Only where the host would draw the next word at its
+                        // laid-out place: word widths are rounded one by one.
                         run += ' ';
+                        if (next.Box.Left != it.Box.Left + host.TextWidth(it.Font, run)) {
+                            run.pop_back();
+                            break;
+                        }
                         run += next.Text;
                         if (next.LinkUnderline && !st.NoLinkUnderline) {
                             int uy = next.Baseline + dy + 1 + (next.Box.Bottom - next.Baseline) / 4;
