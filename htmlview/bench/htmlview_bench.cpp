@@ -3,6 +3,8 @@
 // font system).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include "htmlview/bench/pages.h"
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
@@ -52,4 +54,25 @@ BENCHMARK(PaintScreen)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --write-pages=DIR writes the benchmark's pages (page20k.htm, page500k.htm)
+// for timing other browsers on the same input, and exits.
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--write-pages=", 0) == 0) {
+            std::string dir = a.substr(14);
+            for (auto [size, name] : {std::pair<size_t, const char*>{20 << 10, "page20k.htm"}, {500 << 10, "page500k.htm"}}) {
+                std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+                if (!f) return 1;
+                std::string page = MakeEraPage(size);
+                std::fwrite(page.data(), 1, page.size(), f);
+                std::fclose(f);
+            }
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
