@@ -31,7 +31,7 @@
 // Holds a window that another object made and owns (the viewers'), so the
 // form's alignment can place it.
 class TViewerPlace : public TWinControl {
-public:
+  public:
     // The viewer's window must exist; it keeps its layout in step with
     // its window's size.
     TViewerPlace(TComponent* owner, TWinControl* parent, THTMLViewer& viewer);
@@ -40,7 +40,7 @@ public:
 };
 
 class TEbookF : public TForm {
-public:
+  public:
     // exePath: the executable that carries the book (the running program's
     // own path when empty).
     TEbookF(TComponent* owner, std::string exePath = std::string());
@@ -53,7 +53,8 @@ public:
     TPopupMenu Lpop, Rpop;
     TMenuItem *Copy1, *Copy2;
     std::unique_ptr<TPanel> Panel1;
-    std::unique_ptr<TSpeedButton> btnleftprint, btnfirst, btnprev, btngopage, btnfwd, btnlast, btnrightprint;
+    std::unique_ptr<TSpeedButton> btnleftprint, btnfirst, btnprev, btngopage, btnfwd, btnlast,
+        btnrightprint;
     std::unique_ptr<TStatusBar> StatusBar1;
     std::unique_ptr<THTMLViewer> LViewer, RViewer;
     std::unique_ptr<TViewerPlace> LViewerPlace, RViewerPlace;
@@ -67,7 +68,7 @@ public:
     std::string ProgramFolder, ListFileName;
     std::unique_ptr<TStringList> PageList;
     TPageRange Range;
-    bool HasPages = false;  // a page range was found; commands need one
+    bool HasPages = false; // a page range was found; commands need one
     int LeftPage = -1, RightPage = -1;
     bool SinglePageMode = false;
     std::string OwnerName;
@@ -102,10 +103,10 @@ public:
     void RviewerImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
     void LviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
     void RviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
-    void LViewerInclude(TObject* Sender, const std::string& Command, std::unique_ptr<TStringList> Params,
-                        const char*& Buffer, int& BuffSize);
-    void RViewerInclude(TObject* Sender, const std::string& Command, std::unique_ptr<TStringList> Params,
-                        const char*& Buffer, int& BuffSize);
+    void LViewerInclude(TObject* Sender, const std::string& Command,
+                        std::unique_ptr<TStringList> Params, const char*& Buffer, int& BuffSize);
+    void RViewerInclude(TObject* Sender, const std::string& Command,
+                        std::unique_ptr<TStringList> Params, const char*& Buffer, int& BuffSize);
 
     // --- steps ---
     void FindBookPages();
@@ -119,7 +120,7 @@ public:
     // True while a restore runs.
     bool Restoring() const { return restoring_ > 0; }
 
-private:
+  private:
     void BuildMenus();
     void BuildToolbar();
     void BuildViewers();
@@ -134,9 +135,9 @@ private:
     void Include(int pageIndex, const std::string& command, const char*& buffer, int& size);
 
     std::string exePath_;
-    std::string archiveError_;  // why the archive cannot be read, or ""
+    std::string archiveError_; // why the archive cannot be read, or ""
     unsigned long lastPump_ = 0;
-    int inLoadEvent_ = 0;  // inside a viewer's picture or sound request
+    int inLoadEvent_ = 0; // inside a viewer's picture or sound request
     int restoring_ = 0;
     int commandDepth_ = 0;
     std::deque<std::function<void()>> pending_;

@@ -16,9 +16,14 @@
 void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& handled) {
     handled = true;
     switch (LinkKindOf(src)) {
-    case lkWeb: OpenInShell(src, false); return;
-    case lkSound: PlaySound(ExtractFileName(src), ExtractFileExt(src)); return;
-    case lkPage: break;
+    case lkWeb:
+        OpenInShell(src, false);
+        return;
+    case lkSound:
+        PlaySound(ExtractFileName(src), ExtractFileExt(src));
+        return;
+    case lkPage:
+        break;
     }
     TPageLink link = SplitPageLink(src);
     if (link.FileName.empty()) {
@@ -29,7 +34,8 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
     if (PageKindOf(link.FileName) == pkPicture) {
         // A picture is shown the way a picture page is, not as text.
         TStringList doc;
-        for (const std::string& line : PictureDocument(link.FileName)) doc.Add(line);
+        for (const std::string& line : PictureDocument(link.FileName))
+            doc.Add(line);
         viewer.LoadStrings(doc);
         return;
     }
@@ -88,7 +94,7 @@ struct TLoadEvent {
     explicit TLoadEvent(int& d) : depth(d) { ++depth; }
     ~TLoadEvent() { --depth; }
 };
-}  // namespace
+} // namespace
 
 void TEbookF::LviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
     TLoadEvent during(inLoadEvent_);
@@ -127,7 +133,8 @@ void TEbookF::LviewerSoundRequest(TObject*, const std::string& SRC, int, bool) {
     }
 }
 
-void TEbookF::RviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate) {
+void TEbookF::RviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop,
+                                  bool Terminate) {
     LviewerSoundRequest(Sender, SRC, Loop, Terminate);
 }
 
@@ -151,13 +158,13 @@ void TEbookF::Include(int pageIndex, const std::string& command, const char*& bu
     }
 }
 
-void TEbookF::LViewerInclude(TObject*, const std::string& Command, std::unique_ptr<TStringList>, const char*& Buffer,
-                             int& BuffSize) {
+void TEbookF::LViewerInclude(TObject*, const std::string& Command, std::unique_ptr<TStringList>,
+                             const char*& Buffer, int& BuffSize) {
     Include(LeftPage, Command, Buffer, BuffSize);
 }
 
-void TEbookF::RViewerInclude(TObject*, const std::string& Command, std::unique_ptr<TStringList>, const char*& Buffer,
-                             int& BuffSize) {
+void TEbookF::RViewerInclude(TObject*, const std::string& Command, std::unique_ptr<TStringList>,
+                             const char*& Buffer, int& BuffSize) {
     Include(RightPage, Command, Buffer, BuffSize);
 }
 
@@ -175,8 +182,14 @@ void TEbookF::btnrightprintClick(TObject*) {
     Command([this] { RViewer->Print(1, 999); });
 }
 
-void TEbookF::Copy1Click(TObject*) { LViewer->CopyToClipboard(); }
+void TEbookF::Copy1Click(TObject*) {
+    LViewer->CopyToClipboard();
+}
 
-void TEbookF::Copy2Click(TObject*) { RViewer->CopyToClipboard(); }
+void TEbookF::Copy2Click(TObject*) {
+    RViewer->CopyToClipboard();
+}
 
-void TEbookF::About1Click(TObject*) { ShowMessage(AboutText()); }
+void TEbookF::About1Click(TObject*) {
+    ShowMessage(AboutText());
+}

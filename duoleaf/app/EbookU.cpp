@@ -27,16 +27,25 @@ TSpread FirstSpread(const TPageRange& r, bool singlePage) {
 TSpread MovePages(TPageCommand cmd, TSpread s, const TPageRange& r, bool singlePage) {
     if (singlePage) {
         switch (cmd) {
-        case pcFirst: s.LeftPage = r.FirstPage; break;
-        case pcPrevious: s.LeftPage = std::max(s.LeftPage - 1, r.FirstPage); break;
-        case pcNext: s.LeftPage = std::min(s.LeftPage + 1, r.LastPage); break;
-        case pcLast: s.LeftPage = r.LastPage; break;
+        case pcFirst:
+            s.LeftPage = r.FirstPage;
+            break;
+        case pcPrevious:
+            s.LeftPage = std::max(s.LeftPage - 1, r.FirstPage);
+            break;
+        case pcNext:
+            s.LeftPage = std::min(s.LeftPage + 1, r.LastPage);
+            break;
+        case pcLast:
+            s.LeftPage = r.LastPage;
+            break;
         }
         s.RightPage = -1;
         return s;
     }
     switch (cmd) {
-    case pcFirst: return {r.FirstPage, r.FirstPage + 1};
+    case pcFirst:
+        return {r.FirstPage, r.FirstPage + 1};
     case pcPrevious: {
         int left = std::max(s.LeftPage - 2, r.FirstPage);
         return {left, left + 1};
@@ -45,7 +54,8 @@ TSpread MovePages(TPageCommand cmd, TSpread s, const TPageRange& r, bool singleP
         int right = std::min(s.RightPage + 2, r.LastPage);
         return {right - 1, right};
     }
-    case pcLast: return {r.LastPage - 1, r.LastPage};
+    case pcLast:
+        return {r.LastPage - 1, r.LastPage};
     }
     return s;
 }
@@ -57,7 +67,9 @@ TSpread FitSpread(TSpread s, const TPageRange& r, bool singlePage) {
     return s;
 }
 
-std::string GotoPrompt(const TPageRange& r) { return "Goto (1 - " + IntToStr(r.PageCount()); }
+std::string GotoPrompt(const TPageRange& r) {
+    return "Goto (1 - " + IntToStr(r.PageCount());
+}
 
 TGotoAnswer GotoPage(const std::string& answer, const TPageRange& r, bool singlePage) {
     TGotoAnswer a;
@@ -92,7 +104,8 @@ TPageKind PageKindOf(const std::string& fileName) {
 }
 
 std::vector<std::string> PictureDocument(const std::string& fileName) {
-    return {"<html><head><title></title></head>", "<body>", "<img src=\"" + fileName + "\">", "</body></html>"};
+    return {"<html><head><title></title></head>", "<body>", "<img src=\"" + fileName + "\">",
+            "</body></html>"};
 }
 
 std::string StatusText(int listIndex, const TPageRange& r, const std::string& fileName) {

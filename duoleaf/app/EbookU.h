@@ -50,8 +50,8 @@ TSpread FirstSpread(const TPageRange& r, bool singlePage);
 // The answer of the go-to-page box.
 struct TGotoAnswer {
     enum TKind { gaNothing, gaMessage, gaGo } Kind = gaNothing;
-    std::string Message;  // gaMessage: the text to show
-    TSpread Spread;       // gaGo: the new spread
+    std::string Message; // gaMessage: the text to show
+    TSpread Spread;      // gaGo: the new spread
 };
 // "" (also Cancel) does nothing; a text that is no whole number gives
 // text + " is an invalid page number"; a number outside 1..PageCount gives

@@ -11,22 +11,19 @@
 namespace {
 // The default page background: red 255, green 255, blue 250.
 constexpr THtColor kPageBackground = 0xFAFFFF;
-}  // namespace
+} // namespace
 
 TViewerPlace::TViewerPlace(TComponent* owner, TWinControl* parent, THTMLViewer& viewer)
     : TWinControl(owner, parent) {
     AttachHandle(viewer.Handle());
 }
 
-TViewerPlace::~TViewerPlace() { handle_ = nullptr; }
+TViewerPlace::~TViewerPlace() {
+    handle_ = nullptr;
+}
 
 TEbookF::TEbookF(TComponent* owner, std::string exePath)
-    : TForm(owner),
-      MainMenu1(this),
-      Lpop(this),
-      Rpop(this),
-      BackupFile1(this),
-      kxFormIni1(this),
+    : TForm(owner), MainMenu1(this), Lpop(this), Rpop(this), BackupFile1(this), kxFormIni1(this),
       exePath_(exePath.empty() ? ParamStr0() : std::move(exePath)) {
     Name = "EbookF";
     SetCaption(Name);
@@ -55,7 +52,9 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     OnResize = [this](TObject* s) { FormResize(s); };
 }
 
-TEbookF::~TEbookF() { SetBackupHooks({}); }
+TEbookF::~TEbookF() {
+    SetBackupHooks({});
+}
 
 void TEbookF::BuildMenus() {
     auto item = [this](TMenuItem* parent, const char* name, const char* caption, TShortCut sc,
@@ -68,13 +67,17 @@ void TEbookF::BuildMenus() {
         return i;
     };
     View1 = item(&MainMenu1.Items, "View1", "&View", scNone, nullptr);
-    First1 = item(View1, "First1", "&First", ShortCut(vkF2, scShift), [this](TObject* s) { btnfirstClick(s); });
-    Previous1 = item(View1, "Previous1", "P&revious", ShortCut(vkF2), [this](TObject* s) { btnprevClick(s); });
+    First1 = item(View1, "First1", "&First", ShortCut(vkF2, scShift),
+                  [this](TObject* s) { btnfirstClick(s); });
+    Previous1 = item(View1, "Previous1", "P&revious", ShortCut(vkF2),
+                     [this](TObject* s) { btnprevClick(s); });
     page1 = item(View1, "page1", "&Page", ShortCut(vkF3), [this](TObject* s) { page1Click(s); });
     Next1 = item(View1, "Next1", "&Next", ShortCut(vkF4), [this](TObject* s) { btnfwdClick(s); });
-    Last1 = item(View1, "Last1", "&Last", ShortCut(vkF4, scShift), [this](TObject* s) { btnlastClick(s); });
+    Last1 = item(View1, "Last1", "&Last", ShortCut(vkF4, scShift),
+                 [this](TObject* s) { btnlastClick(s); });
     Options1 = item(&MainMenu1.Items, "Options1", "&Options", scNone, nullptr);
-    SinglePage1 = item(Options1, "SinglePage1", "&Single Page", scNone, [this](TObject* s) { SinglePage1Click(s); });
+    SinglePage1 = item(Options1, "SinglePage1", "&Single Page", scNone,
+                       [this](TObject* s) { SinglePage1Click(s); });
     N1 = item(Options1, "N1", "-", scNone, nullptr);
     Owner1 = item(Options1, "Owner1", "&Owner...", scNone, [this](TObject* s) { Owner1Click(s); });
     Help1 = item(&MainMenu1.Items, "Help1", "&Help", scNone, nullptr);
@@ -89,7 +92,8 @@ void TEbookF::BuildToolbar() {
     Panel1->Name = "Panel1";
     Panel1->SetHeight(30);
     Panel1->SetAlign(alTop);
-    auto button = [this](const char* name, int left, const char* hint, const std::vector<std::string>& glyph,
+    auto button = [this](const char* name, int left, const char* hint,
+                         const std::vector<std::string>& glyph,
                          std::function<void(TObject*)> click) {
         auto b = std::make_unique<TSpeedButton>(this, Panel1.get());
         b->Name = name;
@@ -101,11 +105,16 @@ void TEbookF::BuildToolbar() {
     };
     btnleftprint = button("btnleftprint", 8, "Print Left Page", glyphs::Print,
                           [this](TObject* s) { btnleftprintClick(s); });
-    btnfirst = button("btnfirst", 64, "First Page", glyphs::First, [this](TObject* s) { btnfirstClick(s); });
-    btnprev = button("btnprev", 88, "Previous Page", glyphs::Previous, [this](TObject* s) { btnprevClick(s); });
-    btngopage = button("btngopage", 112, "Goto Page", glyphs::GotoPage, [this](TObject* s) { page1Click(s); });
-    btnfwd = button("btnfwd", 136, "Next Page", glyphs::Next, [this](TObject* s) { btnfwdClick(s); });
-    btnlast = button("btnlast", 160, "Last Page", glyphs::Last, [this](TObject* s) { btnlastClick(s); });
+    btnfirst = button("btnfirst", 64, "First Page", glyphs::First,
+                      [this](TObject* s) { btnfirstClick(s); });
+    btnprev = button("btnprev", 88, "Previous Page", glyphs::Previous,
+                     [this](TObject* s) { btnprevClick(s); });
+    btngopage = button("btngopage", 112, "Goto Page", glyphs::GotoPage,
+                       [this](TObject* s) { page1Click(s); });
+    btnfwd =
+        button("btnfwd", 136, "Next Page", glyphs::Next, [this](TObject* s) { btnfwdClick(s); });
+    btnlast =
+        button("btnlast", 160, "Last Page", glyphs::Last, [this](TObject* s) { btnlastClick(s); });
     btnrightprint = button("btnrightprint", 656, "Print Right Page", glyphs::Print,
                            [this](TObject* s) { btnrightprintClick(s); });
     // The panel spans the design-time client width, so the gap to its right
@@ -122,7 +131,7 @@ void TEbookF::BuildViewers() {
         v->HistoryMaxCount = 0;
         v->DefFontName = "Times New Roman";
         v->DefPreFontName = "Courier New";
-        v->DefOverLinkColor = 0x0000FF;  // red
+        v->DefOverLinkColor = 0x0000FF; // red
         v->NoSelect = false;
         v->CharSet = htDefaultCharSet;
         v->PrintMarginLeft = v->PrintMarginRight = v->PrintMarginTop = v->PrintMarginBottom = 2;
@@ -140,8 +149,12 @@ void TEbookF::BuildViewers() {
     SetPopupMenu(LViewerPlace.get(), &Lpop);
     SetPopupMenu(RViewerPlace.get(), &Rpop);
 
-    LViewer->OnHotSpotClick = [this](TObject* s, const std::string& src, bool& h) { LviewerHotSpotClick(s, src, h); };
-    RViewer->OnHotSpotClick = [this](TObject* s, const std::string& src, bool& h) { RviewerHotSpotClick(s, src, h); };
+    LViewer->OnHotSpotClick = [this](TObject* s, const std::string& src, bool& h) {
+        LviewerHotSpotClick(s, src, h);
+    };
+    RViewer->OnHotSpotClick = [this](TObject* s, const std::string& src, bool& h) {
+        RviewerHotSpotClick(s, src, h);
+    };
     LViewer->OnImageRequest = [this](TObject* s, const std::string& src, TMemoryStream*& st) {
         LviewerImageRequest(s, src, st);
     };
@@ -154,9 +167,11 @@ void TEbookF::BuildViewers() {
     RViewer->OnSoundRequest = [this](TObject* s, const std::string& src, int loop, bool t) {
         RviewerSoundRequest(s, src, loop, t);
     };
-    LViewer->OnInclude = [this](TObject* s, const std::string& cmd, std::unique_ptr<TStringList> p, const char*& b,
+    LViewer->OnInclude = [this](TObject* s, const std::string& cmd, std::unique_ptr<TStringList> p,
+                                const char*& b,
                                 int& n) { LViewerInclude(s, cmd, std::move(p), b, n); };
-    RViewer->OnInclude = [this](TObject* s, const std::string& cmd, std::unique_ptr<TStringList> p, const char*& b,
+    RViewer->OnInclude = [this](TObject* s, const std::string& cmd, std::unique_ptr<TStringList> p,
+                                const char*& b,
                                 int& n) { RViewerInclude(s, cmd, std::move(p), b, n); };
 }
 
@@ -288,11 +303,13 @@ void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
     }
     case pkPicture: {
         TStringList doc;
-        for (const std::string& line : PictureDocument(name)) doc.Add(line);
+        for (const std::string& line : PictureDocument(name))
+            doc.Add(line);
         viewer.LoadStrings(doc);
         break;
     }
-    case pkNone: break;
+    case pkNone:
+        break;
     }
 }
 
@@ -346,10 +363,18 @@ void TEbookF::Navigate(TPageCommand cmd) {
     });
 }
 
-void TEbookF::btnfirstClick(TObject*) { Navigate(pcFirst); }
-void TEbookF::btnprevClick(TObject*) { Navigate(pcPrevious); }
-void TEbookF::btnfwdClick(TObject*) { Navigate(pcNext); }
-void TEbookF::btnlastClick(TObject*) { Navigate(pcLast); }
+void TEbookF::btnfirstClick(TObject*) {
+    Navigate(pcFirst);
+}
+void TEbookF::btnprevClick(TObject*) {
+    Navigate(pcPrevious);
+}
+void TEbookF::btnfwdClick(TObject*) {
+    Navigate(pcNext);
+}
+void TEbookF::btnlastClick(TObject*) {
+    Navigate(pcLast);
+}
 
 void TEbookF::page1Click(TObject*) {
     Command([this] {

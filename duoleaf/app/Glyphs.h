@@ -9,9 +9,9 @@
 namespace glyphs {
 
 inline const std::vector<std::string> Print = {
-    "...#########....", "...#wwwwwww#....", "...#w#####w#....", "...#wwwwwww#....", "...#w####ww#....",
-    ".###############", "#sssssssssssss#.", "#sssssssssGGss#.", "#sssssssssssss#.", "###############.",
-    ".#ggggggggggg#..", ".#############..",
+    "...#########....", "...#wwwwwww#....", "...#w#####w#....", "...#wwwwwww#....",
+    "...#w####ww#....", ".###############", "#sssssssssssss#.", "#sssssssssGGss#.",
+    "#sssssssssssss#.", "###############.", ".#ggggggggggg#..", ".#############..",
 };
 
 inline const std::vector<std::string> First = {
@@ -20,11 +20,13 @@ inline const std::vector<std::string> First = {
 };
 
 inline const std::vector<std::string> Previous = {
-    ".....b", "....bb", "...bbb", "..bbbb", ".bbbbb", "bbbbbb", ".bbbbb", "..bbbb", "...bbb", "....bb", ".....b",
+    ".....b", "....bb", "...bbb", "..bbbb", ".bbbbb", "bbbbbb",
+    ".bbbbb", "..bbbb", "...bbb", "....bb", ".....b",
 };
 
 inline const std::vector<std::string> Next = {
-    "b.....", "bb....", "bbb...", "bbbb..", "bbbbb.", "bbbbbb", "bbbbb.", "bbbb..", "bbb...", "bb....", "b.....",
+    "b.....", "bb....", "bbb...", "bbbb..", "bbbbb.", "bbbbbb",
+    "bbbbb.", "bbbb..", "bbb...", "bb....", "b.....",
 };
 
 inline const std::vector<std::string> Last = {
@@ -37,4 +39,4 @@ inline const std::vector<std::string> GotoPage = {
     "#www####www#", "#www###wwww#", "#www##wwwww#", "#www#wwwwww#", "#wwwwwwwwww#", "############",
 };
 
-}  // namespace glyphs
+} // namespace glyphs

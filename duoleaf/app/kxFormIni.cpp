@@ -3,7 +3,8 @@
 
 #include "duoleaf/forms/IniFiles.h"
 
-TFormPlacement TkxFormIni::ReadPlacement(const std::string& section, const TFormPlacement& current) const {
+TFormPlacement TkxFormIni::ReadPlacement(const std::string& section,
+                                         const TFormPlacement& current) const {
     TIniFile ini(FileName);
     TFormPlacement p = current;
     p.Maximized = ini.ReadBool(section, "State", false);
@@ -24,11 +25,13 @@ void TkxFormIni::WritePlacement(const std::string& section, const TFormPlacement
     ini.WriteInteger(section, "Height", p.Height);
 }
 
-void TkxFormIni::ReadBoolValue(const std::string& section, const std::string& key, bool& value) const {
+void TkxFormIni::ReadBoolValue(const std::string& section, const std::string& key,
+                               bool& value) const {
     value = TIniFile(FileName).ReadBool(section, key, value);
 }
 
-void TkxFormIni::ReadStringValue(const std::string& section, const std::string& key, std::string& value) const {
+void TkxFormIni::ReadStringValue(const std::string& section, const std::string& key,
+                                 std::string& value) const {
     value = TIniFile(FileName).ReadString(section, key, value);
 }
 
@@ -36,6 +39,7 @@ void TkxFormIni::WriteBoolValue(const std::string& section, const std::string& k
     TIniFile(FileName).WriteBool(section, key, value);
 }
 
-void TkxFormIni::WriteStringValue(const std::string& section, const std::string& key, const std::string& value) {
+void TkxFormIni::WriteStringValue(const std::string& section, const std::string& key,
+                                  const std::string& value) {
     TIniFile(FileName).WriteString(section, key, value);
 }

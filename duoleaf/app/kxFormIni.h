@@ -21,7 +21,7 @@ struct TFormPlacement {
 class TForm;
 
 class TkxFormIni : public TComponent {
-public:
+  public:
     explicit TkxFormIni(TComponent* owner, std::string fileName = std::string())
         : TComponent(owner), FileName(std::move(fileName)) {}
 
@@ -38,9 +38,11 @@ public:
     void WritePlacement(const std::string& section, const TFormPlacement& p);
 
     void ReadBoolValue(const std::string& section, const std::string& key, bool& value) const;
-    void ReadStringValue(const std::string& section, const std::string& key, std::string& value) const;
+    void ReadStringValue(const std::string& section, const std::string& key,
+                         std::string& value) const;
     void WriteBoolValue(const std::string& section, const std::string& key, bool value);
-    void WriteStringValue(const std::string& section, const std::string& key, const std::string& value);
+    void WriteStringValue(const std::string& section, const std::string& key,
+                          const std::string& value);
 
 #ifdef _WIN32
     // The same for a form, in the section named after its component name:

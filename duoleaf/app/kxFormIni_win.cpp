@@ -11,5 +11,6 @@ void TkxFormIni::LoadFormPlacement(TForm& form) const {
 }
 
 void TkxFormIni::SaveFormPlacement(TForm& form) {
-    WritePlacement(form.Name, {form.WindowState() == wsMaximized, form.Left(), form.Top(), form.Width(), form.Height()});
+    WritePlacement(form.Name, {form.WindowState() == wsMaximized, form.Left(), form.Top(),
+                               form.Width(), form.Height()});
 }

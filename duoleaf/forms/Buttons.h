@@ -14,7 +14,7 @@
 #include "duoleaf/forms/Controls.h"
 
 class TSpeedButton : public TWinControl {
-public:
+  public:
     TSpeedButton(TComponent* owner, TWinControl* parent);
 
     void SetGlyph(std::vector<std::string> rows);
@@ -25,10 +25,10 @@ public:
     TNotifyEvent OnClick;
     void Click();
 
-protected:
+  protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
-private:
+  private:
     void Paint(HDC dc);
     std::vector<std::string> glyph_;
     bool hot_ = false, down_ = false;

@@ -6,8 +6,8 @@
 #include "duoleaf/forms/Forms.h"
 
 TSpeedButton::TSpeedButton(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent) {
-    HWND h = CreateWindowExA(0, ControlClassName(), "", WS_CHILD | WS_VISIBLE, 0, 0, 23, 22, parent->Handle(),
-                             nullptr, GetModuleHandleA(nullptr), this);
+    HWND h = CreateWindowExA(0, ControlClassName(), "", WS_CHILD | WS_VISIBLE, 0, 0, 23, 22,
+                             parent->Handle(), nullptr, GetModuleHandleA(nullptr), this);
     AttachHandle(h);
 }
 
@@ -19,7 +19,8 @@ void TSpeedButton::SetGlyph(std::vector<std::string> rows) {
 void TSpeedButton::SetHint(const std::string& hint) {
     Hint = hint;
     TWinControl* top = this;
-    while (top->Parent()) top = top->Parent();
+    while (top->Parent())
+        top = top->Parent();
     auto* form = dynamic_cast<TForm*>(top);
     if (!form) return;
     TOOLINFOA ti{};
@@ -41,29 +42,43 @@ namespace {
 COLORREF GlyphColour(char c, bool& draw) {
     draw = true;
     switch (c) {
-    case '#': return RGB(0, 0, 0);
-    case 'w': return RGB(255, 255, 255);
-    case 'g': return RGB(128, 128, 128);
-    case 's': return RGB(192, 192, 192);
-    case 'b': return RGB(0, 0, 128);
-    case 'B': return RGB(0, 0, 255);
-    case 'r': return RGB(128, 0, 0);
-    case 'y': return RGB(255, 255, 0);
-    case 'G': return RGB(0, 128, 0);
-    default: draw = false; return 0;
+    case '#':
+        return RGB(0, 0, 0);
+    case 'w':
+        return RGB(255, 255, 255);
+    case 'g':
+        return RGB(128, 128, 128);
+    case 's':
+        return RGB(192, 192, 192);
+    case 'b':
+        return RGB(0, 0, 128);
+    case 'B':
+        return RGB(0, 0, 255);
+    case 'r':
+        return RGB(128, 0, 0);
+    case 'y':
+        return RGB(255, 255, 0);
+    case 'G':
+        return RGB(0, 128, 0);
+    default:
+        draw = false;
+        return 0;
     }
 }
-}  // namespace
+} // namespace
 
 void TSpeedButton::Paint(HDC dc) {
     RECT r;
     GetClientRect(handle_, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    if (down_ && hot_) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-    else if (hot_) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    if (down_ && hot_)
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    else if (hot_)
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
     int rows = static_cast<int>(glyph_.size());
     int cols = 0;
-    for (const auto& row : glyph_) cols = std::max(cols, static_cast<int>(row.size()));
+    for (const auto& row : glyph_)
+        cols = std::max(cols, static_cast<int>(row.size()));
     int x0 = (r.right - cols) / 2 + (down_ && hot_ ? 1 : 0);
     int y0 = (r.bottom - rows) / 2 + (down_ && hot_ ? 1 : 0);
     for (int y = 0; y < rows; ++y)
@@ -83,7 +98,8 @@ LRESULT TSpeedButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(handle_, &ps);
         return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_MOUSEMOVE:
         if (!hot_) {
             hot_ = true;

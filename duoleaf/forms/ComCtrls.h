@@ -7,7 +7,7 @@
 #include "duoleaf/forms/Controls.h"
 
 class TStatusBar : public TWinControl {
-public:
+  public:
     // A status bar with the given number of panels, aligned to the bottom.
     TStatusBar(TComponent* owner, TWinControl* parent, int panels);
 
@@ -17,7 +17,7 @@ public:
     int PanelWidth(int i) const { return widths_.at(static_cast<size_t>(i)); }
     void SetPanelWidth(int i, int width);
 
-private:
+  private:
     void ApplyParts();
     std::vector<std::string> texts_;
     std::vector<int> widths_;

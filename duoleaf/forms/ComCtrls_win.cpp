@@ -6,10 +6,12 @@
 #include <commctrl.h>
 
 TStatusBar::TStatusBar(TComponent* owner, TWinControl* parent, int panels)
-    : TWinControl(owner, parent), texts_(static_cast<size_t>(panels)), widths_(static_cast<size_t>(panels), 50) {
-    HWND h = CreateWindowExA(0, STATUSCLASSNAMEA, "",
-                             WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, 0, 100, 20,
-                             parent->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    : TWinControl(owner, parent), texts_(static_cast<size_t>(panels)),
+      widths_(static_cast<size_t>(panels), 50) {
+    HWND h =
+        CreateWindowExA(0, STATUSCLASSNAMEA, "",
+                        WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0,
+                        0, 100, 20, parent->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     HDC dc = GetDC(h);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA tm{};
@@ -24,7 +26,8 @@ TStatusBar::TStatusBar(TComponent* owner, TWinControl* parent, int panels)
 
 void TStatusBar::SetPanelText(int i, const std::string& text) {
     texts_.at(static_cast<size_t>(i)) = text;
-    SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(texts_[i].c_str()));
+    SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(texts_[i].c_str()));
 }
 
 void TStatusBar::SetPanelWidth(int i, int width) {

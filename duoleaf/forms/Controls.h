@@ -20,7 +20,7 @@
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TWinControl : public TComponent {
-public:
+  public:
     // parent may be null only for a form.
     TWinControl(TComponent* owner, TWinControl* parent);
     ~TWinControl() override;
@@ -54,7 +54,7 @@ public:
 
     std::string Hint;
 
-protected:
+  protected:
     // Called by derived constructors once the window exists.
     void AttachHandle(HWND h);
     // Our own window class; its procedure calls WndProc.
@@ -68,7 +68,7 @@ protected:
     TWinControl* parent_;
     TBounds bounds_;
 
-private:
+  private:
     void ChildChanged(TWinControl* child);
     void AnchorChildren();
 

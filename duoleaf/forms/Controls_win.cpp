@@ -5,7 +5,8 @@
 
 #include "duoleaf/forms/Dialogs.h"
 
-TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
+TWinControl::TWinControl(TComponent* owner, TWinControl* parent)
+    : TComponent(owner), parent_(parent) {
     if (parent_) parent_->children_.push_back(this);
 }
 
@@ -14,7 +15,8 @@ TWinControl::~TWinControl() {
         auto& c = parent_->children_;
         c.erase(std::remove(c.begin(), c.end(), this), c.end());
     }
-    for (TWinControl* child : children_) child->parent_ = nullptr;
+    for (TWinControl* child : children_)
+        child->parent_ = nullptr;
     if (handle_) {
         SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -67,7 +69,8 @@ void TWinControl::SyncBounds() {
     if (!handle_) return;
     RECT r;
     GetWindowRect(handle_, &r);
-    if (parent_ && parent_->handle_) MapWindowPoints(HWND_DESKTOP, parent_->handle_, reinterpret_cast<POINT*>(&r), 2);
+    if (parent_ && parent_->handle_)
+        MapWindowPoints(HWND_DESKTOP, parent_->handle_, reinterpret_cast<POINT*>(&r), 2);
     bounds_ = {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
@@ -118,7 +121,8 @@ void TWinControl::AnchorChildren() {
             int left = cw - c->rightGap_ - c->Width();
             if (left != c->Left()) {
                 c->bounds_.Left = left;
-                if (c->handle_) MoveWindow(c->handle_, left, c->Top(), c->Width(), c->Height(), TRUE);
+                if (c->handle_)
+                    MoveWindow(c->handle_, left, c->Top(), c->Width(), c->Height(), TRUE);
             }
         }
 }

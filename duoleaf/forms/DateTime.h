@@ -8,7 +8,7 @@
 #include <string>
 
 struct TDateTimeParts {
-    int Year = 0, Month = 1, Day = 1;  // Month 1..12
+    int Year = 0, Month = 1, Day = 1; // Month 1..12
     int Hour = 0, Minute = 0, Second = 0;
 };
 
@@ -27,7 +27,8 @@ TFormatSettings DefaultFormatSettings();
 // '/' the date separator, "..." or '...' literal text; any other character
 // is copied. A count of letters beyond the longest form repeats the token
 // (ddd is dd then d).
-std::string FormatDateTime(const std::string& format, const TDateTimeParts& t, const TFormatSettings& fs);
+std::string FormatDateTime(const std::string& format, const TDateTimeParts& t,
+                           const TFormatSettings& fs);
 
 // The current local time and the user's locale settings (Win32).
 TDateTimeParts Now();

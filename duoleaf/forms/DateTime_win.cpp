@@ -22,7 +22,7 @@ std::string LocaleText(LCTYPE what, const std::string& fallback) {
     int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, what, buf, sizeof buf);
     return n > 1 ? std::string(buf, static_cast<size_t>(n - 1)) : fallback;
 }
-}  // namespace
+} // namespace
 
 TFormatSettings SystemFormatSettings() {
     TFormatSettings fs = DefaultFormatSettings();

@@ -19,11 +19,13 @@ HWND OwnerWindow() {
     return h && IsWindowVisible(h) ? h : nullptr;
 }
 
-std::string Title() { return Application ? Application->Title : std::string(); }
+std::string Title() {
+    return Application ? Application->Title : std::string();
+}
 
 // Dialog templates are sequences of WORDs, DWORD aligned per item.
 class TemplateWriter {
-public:
+  public:
     void Word(WORD w) { data_.push_back(w); }
     void DWord(DWORD d) {
         Word(LOWORD(d));
@@ -33,12 +35,14 @@ public:
         int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
         std::vector<wchar_t> w(static_cast<size_t>(n));
         MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-        for (wchar_t c : w) Word(static_cast<WORD>(c));
+        for (wchar_t c : w)
+            Word(static_cast<WORD>(c));
     }
     void Align() {
         if (data_.size() % 2) Word(0);
     }
-    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls, const std::string& text) {
+    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
+              const std::string& text) {
         Align();
         DWord(style | WS_CHILD | WS_VISIBLE);
         DWord(0);
@@ -54,7 +58,7 @@ public:
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(data_.data()); }
 
-private:
+  private:
     std::vector<WORD> data_;
 };
 
@@ -94,9 +98,11 @@ INT_PTR CALLBACK InputProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
-void ShowMessage(const std::string& text) { MessageBoxA(OwnerWindow(), text.c_str(), Title().c_str(), MB_OK); }
+void ShowMessage(const std::string& text) {
+    MessageBoxA(OwnerWindow(), text.c_str(), Title().c_str(), MB_OK);
+}
 
 void ShowErrorBox(const std::string& text) {
     MessageBoxA(OwnerWindow(), text.c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
@@ -106,13 +112,13 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     TemplateWriter t;
     t.DWord(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     t.DWord(0);
-    t.Word(4);  // items
+    t.Word(4); // items
     t.Word(0);
     t.Word(0);
     t.Word(180);
     t.Word(63);
-    t.Word(0);  // no menu
-    t.Word(0);  // default class
+    t.Word(0); // no menu
+    t.Word(0); // default class
     t.Text(caption);
     t.Word(8);
     t.Text("MS Shell Dlg");
@@ -122,14 +128,15 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     t.Item(BS_PUSHBUTTON | WS_TABSTOP, 122, 42, 50, 14, IDCANCEL, 0x0080, "Cancel");
     std::string edited = value;
     InputState st{&edited};
-    INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.Get(), OwnerWindow(), InputProc,
-                                        reinterpret_cast<LPARAM>(&st));
+    INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.Get(), OwnerWindow(),
+                                        InputProc, reinterpret_cast<LPARAM>(&st));
     if (r != IDOK) return false;
     value = edited;
     return true;
 }
 
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def) {
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& def) {
     std::string v = def;
     return InputQuery(caption, prompt, v) ? v : def;
 }

@@ -4,6 +4,6 @@
 #include "duoleaf/forms/Controls.h"
 
 class TPanel : public TWinControl {
-public:
+  public:
     TPanel(TComponent* owner, TWinControl* parent);
 };

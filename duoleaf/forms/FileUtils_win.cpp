@@ -10,7 +10,9 @@ bool DiskFileExists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteDiskFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteDiskFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
 
 std::string ParamStr0() {
     char buf[MAX_PATH * 4];
@@ -19,6 +21,7 @@ std::string ParamStr0() {
 }
 
 bool ShellOpen(const std::string& target, bool minimized) {
-    HINSTANCE r = ShellExecuteA(nullptr, "open", target.c_str(), "", "", minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    HINSTANCE r = ShellExecuteA(nullptr, "open", target.c_str(), "", "",
+                                minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(r) > 32;
 }

@@ -25,7 +25,7 @@ class TPopupMenu;
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 class TForm : public TWinControl {
-public:
+  public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
@@ -63,10 +63,10 @@ public:
     void DoCreate();
     void DoDestroy();
 
-protected:
+  protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
-private:
+  private:
     TMainMenu* menu_ = nullptr;
     TWindowState pendingState_ = wsNormal;
     HWND hints_ = nullptr;
@@ -76,7 +76,7 @@ private:
 };
 
 class TApplication : public TComponent {
-public:
+  public:
     TApplication();
     ~TApplication() override;
 
@@ -85,8 +85,7 @@ public:
 
     // Creates a form of type T (constructed with the application as owner),
     // makes the first one the main form and runs its OnCreate.
-    template <class T, class... Args>
-    T* CreateForm(Args&&... args) {
+    template <class T, class... Args> T* CreateForm(Args&&... args) {
         auto form = std::make_unique<T>(this, std::forward<Args>(args)...);
         T* f = form.get();
         forms_.push_back(std::move(form));
@@ -109,7 +108,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
     std::string Title;
 
-private:
+  private:
     bool HandleMessage(MSG& m);
 
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -10,8 +10,9 @@ TApplication* Application = nullptr;
 // --- TForm ---
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
-    HWND h = CreateWindowExA(0, ControlClassName(), "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                             CW_USEDEFAULT, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    HWND h = CreateWindowExA(0, ControlClassName(), "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                             CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), this);
     AttachHandle(h);
 }
 
@@ -25,13 +26,16 @@ std::string TForm::Caption() const {
     return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-void TForm::SetCaption(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
+void TForm::SetCaption(const std::string& text) {
+    SetWindowTextA(handle_, text.c_str());
+}
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     GetWindowPlacement(handle_, &wp);
-    if (wp.showCmd == SW_SHOWMAXIMIZED || wp.showCmd == SW_SHOWMINIMIZED || IsZoomed(handle_) || IsIconic(handle_)) {
+    if (wp.showCmd == SW_SHOWMAXIMIZED || wp.showCmd == SW_SHOWMINIMIZED || IsZoomed(handle_) ||
+        IsIconic(handle_)) {
         wp.rcNormalPosition = {left, top, left + width, top + height};
         SetWindowPlacement(handle_, &wp);
     } else {
@@ -48,13 +52,17 @@ TWindowState TForm::WindowState() const {
 void TForm::SetWindowState(TWindowState s) {
     pendingState_ = s;
     if (shown_)
-        ShowWindow(handle_, s == wsMaximized ? SW_MAXIMIZE : s == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+        ShowWindow(handle_, s == wsMaximized   ? SW_MAXIMIZE
+                            : s == wsMinimized ? SW_MINIMIZE
+                                               : SW_RESTORE);
 }
 
 void TForm::SetMenu(TMainMenu* menu) {
     menu_ = menu;
-    if (menu) menu->AttachTo(handle_);
-    else ::SetMenu(handle_, nullptr);
+    if (menu)
+        menu->AttachTo(handle_);
+    else
+        ::SetMenu(handle_, nullptr);
 }
 
 void TForm::Show() {
@@ -65,8 +73,10 @@ void TForm::Show() {
 }
 
 void TForm::SetVisible(bool v) {
-    if (v) Show();
-    else ShowWindow(handle_, SW_HIDE);
+    if (v)
+        Show();
+    else
+        ShowWindow(handle_, SW_HIDE);
 }
 
 void TForm::Close() {
@@ -81,12 +91,15 @@ bool TForm::IsShortCut(TShortCut sc) {
     return true;
 }
 
-void TForm::SetPopupMenu(TWinControl* control, TPopupMenu* menu) { popups_.emplace_back(control, menu); }
+void TForm::SetPopupMenu(TWinControl* control, TPopupMenu* menu) {
+    popups_.emplace_back(control, menu);
+}
 
 HWND TForm::HintWindow() {
     if (!hints_) {
-        hints_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+        hints_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
     }
     return hints_;
@@ -154,7 +167,9 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // --- TApplication ---
 
-TApplication::TApplication() : TComponent(nullptr) { Application = this; }
+TApplication::TApplication() : TComponent(nullptr) {
+    Application = this;
+}
 
 TApplication::~TApplication() {
     DestroyForms();
@@ -162,7 +177,8 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc,
+                             ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
 }
 
@@ -195,7 +211,8 @@ bool TApplication::HandleMessage(MSG& m) {
 
 void TApplication::ProcessMessages() {
     MSG m;
-    while (!terminated_ && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) HandleMessage(m);
+    while (!terminated_ && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        HandleMessage(m);
 }
 
 void TApplication::Run() {
@@ -217,7 +234,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::DestroyForms() {
-    for (auto& f : forms_) f->DoDestroy();
-    while (!forms_.empty()) forms_.pop_back();
+    for (auto& f : forms_)
+        f->DoDestroy();
+    while (!forms_.empty())
+        forms_.pop_back();
     mainForm_ = nullptr;
 }

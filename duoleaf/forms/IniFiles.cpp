@@ -10,12 +10,16 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        --b;
     return s.substr(a, b - a);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return LowerCaseAscii(Trim(a)) == LowerCaseAscii(Trim(b)); }
+bool SameName(const std::string& a, const std::string& b) {
+    return LowerCaseAscii(Trim(a)) == LowerCaseAscii(Trim(b));
+}
 
 std::vector<std::string> ReadLines(const std::string& fileName) {
     std::vector<std::string> lines;
@@ -24,7 +28,8 @@ std::vector<std::string> ReadLines(const std::string& fileName) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
     std::fclose(f);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -60,8 +65,8 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
 // Line index of the key inside the section, or -1; sectionLine receives
 // the header's index (-1 when the section is missing) and sectionEnd the
 // index after the section's last line.
-int FindKey(const std::vector<std::string>& lines, const std::string& section, const std::string& key,
-            int& sectionLine, int& sectionEnd) {
+int FindKey(const std::vector<std::string>& lines, const std::string& section,
+            const std::string& key, int& sectionLine, int& sectionEnd) {
     sectionLine = -1;
     sectionEnd = -1;
     bool inside = false;
@@ -82,16 +87,18 @@ int FindKey(const std::vector<std::string>& lines, const std::string& section, c
     return -1;
 }
 
-}  // namespace
+} // namespace
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
     auto lines = ReadLines(fileName_);
     int sl, se;
     int i = FindKey(lines, section, key, sl, se);
     if (i < 0) return def;
     std::string k, v;
     KeyValue(lines[i], k, v);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     if (v.size() > MaxValueLength) v.resize(MaxValueLength);
     return v;
 }
@@ -111,7 +118,8 @@ bool TIniFile::SectionExists(const std::string& section) const {
     return sl >= 0;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
     auto lines = ReadLines(fileName_);
     int sl, se;
     int i = FindKey(lines, section, key, sl, se);
@@ -122,7 +130,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         // After the section's last non-blank line, so a blank line that
         // separates it from the next section stays where it is.
         int at = se;
-        while (at > sl + 1 && Trim(lines[at - 1]).empty()) --at;
+        while (at > sl + 1 && Trim(lines[at - 1]).empty())
+            --at;
         lines.insert(lines.begin() + at, entry);
     } else {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(std::string());
@@ -130,7 +139,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         lines.push_back(entry);
     }
     std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
+    for (const auto& l : lines)
+        text += l + "\r\n";
     std::FILE* f = std::fopen(fileName_.c_str(), "wb");
     bool ok = f != nullptr;
     if (ok) {

@@ -11,12 +11,13 @@
 #include <string>
 
 class TIniFile {
-public:
+  public:
     explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
     const std::string& FileName() const { return fileName_; }
 
     // The value, or def when the file, the section or the key is missing.
-    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
     // Decimal, or hexadecimal written 0x1F or $1F; def when missing or
     // not such a number.
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
@@ -35,6 +36,6 @@ public:
 
     static constexpr size_t MaxValueLength = 2047;
 
-private:
+  private:
     std::string fileName_;
 };

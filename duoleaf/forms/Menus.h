@@ -18,11 +18,11 @@
 #include "duoleaf/forms/ShortCuts.h"
 
 class TMenuItem : public TComponent {
-public:
+  public:
     explicit TMenuItem(TComponent* owner);
     ~TMenuItem() override;
 
-    std::string Caption;  // "-" makes a separator
+    std::string Caption; // "-" makes a separator
     TShortCut ShortCut = scNone;
     TNotifyEvent OnClick;
 
@@ -47,7 +47,7 @@ public:
     void AppendTo(HMENU menu, HMENU root);
     void ForgetRoot();
 
-private:
+  private:
     std::vector<std::unique_ptr<TMenuItem>> items_;
     UINT command_;
     bool checked_ = false;
@@ -55,22 +55,22 @@ private:
 };
 
 class TMainMenu : public TComponent {
-public:
+  public:
     explicit TMainMenu(TComponent* owner) : TComponent(owner), Items(this) {}
     ~TMainMenu() override;
-    TMenuItem Items;  // its children are the menu bar's menus
+    TMenuItem Items; // its children are the menu bar's menus
     // The menu bar, built on first use; owned by this object.
     HMENU Handle();
     // Makes the menu bar the window's (TForm::SetMenu calls this).
     void AttachTo(HWND form);
 
-private:
+  private:
     HMENU handle_ = nullptr;
     HWND attachedTo_ = nullptr;
 };
 
 class TPopupMenu : public TComponent {
-public:
+  public:
     explicit TPopupMenu(TComponent* owner) : TComponent(owner), Items(this) {}
     TMenuItem Items;
     // Shows the menu at a screen point and runs the chosen item's click.

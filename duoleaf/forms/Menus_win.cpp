@@ -8,7 +8,7 @@ UINT NextCommand() {
     static UINT next = 100;
     return next++;
 }
-}  // namespace
+} // namespace
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(NextCommand()) {}
 
@@ -50,22 +50,26 @@ void TMenuItem::AppendTo(HMENU menu, HMENU root) {
         } else if (i->Count() > 0) {
             HMENU sub = CreatePopupMenu();
             i->AppendTo(sub, root);
-            AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), i->Caption.c_str());
+            AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub),
+                        i->Caption.c_str());
         } else {
             std::string text = MenuItemText(i->Caption, i->ShortCut);
-            AppendMenuA(menu, MF_STRING | (i->checked_ ? MF_CHECKED : 0), i->command_, text.c_str());
+            AppendMenuA(menu, MF_STRING | (i->checked_ ? MF_CHECKED : 0), i->command_,
+                        text.c_str());
         }
     }
 }
 
 void TMenuItem::ForgetRoot() {
     root_ = nullptr;
-    for (auto& i : items_) i->ForgetRoot();
+    for (auto& i : items_)
+        i->ForgetRoot();
 }
 
 TMainMenu::~TMainMenu() {
     if (!handle_) return;
-    if (attachedTo_ && IsWindow(attachedTo_) && GetMenu(attachedTo_) == handle_) SetMenu(attachedTo_, nullptr);
+    if (attachedTo_ && IsWindow(attachedTo_) && GetMenu(attachedTo_) == handle_)
+        SetMenu(attachedTo_, nullptr);
     Items.ForgetRoot();
     DestroyMenu(handle_);
 }

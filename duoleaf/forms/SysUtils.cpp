@@ -8,11 +8,15 @@ size_t NamePartStart(const std::string& path) {
     size_t p = path.find_last_of("\\:");
     return p == std::string::npos ? 0 : p + 1;
 }
-}  // namespace
+} // namespace
 
-std::string ExtractFileName(const std::string& path) { return path.substr(NamePartStart(path)); }
+std::string ExtractFileName(const std::string& path) {
+    return path.substr(NamePartStart(path));
+}
 
-std::string ExtractFilePath(const std::string& path) { return path.substr(0, NamePartStart(path)); }
+std::string ExtractFilePath(const std::string& path) {
+    return path.substr(0, NamePartStart(path));
+}
 
 std::string ExtractFileExt(const std::string& path) {
     size_t start = NamePartStart(path);
@@ -42,13 +46,17 @@ std::string UpperCaseAscii(const std::string& s) {
     return r;
 }
 
-std::string IntToStr(long long v) { return std::to_string(v); }
+std::string IntToStr(long long v) {
+    return std::to_string(v);
+}
 
 std::optional<int> TryStrToInt(const std::string& s) {
     size_t i = 0, n = s.size();
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (i < n && blank(s[i])) ++i;
-    while (n > i && blank(s[n - 1])) --n;
+    while (i < n && blank(s[i]))
+        ++i;
+    while (n > i && blank(s[n - 1]))
+        --n;
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     int base = 10;
@@ -64,10 +72,14 @@ std::optional<int> TryStrToInt(const std::string& s) {
     for (; i < n; ++i) {
         char c = s[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
         v = v * base + d;
         // Hexadecimal may spell a negative number by its bit pattern
         // (0xFFFFFFFF is -1), decimal may not leave the signed range.

@@ -14,7 +14,7 @@
 // The exception type our layer raises for user-visible failures; its
 // message is shown as it is in the error box.
 class Exception : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -12,25 +12,26 @@
 #include <vector>
 
 struct TBookFile {
-    std::string StoredName;  // the path as the building machine had it
+    std::string StoredName; // the path as the building machine had it
     std::string Data;
-    bool Stored = false;  // blocks kept as they are instead of zlib streams
+    bool Stored = false; // blocks kept as they are instead of zlib streams
 };
 
 class TBookWriter {
-public:
+  public:
     static std::string Archive(const std::vector<TBookFile>& files) {
         std::string a;
         Int(a, 4);
         a += "DUOL";
         int32_t total = 0;
-        for (const auto& f : files) total += static_cast<int32_t>(f.Data.size());
+        for (const auto& f : files)
+            total += static_cast<int32_t>(f.Data.size());
         Int(a, total);
         Int(a, static_cast<int32_t>(files.size()));
         for (const auto& f : files) {
             Int(a, static_cast<int32_t>(f.StoredName.size()));
             a += f.StoredName;
-            Int(a, 0x5A8C6000);  // a DOS time, unused
+            Int(a, 0x5A8C6000); // a DOS time, unused
             a.append("EC2\0", 4);
             for (size_t at = 0; at < f.Data.size(); at += 16384) {
                 std::string piece = f.Data.substr(at, 16384);
@@ -41,7 +42,8 @@ public:
                 }
                 uLongf n = compressBound(static_cast<uLong>(piece.size()));
                 std::string z(n, '\0');
-                compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(piece.data()),
+                compress2(reinterpret_cast<Bytef*>(z.data()), &n,
+                          reinterpret_cast<const Bytef*>(piece.data()),
                           static_cast<uLong>(piece.size()), 6);
                 z.resize(n);
                 Int(a, static_cast<int32_t>(z.size()));
@@ -66,9 +68,10 @@ public:
         std::ofstream(path, std::ios::binary) << exe;
     }
 
-private:
+  private:
     static void Int(std::string& s, int32_t v) {
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
     }
 };
 

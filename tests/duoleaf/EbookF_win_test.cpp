@@ -13,11 +13,13 @@
 
 namespace {
 
-const std::string kPic = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xfe\x08", 21) +
-                         "comments" + std::string("\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 18);
-const std::string kMap = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00"
-                                     "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                                     35);
+const std::string kPic =
+    std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xfe\x08", 21) +
+    "comments" + std::string("\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 18);
+const std::string kMap =
+    std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00"
+                "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                35);
 
 std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -25,7 +27,8 @@ std::string Page(const std::string& title, const std::string& body) {
 
 std::vector<TBookFile> FivePages() {
     std::string filler;
-    for (int i = 0; i < 80; ++i) filler += "<p>line " + std::to_string(i) + "</p>";
+    for (int i = 0; i < 80; ++i)
+        filler += "<p>line " + std::to_string(i) + "</p>";
     std::string big = Page("P2", "two " + std::string(30000, 'x'));
     return {
         {"c:\\build\\SAMPLE.REA",
@@ -33,11 +36,13 @@ std::vector<TBookFile> FivePages() {
          "c:\\build\\book\\chapter.html\r\nc:\\build\\pics\\map.gif\r\nc:\\build\\book\\end.txt\r\n"
          "c:\\build\\book\\bookend.htm\r\nc:\\build\\pics\\pic.gif\r\n"},
         {"c:\\build\\book\\P1.HTM",
-         Page("P1", "Owner [<!--#owner-->] page [<!--#page-->] of [<!--#pages-->] caps [<!--#OWNER-->] "
-                    "other [<!--#nothing a=\"b\"-->] <p><a href=\"target.htm#deep\">go deep</a></p>" +
-                        filler + "<p><a name=\"sec\">section</a></p>")},
+         Page("P1",
+              "Owner [<!--#owner-->] page [<!--#page-->] of [<!--#pages-->] caps [<!--#OWNER-->] "
+              "other [<!--#nothing a=\"b\"-->] <p><a href=\"target.htm#deep\">go deep</a></p>" +
+                  filler + "<p><a name=\"sec\">section</a></p>")},
         {"c:\\build\\book\\p2.htm", big},
-        {"c:\\build\\book\\chapter.html", Page("P3", "three <img src=\"c:\\build\\pics\\pic.gif\"> right [<!--#page-->]"), true},
+        {"c:\\build\\book\\chapter.html",
+         Page("P3", "three <img src=\"c:\\build\\pics\\pic.gif\"> right [<!--#page-->]"), true},
         {"c:\\build\\pics\\map.gif", kMap},
         {"c:\\build\\book\\end.txt", "plain text end"},
         {"c:\\build\\pics\\pic.gif", kPic},
@@ -77,7 +82,9 @@ struct TRun {
             return true;
         };
     }
-    std::string Spread() const { return std::to_string(form->LeftPage) + "," + std::to_string(form->RightPage); }
+    std::string Spread() const {
+        return std::to_string(form->LeftPage) + "," + std::to_string(form->RightPage);
+    }
     std::string Status(int i) const { return form->StatusBar1->PanelText(i); }
 };
 
@@ -90,7 +97,7 @@ std::string NewBook(const char* name, const std::vector<TBookFile>& files) {
     return dir + "Sample.exe";
 }
 
-}  // namespace
+} // namespace
 
 TEST(EbookFWin, StartsWithFirstSpreadAndNamesFromExecutable) {
     TRun run(NewBook("start", FivePages()));
@@ -106,7 +113,8 @@ TEST(EbookFWin, StartsWithFirstSpreadAndNamesFromExecutable) {
     EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
     EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
     EXPECT_EQ(f.LViewer->DefBackground, 0xFAFFFFu);
-    EXPECT_NE(Text(*f.LViewer).find("Owner [Quen Haldor] page [1] of [5] caps [] other []"), std::string::npos)
+    EXPECT_NE(Text(*f.LViewer).find("Owner [Quen Haldor] page [1] of [5] caps [] other []"),
+              std::string::npos)
         << Text(*f.LViewer).substr(0, 200);
     EXPECT_EQ(f.Left(), 192);
     EXPECT_EQ(f.Top(), 121);
@@ -132,7 +140,8 @@ TEST(EbookFWin, PagesThroughBothModes) {
         {[&] { f.btnprevClick(nullptr); }, "2,3", "page 2 - p2", "page 3 - chapter"},
         {[&] { f.btnlastClick(nullptr); }, "4,5", "page 4 - map", "page 5 - end"},
         {[&] { f.First1->Click(); }, "1,2", "page 1 - p1", "page 2 - p2"},
-        {[&] { f.SinglePage1Click(nullptr); }, "1,-1", "page 1 - p1", "page 2 - p2"},  // right panel kept
+        {[&] { f.SinglePage1Click(nullptr); }, "1,-1", "page 1 - p1",
+         "page 2 - p2"}, // right panel kept
         {[&] { f.btnprevClick(nullptr); }, "1,-1", "page 1 - p1", "page 2 - p2"},
         {[&] { f.btnlastClick(nullptr); }, "5,-1", "page 5 - end", "page 2 - p2"},
         {[&] { f.btnfwdClick(nullptr); }, "5,-1", "page 5 - end", "page 2 - p2"},
@@ -151,14 +160,15 @@ TEST(EbookFWin, PagesThroughBothModes) {
     // map.gif; the shared stream holds exactly the last picture.
     f.btnprevClick(nullptr);
     EXPECT_EQ(run.Spread(), "2,3");
-    EXPECT_NE(Text(*f.RViewer).find("right [3]"), std::string::npos);  // "page" of the right viewer
+    EXPECT_NE(Text(*f.RViewer).find("right [3]"), std::string::npos); // "page" of the right viewer
     f.btnfwdClick(nullptr);
     EXPECT_EQ(run.Spread(), "4,5");
     f.btnprevClick(nullptr);
     f.btnprevClick(nullptr);
     f.btnfwdClick(nullptr);
     EXPECT_EQ(run.Spread(), "3,4");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()), kMap);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()),
+              kMap);
     EXPECT_NE(Text(*f.LViewer).find("right [3]"), std::string::npos);
 
     // Single-page mode hides the right viewer and gives the left one all.
@@ -195,16 +205,21 @@ TEST(EbookFWin, KeysReachTheMenuShortcuts) {
 TEST(EbookFWin, GotoPageAnswers) {
     TRun run(NewBook("goto", FivePages()));
     TEbookF& f = *run.form;
-    TDialogDriver driver({{IDOK, true, "abc"}, {IDOK, false, ""},
-                          {IDOK, true, "0"},   {IDOK, false, ""},
-                          {IDOK, true, "6"},   {IDOK, false, ""},
-                          {IDOK, true, "3"},   {IDCANCEL, true, "2"},
+    TDialogDriver driver({{IDOK, true, "abc"},
+                          {IDOK, false, ""},
+                          {IDOK, true, "0"},
+                          {IDOK, false, ""},
+                          {IDOK, true, "6"},
+                          {IDOK, false, ""},
+                          {IDOK, true, "3"},
+                          {IDCANCEL, true, "2"},
                           {IDOK, true, "5"}});
-    for (int i = 0; i < 3; ++i) f.page1Click(nullptr);
+    for (int i = 0; i < 3; ++i)
+        f.page1Click(nullptr);
     EXPECT_EQ(run.Spread(), "1,2");
     f.page1Click(nullptr);
     EXPECT_EQ(run.Spread(), "3,4");
-    f.page1Click(nullptr);  // cancelled
+    f.page1Click(nullptr); // cancelled
     EXPECT_EQ(run.Spread(), "3,4");
     f.page1Click(nullptr);
     EXPECT_EQ(run.Spread(), "4,5");
@@ -249,19 +264,19 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
         run.app.DestroyForms();
     }
     EXPECT_EQ(file.ReadString("EbookF", "State", "?"), "1");
-    EXPECT_EQ(file.ReadString("EbookF", "Left", "?"), "50");  // kept from before
+    EXPECT_EQ(file.ReadString("EbookF", "Left", "?"), "50"); // kept from before
     EXPECT_EQ(file.ReadString("Settings", "PageMode", "?"), "1");
     EXPECT_EQ(file.ReadString("Settings", "BookOwner", "?"), "Ann Reader");
     {
         TRun run(exe);
         EXPECT_EQ(run.form->WindowState(), wsMaximized);
-        EXPECT_EQ(run.form->Left(), 50);  // where it goes when restored
+        EXPECT_EQ(run.form->Left(), 50); // where it goes when restored
         EXPECT_EQ(run.form->Width(), 700);
         EXPECT_TRUE(run.form->SinglePageMode);
         EXPECT_TRUE(run.form->SinglePage1->Checked());
         EXPECT_EQ(run.Spread(), "1,-1");
         EXPECT_NE(Text(*run.form->LViewer).find("Owner [Ann Reader]"), std::string::npos);
-        run.form->OwnerName.clear();  // confirmed empty: "owner" inserts nothing
+        run.form->OwnerName.clear(); // confirmed empty: "owner" inserts nothing
         run.form->btnfwdClick(nullptr);
         run.form->btnprevClick(nullptr);
         EXPECT_NE(Text(*run.form->LViewer).find("Owner [] page [1]"), std::string::npos);
@@ -318,8 +333,9 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
 
     // Web and mail links go to the shell as they are; a secure web address
     // is no web link and is not in the book; missing pages change nothing.
-    for (const char* src : {"http://www.example.org/", "HTTP://EXAMPLE.ORG/A", "mailto:ann@example.org",
-                            "https://www.example.org/", "missing.htm", "c:\\other\\..\\nothing.htm#x"}) {
+    for (const char* src :
+         {"http://www.example.org/", "HTTP://EXAMPLE.ORG/A", "mailto:ann@example.org",
+          "https://www.example.org/", "missing.htm", "c:\\other\\..\\nothing.htm#x"}) {
         handled = false;
         f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
         EXPECT_TRUE(handled) << src;
@@ -352,7 +368,8 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
 
     // A link to a picture shows the picture, not its bytes as text.
     f.RviewerHotSpotClick(f.RViewer.get(), "pics\\map.gif", handled);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()), kMap);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()),
+              kMap);
     EXPECT_EQ(Text(*f.RViewer).find("GIF"), std::string::npos);
     EXPECT_EQ(run.Status(1), "page 2 - p2");
 
@@ -374,7 +391,7 @@ TEST(EbookFWin, UnwritableSettingsAreReportedAndExitGoesOn) {
     std::string exe = NewBook("readonly", FivePages());
     std::string folder = ExtractFilePath(exe);
     std::string ini = ChangeFileExt(exe, ".ini");
-    CreateDirectoryA(ini.c_str(), nullptr);  // a folder where the file should be
+    CreateDirectoryA(ini.c_str(), nullptr); // a folder where the file should be
     std::ofstream(folder + "tmpsound.mp3") << "old";
     {
         TRun run(exe);
@@ -418,7 +435,7 @@ TEST(EbookFWin, CopyAboutAndPopupMenus) {
         EmptyClipboard();
         CloseClipboard();
     }
-    f.Copy2Click(nullptr);  // nothing selected: nothing copied
+    f.Copy2Click(nullptr); // nothing selected: nothing copied
     EXPECT_EQ(clipboard(), "");
     f.RViewer->SelectAll();
     f.Copy2->Click();
@@ -500,11 +517,12 @@ TEST(EbookFWin, ComponentsAsLaidOut) {
         EXPECT_EQ(v->HistoryMaxCount, 0);
         EXPECT_EQ(v->DefFontName, "Times New Roman");
         EXPECT_EQ(v->DefPreFontName, "Courier New");
-        EXPECT_EQ(v->DefOverLinkColor, 0x0000FFu);  // red
+        EXPECT_EQ(v->DefOverLinkColor, 0x0000FFu); // red
         EXPECT_FALSE(v->NoSelect);
         EXPECT_EQ(v->CharSet, htDefaultCharSet);
         EXPECT_EQ(v->htOptions, htOverLinksActive | htNoLinkUnderline);
-        for (double m : {v->PrintMarginLeft, v->PrintMarginRight, v->PrintMarginTop, v->PrintMarginBottom})
+        for (double m :
+             {v->PrintMarginLeft, v->PrintMarginRight, v->PrintMarginTop, v->PrintMarginBottom})
             EXPECT_EQ(m, 2);
     }
     EXPECT_EQ(f.MainMenu1.Items.Count(), 3);
@@ -540,7 +558,7 @@ TEST(EbookFWin, ClickOnALinkFollowsIt) {
 TEST(EbookFWin, SoundFileThatCannotBeWrittenIsReported) {
     std::string exe = NewBook("soundlock", FivePages());
     std::string temp = ExtractFilePath(exe) + "tmpsound.MID";
-    CreateDirectoryA(temp.c_str(), nullptr);  // nothing can be written there
+    CreateDirectoryA(temp.c_str(), nullptr); // nothing can be written there
     {
         TRun run(exe);
         TDialogDriver driver({TDialogAnswer{IDOK, false, ""}});
@@ -548,8 +566,9 @@ TEST(EbookFWin, SoundFileThatCannotBeWrittenIsReported) {
         run.form->LviewerHotSpotClick(run.form->LViewer.get(), "tune.mid", handled);
         ASSERT_EQ(driver.Seen.size(), 1u);
         ASSERT_EQ(driver.Seen[0].Texts.size(), 1u);
-        EXPECT_NE(driver.Seen[0].Texts[0].find("tmpsound.MID"), std::string::npos) << driver.Seen[0].Texts[0];
-        EXPECT_TRUE(run.shell.empty());  // nothing is played
+        EXPECT_NE(driver.Seen[0].Texts[0].find("tmpsound.MID"), std::string::npos)
+            << driver.Seen[0].Texts[0];
+        EXPECT_TRUE(run.shell.empty()); // nothing is played
     }
     RemoveDirectoryA(temp.c_str());
 }

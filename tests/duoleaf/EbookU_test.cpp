@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::string Show(TSpread s) { return std::to_string(s.LeftPage) + "," + std::to_string(s.RightPage); }
-}  // namespace
+std::string Show(TSpread s) {
+    return std::to_string(s.LeftPage) + "," + std::to_string(s.RightPage);
+}
+} // namespace
 
 TEST(EbookU, FindPageRange) {
     struct Case {
@@ -15,15 +17,20 @@ TEST(EbookU, FindPageRange) {
         bool empty;
     } cases[] = {
         // The building tool's layout: markers, pages, then other files.
-        {{"c:\\b\\bookbegin.htm", "c:\\b\\p1.htm", "c:\\b\\p2.htm", "c:\\b\\p3.htm", "c:\\b\\bookend.htm",
-          "c:\\b\\pic.gif"},
-         1, 3, false},
-        {{"p1.htm", "p2.htm", "bookend.htm"}, 0, 1, false},         // no begin marker
-        {{"bookbegin.htm", "p1.htm", "p2.htm", "p3.htm"}, 1, 3, false},  // no end marker
-        {{"BookBegin.htm", "p1.htm", "BOOKEND.HTM"}, 0, 2, false},  // other case: not markers
-        {{"bookbegin.htm", "only.htm", "bookend.htm"}, 1, 1, true},  // one page is empty
+        {{"c:\\b\\bookbegin.htm", "c:\\b\\p1.htm", "c:\\b\\p2.htm", "c:\\b\\p3.htm",
+          "c:\\b\\bookend.htm", "c:\\b\\pic.gif"},
+         1,
+         3,
+         false},
+        {{"p1.htm", "p2.htm", "bookend.htm"}, 0, 1, false},             // no begin marker
+        {{"bookbegin.htm", "p1.htm", "p2.htm", "p3.htm"}, 1, 3, false}, // no end marker
+        {{"BookBegin.htm", "p1.htm", "BOOKEND.HTM"}, 0, 2, false},      // other case: not markers
+        {{"bookbegin.htm", "only.htm", "bookend.htm"}, 1, 1, true},     // one page is empty
         {{"bookend.htm", "p1.htm", "p2.htm", "bookbegin.htm"}, 4, -1, true},
-        {{"x:bookbegin.htm", "d\\p1.htm", "d:p2.htm", "x/bookend.htm"}, 1, 3, false},  // '/' is no separator
+        {{"x:bookbegin.htm", "d\\p1.htm", "d:p2.htm", "x/bookend.htm"},
+         1,
+         3,
+         false}, // '/' is no separator
         {{}, 0, -1, true},
     };
     for (const auto& c : cases) {
@@ -46,16 +53,28 @@ TEST(EbookU, TwoPageCommands) {
         std::vector<Step> steps;
     } cases[] = {
         {five,
-         {{pcFirst, "1,2"}, {pcNext, "3,4"}, {pcNext, "4,5"}, {pcNext, "4,5"}, {pcPrevious, "2,3"},
-          {pcPrevious, "1,2"}, {pcPrevious, "1,2"}, {pcLast, "4,5"}}},
-        {four, {{pcFirst, "1,2"}, {pcNext, "3,4"}, {pcNext, "3,4"}, {pcPrevious, "1,2"}, {pcLast, "3,4"}}},
+         {{pcFirst, "1,2"},
+          {pcNext, "3,4"},
+          {pcNext, "4,5"},
+          {pcNext, "4,5"},
+          {pcPrevious, "2,3"},
+          {pcPrevious, "1,2"},
+          {pcPrevious, "1,2"},
+          {pcLast, "4,5"}}},
+        {four,
+         {{pcFirst, "1,2"},
+          {pcNext, "3,4"},
+          {pcNext, "3,4"},
+          {pcPrevious, "1,2"},
+          {pcLast, "3,4"}}},
         {two, {{pcNext, "1,2"}, {pcPrevious, "1,2"}, {pcLast, "1,2"}}},
     };
     for (const auto& c : cases) {
         TSpread s = FirstSpread(c.r, false);
         for (const auto& step : c.steps) {
             s = MovePages(step.cmd, s, c.r, false);
-            EXPECT_EQ(Show(s), step.after) << "last page " << c.r.LastPage << " command " << step.cmd;
+            EXPECT_EQ(Show(s), step.after)
+                << "last page " << c.r.LastPage << " command " << step.cmd;
         }
     }
 }
@@ -65,8 +84,8 @@ TEST(EbookU, SinglePageCommands) {
     struct Step {
         TPageCommand cmd;
         int left;
-    } steps[] = {{pcPrevious, 1}, {pcNext, 2}, {pcNext, 3}, {pcLast, 5}, {pcNext, 5},
-                 {pcPrevious, 4}, {pcFirst, 1}};
+    } steps[] = {{pcPrevious, 1}, {pcNext, 2},     {pcNext, 3}, {pcLast, 5},
+                 {pcNext, 5},     {pcPrevious, 4}, {pcFirst, 1}};
     TSpread s = FirstSpread(five, true);
     EXPECT_EQ(Show(s), "1,-1");
     for (const auto& step : steps) {
@@ -77,9 +96,9 @@ TEST(EbookU, SinglePageCommands) {
 
 TEST(EbookU, ModeSwitchFitsSpread) {
     TPageRange five{1, 5};
-    EXPECT_EQ(Show(FitSpread({5, -1}, five, false)), "4,5");  // last page alone: the last two
+    EXPECT_EQ(Show(FitSpread({5, -1}, five, false)), "4,5"); // last page alone: the last two
     EXPECT_EQ(Show(FitSpread({3, -1}, five, false)), "3,4");
-    EXPECT_EQ(Show(FitSpread({4, 5}, five, true)), "4,-1");   // single keeps the left page
+    EXPECT_EQ(Show(FitSpread({4, 5}, five, true)), "4,-1"); // single keeps the left page
 }
 
 TEST(EbookU, GotoPage) {
@@ -88,7 +107,7 @@ TEST(EbookU, GotoPage) {
         const char* answer;
         bool single;
         TGotoAnswer::TKind kind;
-        const char* result;  // message or spread
+        const char* result; // message or spread
     } cases[] = {
         {"", false, TGotoAnswer::gaNothing, ""},
         {"abc", false, TGotoAnswer::gaMessage, "abc is an invalid page number"},
@@ -98,7 +117,7 @@ TEST(EbookU, GotoPage) {
         {"-1", true, TGotoAnswer::gaMessage, "page out of range"},
         {"1", false, TGotoAnswer::gaGo, "1,2"},
         {"3", false, TGotoAnswer::gaGo, "3,4"},
-        {"5", false, TGotoAnswer::gaGo, "4,5"},  // the asked page on the right
+        {"5", false, TGotoAnswer::gaGo, "4,5"}, // the asked page on the right
         {"5", true, TGotoAnswer::gaGo, "5,-1"},
         {" 2 ", true, TGotoAnswer::gaGo, "2,-1"},
     };
@@ -117,14 +136,15 @@ TEST(EbookU, PageKindsAndStatus) {
         const char* name;
         TPageKind kind;
     } cases[] = {
-        {"a.htm", pkHtml},  {"A.HTM", pkHtml},    {"b.html", pkHtml}, {"c.Txt", pkHtml},
-        {"d.bmp", pkPicture}, {"e.GIF", pkPicture}, {"f.jpg", pkPicture}, {"g.png", pkNone},
-        {"h.jpeg", pkNone}, {"noext", pkNone},    {"x.htm.bak", pkNone},
+        {"a.htm", pkHtml},    {"A.HTM", pkHtml},    {"b.html", pkHtml},    {"c.Txt", pkHtml},
+        {"d.bmp", pkPicture}, {"e.GIF", pkPicture}, {"f.jpg", pkPicture},  {"g.png", pkNone},
+        {"h.jpeg", pkNone},   {"noext", pkNone},    {"x.htm.bak", pkNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(PageKindOf(c.name), c.kind) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(PageKindOf(c.name), c.kind) << c.name;
     EXPECT_EQ(PictureDocument("map.gif"),
-              (std::vector<std::string>{"<html><head><title></title></head>", "<body>", "<img src=\"map.gif\">",
-                                        "</body></html>"}));
+              (std::vector<std::string>{"<html><head><title></title></head>", "<body>",
+                                        "<img src=\"map.gif\">", "</body></html>"}));
     EXPECT_EQ(StatusText(3, TPageRange{1, 5}, "chapter.html"), "page 3 - chapter");
     EXPECT_EQ(StatusText(0, TPageRange{0, 5}, "a.b.htm"), "page 1 - a.b");
 }
@@ -134,13 +154,20 @@ TEST(EbookU, LinkKinds) {
         const char* src;
         TLinkKind kind;
     } cases[] = {
-        {"http://example.org/", lkWeb},  {"HTTP://EXAMPLE.ORG", lkWeb}, {"mailto:a@b.example", lkWeb},
-        {"https://example.org/", lkPage},  // not a web link: looked up in the book
-        {"http://example.org/song.wav", lkWeb},  // web comes first
-        {"tune.mid", lkSound},           {"c:\\s\\Tune.WaV", lkSound},  {"x.mp3", lkSound},
-        {"x.ogg", lkPage},               {"page2.htm#top", lkPage},     {"#top", lkPage},
+        {"http://example.org/", lkWeb},
+        {"HTTP://EXAMPLE.ORG", lkWeb},
+        {"mailto:a@b.example", lkWeb},
+        {"https://example.org/", lkPage},       // not a web link: looked up in the book
+        {"http://example.org/song.wav", lkWeb}, // web comes first
+        {"tune.mid", lkSound},
+        {"c:\\s\\Tune.WaV", lkSound},
+        {"x.mp3", lkSound},
+        {"x.ogg", lkPage},
+        {"page2.htm#top", lkPage},
+        {"#top", lkPage},
     };
-    for (const auto& c : cases) EXPECT_EQ(LinkKindOf(c.src), c.kind) << c.src;
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkKindOf(c.src), c.kind) << c.src;
 }
 
 TEST(EbookU, PageLinksAndSoundFiles) {
@@ -149,8 +176,11 @@ TEST(EbookU, PageLinksAndSoundFiles) {
         const char* file;
         const char* anchor;
     } cases[] = {
-        {"page2.htm#top", "page2.htm", "top"}, {"c:\\b\\p.htm", "p.htm", ""},  {"#only", "", "only"},
-        {"p.htm#a#b", "p.htm", "a#b"},         {"dir/p.htm", "dir/p.htm", ""},
+        {"page2.htm#top", "page2.htm", "top"},
+        {"c:\\b\\p.htm", "p.htm", ""},
+        {"#only", "", "only"},
+        {"p.htm#a#b", "p.htm", "a#b"},
+        {"dir/p.htm", "dir/p.htm", ""},
     };
     for (const auto& c : cases) {
         TPageLink l = SplitPageLink(c.src);
@@ -159,8 +189,9 @@ TEST(EbookU, PageLinksAndSoundFiles) {
     }
     EXPECT_EQ(SoundTempFile("c:\\book\\", ".mid"), "c:\\book\\tmpsound.MID");
     EXPECT_EQ(SoundTempFile("c:\\book\\", ".Wav"), "c:\\book\\tmpsound.WAV");
-    EXPECT_EQ(SoundTempFiles("d:\\"),
-              (std::vector<std::string>{"d:\\tmpsound.wav", "d:\\tmpsound.mid", "d:\\tmpsound.mp3"}));
+    EXPECT_EQ(
+        SoundTempFiles("d:\\"),
+        (std::vector<std::string>{"d:\\tmpsound.wav", "d:\\tmpsound.mid", "d:\\tmpsound.mp3"}));
     EXPECT_TRUE(IsSoundExtension(".mP3"));
     EXPECT_FALSE(IsSoundExtension(".mp4"));
 }
@@ -177,11 +208,18 @@ TEST(EbookU, IncludeKeywords) {
         const char* command;
         std::string text;
     } cases[] = {
-        {"owner", "Quen Haldor"}, {"OWNER", ""},           {"date", "1-December-2026"},
-        {"time", "09.05.07"},     {"pages", "5"},          {"page", "3"},
-        {"Page", ""},             {"unknown", ""},         {"quensoft", QuirewrightLink()},
+        {"owner", "Quen Haldor"},
+        {"OWNER", ""},
+        {"date", "1-December-2026"},
+        {"time", "09.05.07"},
+        {"pages", "5"},
+        {"page", "3"},
+        {"Page", ""},
+        {"unknown", ""},
+        {"quensoft", QuirewrightLink()},
     };
-    for (const auto& k : cases) EXPECT_EQ(IncludeTextFor(k.command, c), k.text) << k.command;
+    for (const auto& k : cases)
+        EXPECT_EQ(IncludeTextFor(k.command, c), k.text) << k.command;
     c.PageIndex = -1;
     EXPECT_EQ(IncludeTextFor("page", c), "");
     c.PageIndex = 0;

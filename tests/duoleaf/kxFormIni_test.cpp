@@ -21,7 +21,7 @@ struct TempFile {
     }
 };
 const TFormPlacement kDesign{false, 192, 121, 696, 480};
-}  // namespace
+} // namespace
 
 TEST(kxFormIni, DefaultsWithoutFile) {
     TempFile f;
@@ -53,7 +53,7 @@ TEST(kxFormIni, RoundTripAndMaximized) {
     ini.WritePlacement("EbookF", {true, 0, 0, 1280, 800});
     TFormPlacement p = ini.ReadPlacement("EbookF", kDesign);
     EXPECT_TRUE(p.Maximized);
-    EXPECT_EQ(p.Width, 800);  // the bounds to restore to are the saved ones
+    EXPECT_EQ(p.Width, 800); // the bounds to restore to are the saved ones
     ini.WriteBoolValue("EbookF", "State", false);
     p = ini.ReadPlacement("EbookF", kDesign);
     EXPECT_EQ(p.Left, 10);
@@ -65,7 +65,8 @@ TEST(kxFormIni, RoundTripAndMaximized) {
 
 TEST(kxFormIni, UnparsableValuesKeepDefaults) {
     TempFile f;
-    f.Write("[EbookF]\nState=no\nLeft=0x40\nTop=abc\nWidth=\n[Settings]\nPageMode=-2\nBookOwner=\n");
+    f.Write(
+        "[EbookF]\nState=no\nLeft=0x40\nTop=abc\nWidth=\n[Settings]\nPageMode=-2\nBookOwner=\n");
     TkxFormIni ini(nullptr, f.path);
     TFormPlacement p = ini.ReadPlacement("EbookF", kDesign);
     EXPECT_FALSE(p.Maximized);
@@ -74,8 +75,8 @@ TEST(kxFormIni, UnparsableValuesKeepDefaults) {
     EXPECT_EQ(p.Width, 696);
     bool single = false;
     ini.ReadBoolValue("Settings", "PageMode", single);
-    EXPECT_TRUE(single);  // any non-zero number
+    EXPECT_TRUE(single); // any non-zero number
     std::string owner = "Quen Haldor";
     ini.ReadStringValue("Settings", "BookOwner", owner);
-    EXPECT_EQ(owner, "");  // present and empty is a value
+    EXPECT_EQ(owner, ""); // present and empty is a value
 }

@@ -10,7 +10,7 @@ TEST(StringList, SplitsAtEveryLineEnd) {
     } cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\nc", {"a", "b", "c"}},
-        {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two line ends
+        {"a\n\rb", {"a", "", "b"}}, // LF then a lone CR: two line ends
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\r\n", {""}},
         {"", {}},
@@ -30,5 +30,6 @@ TEST(StringList, LoadsFromStreamPosition) {
     m.SetPosition(6);
     TStringList l;
     l.LoadFromStream(m);
-    EXPECT_EQ(l.Lines(), (std::vector<std::string>{"bookbegin.htm", "c:\\p\\one.htm", "bookend.htm"}));
+    EXPECT_EQ(l.Lines(),
+              (std::vector<std::string>{"bookbegin.htm", "c:\\p\\one.htm", "bookend.htm"}));
 }

@@ -24,7 +24,8 @@ TEST(DateTime, Formats) {
         {"\"at\" hh", &fs, "at 07"},
         {"ddd", &fs, "055"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, t, *c.fs), c.want) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.format, t, *c.fs), c.want) << c.format;
     EXPECT_EQ(FormatDateTime("d-mmmm-yyyy", {2027, 12, 31, 23, 59, 58}, fs), "31-December-2027");
     EXPECT_EQ(FormatDateTime("hh:nn:ss", {2027, 12, 31, 23, 59, 58}, fs), "23:59:58");
 }

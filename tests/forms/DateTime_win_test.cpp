@@ -16,7 +16,8 @@ TEST(DateTimeWin, MatchesSystemFormatting) {
         st.wMinute = 5;
         st.wSecond = 3;
         char want[128];
-        ASSERT_GT(GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, "d'-'MMMM'-'yyyy", want, sizeof want), 0);
+        ASSERT_GT(GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, "d'-'MMMM'-'yyyy", want, sizeof want),
+                  0);
         TDateTimeParts t{2026, month, 9, 8, 5, 3};
         EXPECT_EQ(FormatDateTime("d-mmmm-yyyy", t, fs), want) << month;
         ASSERT_GT(GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, "HH:mm:ss", want, sizeof want), 0);

@@ -18,13 +18,13 @@ struct TDialogAnswer {
 
 struct TSeenDialog {
     std::string Caption;
-    std::vector<std::string> Texts;  // static texts, in child order
-    std::string Edit;                // edit text before it was changed
+    std::vector<std::string> Texts; // static texts, in child order
+    std::string Edit;               // edit text before it was changed
     bool HasEdit = false;
 };
 
 class TDialogDriver {
-public:
+  public:
     explicit TDialogDriver(std::vector<TDialogAnswer> answers) : answers_(std::move(answers)) {
         active_ = this;
         timer_ = SetTimer(nullptr, 0, 30, &TDialogDriver::Tick);
@@ -38,7 +38,7 @@ public:
 
     std::vector<TSeenDialog> Seen;
 
-private:
+  private:
     static std::string Text(HWND h) {
         char buf[2048];
         int n = GetWindowTextA(h, buf, sizeof buf);
@@ -59,7 +59,8 @@ private:
     static BOOL CALLBACK Child(HWND h, LPARAM lp) {
         auto* seen = reinterpret_cast<TSeenDialog*>(lp);
         std::string cls = ClassOf(h);
-        if (_stricmp(cls.c_str(), "Static") == 0 && !Text(h).empty()) seen->Texts.push_back(Text(h));
+        if (_stricmp(cls.c_str(), "Static") == 0 && !Text(h).empty())
+            seen->Texts.push_back(Text(h));
         if (_stricmp(cls.c_str(), "Edit") == 0) {
             seen->HasEdit = true;
             seen->Edit = Text(h);
@@ -67,7 +68,8 @@ private:
         return TRUE;
     }
     static BOOL CALLBACK SetEditText(HWND h, LPARAM lp) {
-        if (_stricmp(ClassOf(h).c_str(), "Edit") == 0) SetWindowTextA(h, reinterpret_cast<const char*>(lp));
+        if (_stricmp(ClassOf(h).c_str(), "Edit") == 0)
+            SetWindowTextA(h, reinterpret_cast<const char*>(lp));
         return TRUE;
     }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -83,7 +85,8 @@ private:
         self->Seen.push_back(seen);
         TDialogAnswer a;
         if (self->next_ < self->answers_.size()) a = self->answers_[self->next_++];
-        if (a.SetEdit) EnumChildWindows(dlg, SetEditText, reinterpret_cast<LPARAM>(a.EditText.c_str()));
+        if (a.SetEdit)
+            EnumChildWindows(dlg, SetEditText, reinterpret_cast<LPARAM>(a.EditText.c_str()));
         PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(a.Button, BN_CLICKED), 0);
         self->busy_ = false;
     }

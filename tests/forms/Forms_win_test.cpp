@@ -81,7 +81,7 @@ void PostKey(HWND h, WORD vk, bool shift) {
     SetKeyboardState(keys);
 }
 
-}  // namespace
+} // namespace
 
 TEST(FormsWin, LayoutFollowsAlignmentAndResizing) {
     TApplication app;
@@ -104,7 +104,7 @@ TEST(FormsWin, LayoutFollowsAlignmentAndResizing) {
 
     f->SetBounds(100, 100, 801, 500);
     app.ProcessMessages();
-    EXPECT_EQ(f->panel->ClientWidth() - f->button->Left(), gap);  // anchored to the right edge
+    EXPECT_EQ(f->panel->ClientWidth() - f->button->Left(), gap); // anchored to the right edge
     f->right->SetVisible(false);
     EXPECT_EQ(f->left->Width(), f->ClientWidth());
     RECT r;
@@ -128,7 +128,7 @@ TEST(FormsWin, MenusShortcutsAndCheckMarks) {
     // Keys reach the menu from any child window of the form.
     PostKey(f->left->Handle(), VK_F4, false);
     PostKey(f->Handle(), VK_F2, true);
-    PostKey(f->Handle(), VK_F2, false);  // plain F2 is no shortcut here
+    PostKey(f->Handle(), VK_F2, false); // plain F2 is no shortcut here
     SendMessageA(f->Handle(), WM_COMMAND, f->next->Command(), 0);
     EXPECT_EQ(f->log, "next first next ");
 }
@@ -141,7 +141,7 @@ TEST(FormsWin, SpeedButtonClickAndHint) {
     SendMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     SendMessageA(b, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     SendMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessageA(b, WM_LBUTTONUP, 0, MAKELPARAM(40, 5));  // released outside: no click
+    SendMessageA(b, WM_LBUTTONUP, 0, MAKELPARAM(40, 5)); // released outside: no click
     EXPECT_EQ(f->clicks, 1);
     EXPECT_EQ(f->button->Width(), 23);
     EXPECT_EQ(f->button->Height(), 22);
@@ -177,12 +177,15 @@ TEST(FormsWin, BoxesShowTextsAndReturnAnswers) {
     TApplication app;
     app.Title = "Sample";
     app.CreateForm<TTestForm>()->Show();
-    TDialogDriver driver({{IDOK, false, ""}, {IDOK, true, "Ann Reader"}, {IDCANCEL, true, "ignored"}, {IDOK, true, ""}});
+    TDialogDriver driver({{IDOK, false, ""},
+                          {IDOK, true, "Ann Reader"},
+                          {IDCANCEL, true, "ignored"},
+                          {IDOK, true, ""}});
     ShowMessage("book is empty");
     std::string owner = "Quen Haldor";
     EXPECT_TRUE(InputQuery("Book Owner", "Enter your name:", owner));
     EXPECT_EQ(owner, "Ann Reader");
-    EXPECT_EQ(InputBox("Book Owner", "Enter your name:", owner), "Ann Reader");  // cancelled
+    EXPECT_EQ(InputBox("Book Owner", "Enter your name:", owner), "Ann Reader"); // cancelled
     EXPECT_EQ(InputBox("Reader Page", "Goto (1 - 5", ""), "");
     ASSERT_EQ(driver.Seen.size(), 4u);
     EXPECT_EQ(driver.Seen[0].Caption, "Sample");

@@ -12,7 +12,8 @@
 namespace {
 struct TempIni {
     std::string path;
-    explicit TempIni(const std::string& text, const char* name = "forms_ini_test.ini") : path(name) {
+    explicit TempIni(const std::string& text, const char* name = "forms_ini_test.ini")
+        : path(name) {
         std::remove(path.c_str());
         if (!text.empty()) std::ofstream(path, std::ios::binary) << text;
     }
@@ -24,7 +25,7 @@ struct TempIni {
         return s.str();
     }
 };
-}  // namespace
+} // namespace
 
 TEST(IniFiles, ReadingRules) {
     TempIni f("[EbookF]\r\nLeft=10\r\nTop= 0x20 \r\nWidth=wide\r\nHeight=\r\nState=7\r\n"
@@ -36,28 +37,27 @@ TEST(IniFiles, ReadingRules) {
         int def;
         int want;
     } ints[] = {
-        {"EbookF", "Left", 192, 10},   {"EbookF", "Top", 121, 32},     {"EbookF", "Width", 696, 696},
-        {"EbookF", "Height", 480, 480}, {"ebookf", "LEFT", 1, 10},     {"EbookF", "Missing", 5, 5},
-        {"Nowhere", "Left", 6, 6},     {"Settings", "neg", 0, -3},
+        {"EbookF", "Left", 192, 10},    {"EbookF", "Top", 121, 32}, {"EbookF", "Width", 696, 696},
+        {"EbookF", "Height", 480, 480}, {"ebookf", "LEFT", 1, 10},  {"EbookF", "Missing", 5, 5},
+        {"Nowhere", "Left", 6, 6},      {"Settings", "neg", 0, -3},
     };
-    for (const auto& c : ints) EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.want) << c.key;
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.want) << c.key;
     struct BoolCase {
         const char* key;
         bool def;
         bool want;
     } bools[] = {
-        {"State", false, true},  // any non-zero number
-        {"PageMode", true, false},
-        {"Flag", true, true},    // not a number: the default
-        {"Flag", false, false},
-        {"Missing", true, true},
+        {"State", false, true},                          // any non-zero number
+        {"PageMode", true, false}, {"Flag", true, true}, // not a number: the default
+        {"Flag", false, false},    {"Missing", true, true},
     };
     for (const auto& c : bools) {
         const char* section = std::string(c.key) == "State" ? "EbookF" : "Settings";
         EXPECT_EQ(ini.ReadBool(section, c.key, c.def), c.want) << c.key << " def " << c.def;
     }
     EXPECT_EQ(ini.ReadString("Settings", "BookOwner", "x"), "Quoted Name");
-    EXPECT_EQ(ini.ReadString("EbookF", "Height", "x"), "");  // present but empty
+    EXPECT_EQ(ini.ReadString("EbookF", "Height", "x"), ""); // present but empty
     EXPECT_EQ(ini.ReadString("Settings", "Nope", "Quen Haldor"), "Quen Haldor");
 }
 
@@ -85,9 +85,8 @@ TEST(IniFiles, WritesKeepOtherLines) {
     ini.WriteInteger("ebookf", "Top", -4);
     ini.WriteBool("Settings", "PageMode", true);
     ini.WriteString("Settings", "BookOwner", "Ann");
-    EXPECT_EQ(f.Text(),
-              "; comment\r\n[EbookF]\r\nLeft=250\r\nTop=-4\r\n\r\n[Other]\r\nA=b\r\n\r\n"
-              "[Settings]\r\nPageMode=1\r\nBookOwner=Ann\r\n");
+    EXPECT_EQ(f.Text(), "; comment\r\n[EbookF]\r\nLeft=250\r\nTop=-4\r\n\r\n[Other]\r\nA=b\r\n\r\n"
+                        "[Settings]\r\nPageMode=1\r\nBookOwner=Ann\r\n");
     EXPECT_EQ(ini.ReadInteger("EbookF", "Top", 0), -4);
     EXPECT_TRUE(ini.ReadBool("Settings", "PageMode", false));
 }

@@ -18,7 +18,7 @@ std::string ProfileString(const std::string& file, const char* section, const ch
     DWORD n = GetPrivateProfileStringA(section, key, "<none>", buf, sizeof buf, file.c_str());
     return std::string(buf, n);
 }
-}  // namespace
+} // namespace
 
 TEST(IniFilesWin, WindowsReadsWhatWeWrite) {
     std::string path = FullPath("forms_ini_win_a.ini");
@@ -47,7 +47,8 @@ TEST(IniFilesWin, WeReadWhatWindowsWrites) {
     EXPECT_TRUE(ini.ReadBool("EbookF", "State", false));
     EXPECT_FALSE(ini.ReadBool("Settings", "PageMode", false));
     // Both sides strip the quotes and keep the blanks inside them.
-    EXPECT_EQ(ini.ReadString("Settings", "BookOwner", ""), ProfileString(path, "Settings", "BookOwner"));
+    EXPECT_EQ(ini.ReadString("Settings", "BookOwner", ""),
+              ProfileString(path, "Settings", "BookOwner"));
     EXPECT_EQ(ini.ReadString("Settings", "BookOwner", ""), "  spaced  ");
     DeleteFileA(path.c_str());
 }

@@ -6,14 +6,14 @@
 TEST(Layout, StripsThenClient) {
     // A reader window: tool panel on top, status bar at the bottom, a right
     // viewer of half the width and a left viewer filling the rest.
-    TAlignSlot client{alClient, true, {}}, top{alTop, true, {0, 0, 5, 30}}, right{alRight, true, {0, 0, 344, 0}},
-        bottom{alBottom, true, {0, 0, 0, 19}};
+    TAlignSlot client{alClient, true, {}}, top{alTop, true, {0, 0, 5, 30}},
+        right{alRight, true, {0, 0, 344, 0}}, bottom{alBottom, true, {0, 0, 0, 19}};
     std::vector<TAlignSlot*> slots{&client, &top, &right, &bottom};
     ArrangeAligned(689, 400, slots);
     EXPECT_EQ(top.Bounds, (TBounds{0, 0, 689, 30}));
     EXPECT_EQ(bottom.Bounds, (TBounds{0, 381, 689, 19}));
     EXPECT_EQ(right.Bounds, (TBounds{345, 30, 344, 351}));
-    EXPECT_EQ(client.Bounds, (TBounds{0, 30, 345, 351}));  // odd width: the left one is wider
+    EXPECT_EQ(client.Bounds, (TBounds{0, 30, 345, 351})); // odd width: the left one is wider
 
     right.Visible = false;
     ArrangeAligned(689, 400, slots);
@@ -21,8 +21,9 @@ TEST(Layout, StripsThenClient) {
 }
 
 TEST(Layout, TooSmallAreaGivesNoNegativeSizes) {
-    TAlignSlot top{alTop, true, {0, 0, 0, 30}}, bottom{alBottom, true, {0, 0, 0, 19}}, left{alLeft, true, {0, 0, 50, 0}},
-        client{alClient, true, {}}, fixed{alNone, true, {3, 4, 5, 6}};
+    TAlignSlot top{alTop, true, {0, 0, 0, 30}}, bottom{alBottom, true, {0, 0, 0, 19}},
+        left{alLeft, true, {0, 0, 50, 0}}, client{alClient, true, {}},
+        fixed{alNone, true, {3, 4, 5, 6}};
     std::vector<TAlignSlot*> slots{&top, &bottom, &left, &client, &fixed};
     ArrangeAligned(20, 40, slots);
     EXPECT_EQ(top.Bounds, (TBounds{0, 0, 20, 30}));

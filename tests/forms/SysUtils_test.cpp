@@ -12,7 +12,7 @@ TEST(SysUtils, FileNameParts) {
     } cases[] = {
         {"c:\\books\\a.htm", "a.htm", "c:\\books\\", ".htm"},
         {"a:b.txt", "b.txt", "a:", ".txt"},
-        {"x/y.htm", "x/y.htm", "", ".htm"},  // a forward slash is no separator
+        {"x/y.htm", "x/y.htm", "", ".htm"}, // a forward slash is no separator
         {"c:\\dir.d\\noext", "noext", "c:\\dir.d\\", ""},
         {"archive.tar.gz", "archive.tar.gz", "", ".gz"},
         {"c:\\books\\", "", "c:\\books\\", ""},
@@ -61,6 +61,7 @@ TEST(SysUtils, TryStrToInt) {
         {"1.5", std::nullopt},
         {"- 1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(TryStrToInt(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(TryStrToInt(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(StrToIntDef("x", 9), 9);
 }

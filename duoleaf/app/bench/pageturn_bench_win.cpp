@@ -15,12 +15,13 @@
 namespace {
 
 std::string Page(int n) {
-    std::string body = "<html><head><title>Page " + std::to_string(n) + "</title></head><body><h2>Chapter " +
-                       std::to_string(n) + "</h2>";
+    std::string body = "<html><head><title>Page " + std::to_string(n) +
+                       "</title></head><body><h2>Chapter " + std::to_string(n) + "</h2>";
     int para = 0;
     while (body.size() < 20 * 1024 - 200) {
         body += "<p>Paragraph " + std::to_string(++para) +
-                ": the lantern keeper climbed the <b>hundred steps</b> again, counting each one, and the "
+                ": the lantern keeper climbed the <b>hundred steps</b> again, counting each one, "
+                "and the "
                 "<i>boats</i> came home in the dark across the grey water of the harbour.</p>\n";
     }
     return body + "</body></html>";
@@ -35,7 +36,7 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int turns = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
@@ -47,9 +48,9 @@ int main(int argc, char** argv) {
 
     // 50 MB of other members (pictures and the like), in 16 KB blocks.
     std::vector<TBookFile> files;
-    files.push_back({"c:\\b\\Bench.rea",
-                     "c:\\b\\bookbegin.htm\r\nc:\\b\\p1.htm\r\nc:\\b\\p2.htm\r\nc:\\b\\p3.htm\r\nc:\\b\\p4.htm\r\n"
-                     "c:\\b\\bookend.htm\r\n"});
+    files.push_back({"c:\\b\\Bench.rea", "c:\\b\\bookbegin.htm\r\nc:\\b\\p1.htm\r\nc:\\b\\p2."
+                                         "htm\r\nc:\\b\\p3.htm\r\nc:\\b\\p4.htm\r\n"
+                                         "c:\\b\\bookend.htm\r\n"});
     uint32_t seed = 12345;
     for (int m = 0; m < 50; ++m) {
         std::string data(1024 * 1024, '\0');
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
         }
         files.push_back({"c:\\b\\pics\\filler" + std::to_string(m) + ".bmp", data, true});
     }
-    for (int p = 1; p <= 4; ++p) files.push_back({"c:\\b\\p" + std::to_string(p) + ".htm", Page(p)});
+    for (int p = 1; p <= 4; ++p)
+        files.push_back({"c:\\b\\p" + std::to_string(p) + ".htm", Page(p)});
     TBookWriter::WriteExe(exe, files);
 
     TApplication app;
@@ -76,12 +78,14 @@ int main(int argc, char** argv) {
     std::vector<double> turn, restore;
     for (int i = 0; i <= turns; ++i) {
         QueryPerformanceCounter(&a);
-        if (i % 2 == 0) f->btnfwdClick(nullptr);
-        else f->btnprevClick(nullptr);
+        if (i % 2 == 0)
+            f->btnfwdClick(nullptr);
+        else
+            f->btnprevClick(nullptr);
         UpdateWindow(f->LViewer->Handle());
         UpdateWindow(f->RViewer->Handle());
         QueryPerformanceCounter(&b);
-        if (i > 0) turn.push_back(Ms(a, b, freq));  // the first one warms the caches
+        if (i > 0) turn.push_back(Ms(a, b, freq)); // the first one warms the caches
     }
     for (int i = 0; i < turns; ++i) {
         TMemoryStream m;
@@ -100,8 +104,9 @@ int main(int argc, char** argv) {
         bare.push_back(Ms(a, b, freq));
     }
     std::printf("restore without the message pump: median %.2f ms\n", Median(bare));
-    std::printf("page turn, two-page mode, 20 KB pages after 50 MB: median %.2f ms per turn (%d turns)\n",
-                Median(turn), turns);
+    std::printf(
+        "page turn, two-page mode, 20 KB pages after 50 MB: median %.2f ms per turn (%d turns)\n",
+        Median(turn), turns);
     std::printf("restore of the last page alone: median %.2f ms\n", Median(restore));
     app.DestroyForms();
     DeleteFileA(exe.c_str());
