@@ -46,7 +46,9 @@ class TkxFormIni : public TComponent {
 
 #ifdef _WIN32
     // The same for a form, in the section named after its component name:
-    // maximizes the form or sets its bounds; writes its state and bounds.
+    // sets its bounds (unless they would put it on no monitor or give it no
+    // size) and maximizes it when "State" says so; writes its state and
+    // bounds.
     void LoadFormPlacement(TForm& form) const;
     void SaveFormPlacement(TForm& form);
 #endif

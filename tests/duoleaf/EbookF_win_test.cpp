@@ -572,3 +572,21 @@ TEST(EbookFWin, SoundFileThatCannotBeWrittenIsReported) {
     }
     RemoveDirectoryA(temp.c_str());
 }
+
+TEST(EbookFWin, PlacementOffEveryScreenKeepsTheDesignBounds) {
+    struct Case {
+        const char* ini;
+        int left, width;
+    } cases[] = {
+        {"[EbookF]\r\nLeft=-30000\r\nTop=-30000\r\n", 192, 696},
+        {"[EbookF]\r\nWidth=-5\r\n", 192, 696},
+        {"[EbookF]\r\nLeft=0x20\r\nWidth=500\r\n", 32, 500},
+    };
+    for (const auto& c : cases) {
+        std::string exe = NewBook("offscreen", FivePages());
+        std::ofstream(ChangeFileExt(exe, ".ini"), std::ios::binary) << c.ini;
+        TRun run(exe);
+        EXPECT_EQ(run.form->Left(), c.left) << c.ini;
+        EXPECT_EQ(run.form->Width(), c.width) << c.ini;
+    }
+}
