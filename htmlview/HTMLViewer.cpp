@@ -123,6 +123,7 @@ void THTMLViewer::MouseMove(int x, int y) {
 }
 void THTMLViewer::MouseDown(int x, int y, bool shift) { view_->MouseDown(x, y, shift); }
 void THTMLViewer::MouseUp(int x, int y) { view_->MouseUp(x, y); }
+void THTMLViewer::MouseDoubleClick(int x, int y) { view_->DoubleClick(x, y); }
 void THTMLViewer::MouseLeave() { view_->MouseLeave(); }
 void THTMLViewer::Wheel(int delta) { view_->Wheel(delta); }
 

@@ -179,6 +179,7 @@ public:
     void MouseMove(int x, int y);
     void MouseDown(int x, int y, bool shift);
     void MouseUp(int x, int y);
+    void MouseDoubleClick(int x, int y);  // selects the word there
     void MouseLeave();
     void Wheel(int delta);   // multiples of 120, positive scrolls up
     // Keys by their Win32 virtual-key codes: up, down, page up/down,

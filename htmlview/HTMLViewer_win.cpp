@@ -135,6 +135,9 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             SetCapture(h);
             v.MouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_SHIFT) != 0);
             return 0;
+        case WM_LBUTTONDBLCLK:
+            v.MouseDoubleClick(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            return 0;
         case WM_LBUTTONUP:
             if (GetCapture() == h) ReleaseCapture();
             v.MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));

@@ -2,6 +2,7 @@
 #include "htmlview/docview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "htmlview/layout_engine.h"
@@ -319,6 +320,24 @@ void THtDocumentView::MouseUp(int x, int y) {
     int pressed = pressed_;
     pressed_ = -1;
     if (pressed >= 0 && link == pressed && !wasDragged && OnLink) OnLink(LinkHref(link));
+}
+
+void THtDocumentView::DoubleClick(int x, int y) {
+    dragging_ = false;
+    pressed_ = -1;
+    if (settings_.NoSelect) return;
+    THtTextPos p = TextPosAt(x, y + pos_);
+    if (p.Item < 0 || !list_.Items[static_cast<size_t>(p.Item)].Box.Contains(x, y + pos_)) return;
+    const THtItem& it = list_.Items[static_cast<size_t>(p.Item)];
+    // Text items are words; punctuation stuck to a word stays out.
+    size_t from = 0, to = it.Text.size();
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0xC0 || c == '\'' || c == '-'; };
+    while (from < to && !isWord(it.Text[from])) ++from;
+    while (to > from && !isWord(it.Text[to - 1])) --to;
+    if (from == to) from = 0, to = it.Text.size();
+    selStart_ = anchor_ = {p.Item, static_cast<int>(from)};
+    selEnd_ = {p.Item, static_cast<int>(to)};
+    Changed();
 }
 
 void THtDocumentView::MouseLeave() {

@@ -99,6 +99,7 @@ public:
     void MouseMove(int x, int y);
     void MouseDown(int x, int y, bool shift);
     void MouseUp(int x, int y);
+    void DoubleClick(int x, int y);
     void MouseLeave();
     void Wheel(int delta);
     bool KeyDown(int vk, bool ctrl, bool shift);

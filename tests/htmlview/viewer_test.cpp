@@ -191,6 +191,11 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_TRUE(f.v.KeyDown('C', true, false));
     EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\ndelta");
 
+    // A double click takes the word, without its punctuation.
+    f.v.LoadFromString("<p>alpha, beta");
+    f.v.MouseDoubleClick(20, 12);
+    EXPECT_EQ(f.v.SelText(), "alpha");
+
     // List bullets and numbers are not part of the text.
     f.v.LoadFromString("<ul><li>one<li>two two</ul><ol><li>three</ol>");
     f.v.SelectAll();

@@ -108,6 +108,14 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
     EXPECT_LT(GetGValue(jpeg), 30);
     EXPECT_EQ(f.Pixel(168 + 20, 8 + 15), RGB(0xFF, 0xFF, 0xFA));  // missing: empty box
     EXPECT_EQ(f.Pixel(168, 8 + 15), RGB(0x80, 0x80, 0x80));
+
+    // Transparent parts show the page behind them.
+    f.v.LoadFromString("<body bgcolor=#00FF00><img src=clearright.gif width=80 height=30>"
+                       "<img src=clearright.png width=80 height=30>");
+    for (int x : {8, 88}) {
+        EXPECT_EQ(f.Pixel(x + 10, 8 + 15), RGB(255, 0, 255)) << x;
+        EXPECT_EQ(f.Pixel(x + 70, 8 + 15), RGB(0, 255, 0)) << x;
+    }
 }
 
 TEST(HtmlViewerWindow, ScrollBarWheelAndKeys) {
