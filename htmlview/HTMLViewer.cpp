@@ -28,7 +28,11 @@ THTMLViewer::THTMLViewer(TComponent* owner) : TComponent(owner), view_(std::make
         TMemoryStream* stream = nullptr;
         OnImageRequest(this, src, stream);
         if (!stream) return false;
-        int64_t size = stream->Size();
+        // A stream that is reused keeps older bytes past the new picture;
+        // one handed over with its position after the picture says where
+        // the picture ends. Rewound, it is taken whole.
+        int64_t size = stream->Position();
+        if (size <= 0 || size > stream->Size()) size = stream->Size();
         if (size <= 0 || size > kMaxStreamBytes) return false;
         bytes.assign(stream->Memory(), stream->Memory() + size);
         return true;

@@ -46,7 +46,9 @@ using THotSpotClickEvent =
 // The page needs a picture. Stream comes in null; a handler that sets it to
 // a stream holding the picture's bytes lets the viewer decode it, reading
 // from the stream's beginning during the event (the handler keeps
-// ownership). Left null, the picture shows as missing.
+// ownership): up to the stream's position when that is past the start (so a
+// reused stream's older bytes beyond it are ignored), else all of it. Left
+// null, the picture shows as missing.
 using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
 

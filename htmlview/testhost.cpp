@@ -81,6 +81,7 @@ void THtTestHost::DrawPicture(int picture, const THtRect& r) {
 }
 
 int THtTestHost::DecodePicture(const uint8_t* d, size_t size, int& width, int& height) {
+    Decoded.push_back(size);
     // Uncompressed 24- and 32-bit BMP files only.
     if (size < 54 || d[0] != 'B' || d[1] != 'M') return -1;
     uint32_t offset = Le32(d + 10);

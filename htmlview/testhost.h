@@ -51,6 +51,7 @@ public:
         THtColor Colour;
     };
     std::vector<TextCall> Texts;  // every DrawText, in order
+    std::vector<size_t> Decoded;  // byte counts handed to DecodePicture
     int Invalidations = 0;
     THtCursor Cursor = hcArrow;
     int ScrollPosition = 0, ScrollRange = 0, ScrollPage = 0;

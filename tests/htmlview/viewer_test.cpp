@@ -85,6 +85,24 @@ TEST(HtmlViewer, PicturesComeFromTheImageRequest) {
     // The same picture again at its own size, 4x2, on the baseline.
     EXPECT_EQ(f.host.Pixel(78 + 1, 8 + 19), 0x0000FFu);
 
+    // The stream is reused without being emptied: only the bytes up to its
+    // position are the picture; rewound, all of it is.
+    std::vector<uint8_t> big = MakeTestBmp(40, 40, 0x00FF00), small = MakeTestBmp(2, 2, 0xFF0000);
+    bool rewind = false;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        const std::vector<uint8_t>& b = src == "big.bmp" ? big : small;
+        stream.SetPosition(0);
+        stream.WriteBuffer(b.data(), static_cast<int32_t>(b.size()));
+        if (rewind) stream.SetPosition(0);
+        s = &stream;
+    };
+    f.host.Decoded.clear();
+    f.v.LoadFromString("<img src=big.bmp><img src=small.bmp>");
+    rewind = true;
+    f.v.LoadFromString("<img src=small.bmp>");
+    std::vector<size_t> sizes = {big.size(), small.size(), big.size()};
+    EXPECT_EQ(f.host.Decoded, sizes);
+
     f.v.ViewImages = false;
     asked.clear();
     f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20>");
