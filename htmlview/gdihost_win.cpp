@@ -115,7 +115,7 @@ bool THtGdiHost::Installed(const std::string& face) {
 }
 
 std::string THtGdiHost::PickFace(const std::string& faces) {
-    std::string first;
+    std::vector<std::string> list;
     size_t i = 0;
     while (i <= faces.size()) {
         size_t comma = faces.find(',', i);
@@ -123,18 +123,20 @@ std::string THtGdiHost::PickFace(const std::string& faces) {
         std::string face = faces.substr(i, comma - i);
         i = comma + 1;
         if (face.empty() || face.size() >= LF_FACESIZE) continue;
-        if (first.empty()) first = face;
         if (Installed(face)) return face;
+        list.push_back(face);
     }
-    // None installed: a metric twin of the first where there is one (as on
-    // systems that carry the Liberation fonts), else the system substitutes.
+    // None installed: a metric twin of one of them where there is one (as
+    // on systems that carry the Liberation fonts), else the system
+    // substitutes for the first.
     static const std::pair<const char*, const char*> kTwins[] = {
         {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
         {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
         {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"}};
-    for (const auto& [name, twin] : kTwins)
-        if (_stricmp(first.c_str(), name) == 0 && Installed(twin)) return twin;
-    return first;
+    for (const std::string& face : list)
+        for (const auto& [name, twin] : kTwins)
+            if (_stricmp(face.c_str(), name) == 0 && Installed(twin)) return twin;
+    return list.empty() ? std::string() : list.front();
 }
 
 int THtGdiHost::Font(const THtFontSpec& spec) {
