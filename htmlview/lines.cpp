@@ -1,0 +1,451 @@
+// Line breaking: inline content gathered into atoms (words with the space
+// that follows them, pictures, breaks, anchors, floats), then broken into
+// lines between the float edges, aligned, and put out as display items.
+// Pictures aligned left or right float: placed beside the current line when
+// they fit there, else below it.
+#include <algorithm>
+
+#include "htmlview/layout_engine.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+}  // namespace
+
+void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre) {
+    int font = FontOf(s);
+    auto lastContent = [&]() -> THtAtom* {
+        for (auto it = in.Atoms.rbegin(); it != in.Atoms.rend(); ++it) {
+            if (it->Type == THtAtom::Word || it->Type == THtAtom::Picture) return &*it;
+            if (it->Type == THtAtom::Break) return nullptr;
+        }
+        return nullptr;
+    };
+    if (s.WhiteSpace == wsPre || s.WhiteSpace == wsPreWrap) {
+        bool wrap = s.WhiteSpace == wsPreWrap;
+        size_t i = 0;
+        if (firstInPre) {
+            if (text.compare(0, 2, "\r\n") == 0) i = 2;
+            else if (!text.empty() && text[0] == '\n') i = 1;
+        }
+        std::string word;
+        int spaces = 0;
+        auto push = [&]() {
+            if (word.empty() && spaces == 0) return;
+            THtAtom a;
+            a.Style = &s;
+            a.Text = word;
+            a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
+            if (spaces) {
+                a.SpaceWidth = spaces * host_.TextWidth(font, " ");
+                a.BreakAfter = wrap;
+            }
+            in.Atoms.push_back(std::move(a));
+            word.clear();
+            spaces = 0;
+        };
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '\r' || c == '\n') {
+                push();
+                THtAtom b;
+                b.Type = THtAtom::Break;
+                b.Style = &s;
+                in.Atoms.push_back(b);
+                in.Column = 0;
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                continue;
+            }
+            int n = c == '\t' ? 8 - in.Column % 8 : 1;
+            in.Column += n;
+            if (c == '\t' || c == ' ') {
+                if (wrap) {
+                    spaces += n;
+                } else {
+                    word.append(static_cast<size_t>(n), ' ');
+                }
+                continue;
+            }
+            if (spaces) push();
+            word += c;
+        }
+        push();
+        in.LastSpace = false;
+        return;
+    }
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsSpace(text[i])) {
+            while (i < text.size() && IsSpace(text[i])) ++i;
+            if (!in.LastSpace) {
+                if (THtAtom* prev = lastContent()) {
+                    prev->SpaceWidth = host_.TextWidth(font, " ");
+                    prev->BreakAfter = s.WhiteSpace == wsNormal;
+                }
+                in.LastSpace = true;
+            }
+            continue;
+        }
+        size_t st = i;
+        while (i < text.size() && !IsSpace(text[i])) ++i;
+        THtAtom a;
+        a.Style = &s;
+        a.Text = text.substr(st, i - st);
+        a.Width = host_.TextWidth(font, a.Text);
+        in.Atoms.push_back(std::move(a));
+        in.LastSpace = false;
+    }
+}
+
+void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
+    auto it = pics_.find(&n);
+    if (it == pics_.end()) {
+        const std::string* src = n.Attr("src");
+        THtPictureInfo info = src && !src->empty() ? pictures_(*src) : THtPictureInfo();
+        it = pics_.emplace(&n, info).first;
+    }
+    THtAtom a;
+    a.Type = THtAtom::Picture;
+    a.Style = &s;
+    a.Node = &n;
+    a.Pic = it->second;
+    int w = 0, h = 0;
+    PictureBox(n, a.Pic, width_, w, h);
+    if (a.Pic.Id < 0) {
+        // Missing: the given size, else room for the alt text, else a small box.
+        const std::string* alt = n.Attr("alt");
+        THtFontMetrics m = MetricsOf(s);
+        if (w < 0) w = alt && !alt->empty() ? std::min(host_.TextWidth(FontOf(s), *alt) + 8, 2000) : 20;
+        if (h < 0) h = alt && !alt->empty() ? m.Ascent + m.Descent + 8 : 20;
+    }
+    a.Border = std::clamp(AttrInt(n, "border", 0), 0, 100);
+    a.HSpace = std::clamp(AttrInt(n, "hspace", 0), 0, 1000);
+    a.VSpace = std::clamp(AttrInt(n, "vspace", 0), 0, 1000);
+    a.Width = std::max(w, 0) + 2 * (a.HSpace + a.Border);
+    a.Height = std::max(h, 0) + 2 * (a.VSpace + a.Border);
+    std::string align;
+    if (const std::string* v = n.Attr("align"))
+        for (char c : *v) align += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (align == "left" || align == "right") {
+        a.Type = THtAtom::Float;
+        a.FloatRight = align == "right";
+        in.Atoms.push_back(std::move(a));
+        return;
+    }
+    if (align == "top" || align == "texttop") a.Align = vaTop;
+    else if (align == "middle" || align == "absmiddle" || align == "center") a.Align = vaMiddle;
+    else a.Align = vaBottom;
+    // The line may break before and after a picture.
+    for (auto r = in.Atoms.rbegin(); r != in.Atoms.rend(); ++r)
+        if (r->Type == THtAtom::Word || r->Type == THtAtom::Picture) {
+            r->BreakAfter = true;
+            break;
+        }
+    a.BreakAfter = true;
+    in.Atoms.push_back(std::move(a));
+    in.LastSpace = false;
+}
+
+void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
+    int l = x + a.HSpace, t = y + a.VSpace;
+    int w = a.Width - 2 * a.HSpace, h = a.Height - 2 * a.VSpace;
+    THtColor frame = a.Style->Colour;
+    auto fill = [&](int fl, int ft, int fr, int fb, THtColor c) {
+        THtItem f;
+        f.Type = THtItem::ikFill;
+        f.Box = {fl, ft, fr, fb};
+        f.Colour = c;
+        f.Link = a.Style->Link;
+        out.Items.push_back(f);
+    };
+    if (a.Border > 0) {
+        int b = a.Border;
+        fill(l, t, l + w, t + b, frame);
+        fill(l, t + h - b, l + w, t + h, frame);
+        fill(l, t, l + b, t + h, frame);
+        fill(l + w - b, t, l + w, t + h, frame);
+    }
+    l += a.Border, t += a.Border, w -= 2 * a.Border, h -= 2 * a.Border;
+    if (a.Pic.Id >= 0) {
+        THtItem p;
+        p.Type = THtItem::ikPicture;
+        p.Picture = a.Pic.Id;
+        p.Box = {l, t, l + w, t + h};
+        p.Link = a.Style->Link;
+        out.Items.push_back(p);
+        return;
+    }
+    // Missing picture: a sunken frame with the alt text inside.
+    fill(l, t, l + w, t + 1, 0x808080);
+    fill(l, t, l + 1, t + h, 0x808080);
+    fill(l, t + h - 1, l + w, t + h, 0xE0E0E0);
+    fill(l + w - 1, t, l + w, t + h, 0xE0E0E0);
+    if (const std::string* alt = a.Node ? a.Node->Attr("alt") : nullptr; alt && !alt->empty()) {
+        THtFontMetrics m = MetricsOf(*a.Style);
+        if (m.Ascent + m.Descent + 4 <= h && host_.TextWidth(FontOf(*a.Style), *alt) + 8 <= w) {
+            THtItem txt;
+            txt.Type = THtItem::ikText;
+            txt.Font = FontOf(*a.Style);
+            txt.Text = *alt;
+            txt.Colour = a.Style->Colour;
+            txt.Box = {l + 4, t + 2, l + w - 4, t + 2 + m.Ascent + m.Descent};
+            txt.Baseline = t + 2 + m.Ascent;
+            txt.Link = a.Style->Link;
+            out.Items.push_back(txt);
+        }
+    }
+}
+
+void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out,
+                                 THtFloats& floats) {
+    int l = 0, r = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        floats.Edges(y, a.Height, flow.Left, flow.Right, l, r);
+        if (r - l >= a.Width || (l == flow.Left && r == flow.Right)) break;
+        int next = floats.NextBottom(y);
+        if (next <= y) break;
+        y = next;
+    }
+    int x = a.FloatRight ? r - a.Width : l;
+    THtFloatBox box{y, y + a.Height, x, x + a.Width};
+    (a.FloatRight ? floats.Right : floats.Left).push_back(box);
+    EmitPicture(a, x, y, out);
+}
+
+void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out,
+                            THtFloats& floats) {
+    if (in.Atoms.empty()) return;
+    std::vector<THtAtom> atoms = std::move(in.Atoms);
+    in.Atoms.clear();
+    in.LastSpace = true;
+    bool content = false;
+    for (const auto& a : atoms) content = content || a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
+    if (!content) {
+        // Anchors and floats alone take no line.
+        for (const auto& a : atoms) {
+            if (a.Type == THtAtom::Anchor) Anchor(*a.Node, flow.Y, out);
+            else if (a.Type == THtAtom::Float) PlaceFloat(a, flow.Y + (flow.AtTop ? 0 : flow.Pending), flow, out, floats);
+        }
+        return;
+    }
+    flow.Settle();
+    const THtStyle& bs = StyleOf(block);
+    THtFontMetrics strut = MetricsOf(bs);
+    int strutH = strut.Ascent + strut.Descent;
+    size_t i = 0, n = atoms.size();
+    std::vector<const THtAtom*> later;
+    while (i < n) {
+        int top = flow.Y;
+        int l = 0, r = 0;
+        floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+        // Gather the atoms of this line.
+        size_t j = i;
+        int x = 0;
+        size_t lastBreak = n;  // index of the last atom after which the line may break
+        bool forced = false;
+        int clear = 0;
+        while (j < n) {
+            const THtAtom& a = atoms[j];
+            if (a.Type == THtAtom::Anchor) {
+                ++j;
+                continue;
+            }
+            if (a.Type == THtAtom::Float) {
+                if (x + a.Width <= r - l) {
+                    PlaceFloat(a, top, flow, out, floats);
+                    floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+                } else {
+                    later.push_back(&a);
+                }
+                ++j;
+                continue;
+            }
+            if (a.Type == THtAtom::Break) {
+                ++j;
+                forced = true;
+                clear = a.Clear;
+                break;
+            }
+            if (x + a.Width > r - l && x > 0 && lastBreak < n) {
+                j = lastBreak + 1;
+                break;
+            }
+            if (x + a.Width > r - l && x == 0 && (l > flow.Left || r < flow.Right)) {
+                // Nothing fits beside the floats: go below the nearest one.
+                int next = floats.NextBottom(top);
+                if (next > top) {
+                    top = next;
+                    floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+                    continue;
+                }
+            }
+            x += a.Width;
+            if (a.BreakAfter) lastBreak = j;
+            x += a.SpaceWidth;
+            ++j;
+        }
+        // Line metrics.
+        int asc = strut.Ascent, desc = strut.Descent;
+        size_t last = j;  // one past the last content atom of the line
+        while (last > i && (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
+                            atoms[last - 1].Type == THtAtom::Break))
+            --last;
+        int width = 0;
+        for (size_t k = i; k < last; ++k) {
+            const THtAtom& a = atoms[k];
+            if (a.Type == THtAtom::Word) {
+                THtFontMetrics m = MetricsOf(*a.Style);
+                asc = std::max(asc, m.Ascent + a.Style->BaselineShift);
+                desc = std::max(desc, m.Descent - a.Style->BaselineShift);
+                width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
+            } else if (a.Type == THtAtom::Picture) {
+                if (a.Align == vaMiddle) {
+                    int above = a.Height / 2 + strut.Ascent / 3;
+                    asc = std::max(asc, above);
+                    desc = std::max(desc, a.Height - above);
+                } else if (a.Align == vaTop) {
+                    desc = std::max(desc, a.Height - asc);
+                } else {
+                    asc = std::max(asc, a.Height);
+                }
+                width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
+            }
+        }
+        int lineH = asc + desc;
+        int baseline = top + asc;
+        int offset = 0;
+        if (bs.Align == taCenter) offset = std::max(0, (r - l - width) / 2);
+        else if (bs.Align == taRight) offset = std::max(0, r - l - width);
+        // Justified lines share the room left over among their spaces; the
+        // last line of a paragraph and a line ended by a break stay as they are.
+        int gaps = 0, extra = 0;
+        if (bs.Align == taJustify && !forced && j < n) {
+            for (size_t k = i; k + 1 < last; ++k)
+                if (atoms[k].SpaceWidth > 0 && (atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture)) ++gaps;
+            extra = std::max(0, r - l - width);
+        }
+        int gapIndex = 0;
+        auto stretch = [&](const THtAtom& a, size_t k) {
+            if (gaps == 0 || a.SpaceWidth == 0 || k + 1 >= last) return 0;
+            int before = extra * gapIndex / gaps;
+            ++gapIndex;
+            return extra * gapIndex / gaps - before;
+        };
+        int cx = l + offset;
+        bool lineStart = true;
+        bool spaceBefore = false;
+        for (size_t k = i; k < j; ++k) {
+            const THtAtom& a = atoms[k];
+            if (a.Type == THtAtom::Anchor) {
+                Anchor(*a.Node, top, out);
+                continue;
+            }
+            if (k >= last) continue;
+            if (a.Type == THtAtom::Word) {
+                const THtStyle& s = *a.Style;
+                THtFontMetrics m = MetricsOf(s);
+                int by = baseline - s.BaselineShift;
+                int sw = k + 1 < last ? a.SpaceWidth : 0;
+                if (s.HasBackground && s.Display == dsInline) {
+                    THtItem f;
+                    f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
+                    f.Colour = s.Background;
+                    out.Items.push_back(f);
+                }
+                if (!a.Text.empty()) {
+                    THtItem t;
+                    t.Type = THtItem::ikText;
+                    t.Box = {cx, top, cx + a.Width, top + lineH};
+                    t.Baseline = by;
+                    t.Font = FontOf(s);
+                    t.Colour = s.Colour;
+                    t.Link = s.Link;
+                    t.LinkUnderline = s.Link >= 0 && s.LinkUnderline;
+                    t.LineStart = lineStart;
+                    t.SpaceBefore = spaceBefore && !lineStart;
+                    t.Text = a.Text;
+                    out.Items.push_back(std::move(t));
+                    lineStart = false;
+                }
+                spaceBefore = a.SpaceWidth > 0;
+                cx += a.Width + sw + stretch(a, k);
+            } else if (a.Type == THtAtom::Picture) {
+                int y = a.Align == vaTop ? top
+                        : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
+                                              : baseline - a.Height;
+                EmitPicture(a, cx, y, out);
+                spaceBefore = a.SpaceWidth > 0;
+                cx += a.Width + (k + 1 < last ? a.SpaceWidth : 0) + stretch(a, k);
+            }
+        }
+        if (marker_.Active && last > i) {
+            marker_.Active = false;
+            if (!marker_.Text.empty()) {
+                const THtStyle& ms = *marker_.Style;
+                int f = FontOf(ms);
+                int mw = host_.TextWidth(f, marker_.Text);
+                THtItem t;
+                t.Type = THtItem::ikText;
+                int gap = std::max(4, ms.FontSizePx / 2);
+                t.Box = {marker_.ContentLeft - gap - mw, top, marker_.ContentLeft - gap, top + lineH};
+                t.Baseline = baseline;
+                t.Font = f;
+                t.Colour = ms.Colour;
+                t.Text = marker_.Text;
+                t.LineStart = true;
+                t.Marker = true;
+                out.Items.push_back(std::move(t));
+                // The item's own first text then continues the marker's line.
+                for (size_t q = out.Items.size() - 1; q-- > 0;) {
+                    THtItem& it = out.Items[q];
+                    if (it.Type == THtItem::ikText && it.Box.Top == top && it.LineStart) {
+                        it.LineStart = false;
+                        it.SpaceBefore = true;
+                        std::rotate(out.Items.begin() + static_cast<long>(q), out.Items.end() - 1, out.Items.end());
+                        break;
+                    }
+                    if (it.Box.Top != top) break;
+                }
+            }
+        }
+        flow.Y = top + lineH;
+        for (const THtAtom* f : later) PlaceFloat(*f, flow.Y, flow, out, floats);
+        later.clear();
+        if (clear) {
+            int y = flow.Y;
+            for (const auto& f : floats.Left)
+                if (clear & 1) y = std::max(y, f.Bottom);
+            for (const auto& f : floats.Right)
+                if (clear & 2) y = std::max(y, f.Bottom);
+            flow.Y = y;
+        }
+        i = j;
+    }
+}
+
+void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW) {
+    int line = 0, piece = 0;
+    for (size_t k = 0; k < atoms.size(); ++k) {
+        const THtAtom& a = atoms[k];
+        if (a.Type == THtAtom::Break) {
+            maxW = std::max(maxW, line);
+            minW = std::max(minW, piece);
+            line = piece = 0;
+            continue;
+        }
+        if (a.Type == THtAtom::Anchor) continue;
+        if (a.Type == THtAtom::Float) {
+            minW = std::max(minW, a.Width);
+            line += a.Width;
+            continue;
+        }
+        piece += a.Width;
+        minW = std::max(minW, piece);
+        line += a.Width + a.SpaceWidth;
+        if (a.BreakAfter) piece = 0;
+        else piece += a.SpaceWidth;
+    }
+    maxW = std::max(maxW, line);
+    minW = std::max(minW, piece);
+}
