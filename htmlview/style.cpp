@@ -53,7 +53,7 @@ std::string ReadFamily(const std::string& v, bool& mono) {
         else if (low == "sans-serif") f = "Arial";
         else if (low == "monospace") f = "Courier New", mono = true;
         else if (low == "cursive") f = "Comic Sans MS";
-        if (f.empty()) continue;
+        if (f.empty() || ("," + out + ",").find("," + f + ",") != std::string::npos) continue;
         if (!out.empty()) out += ',';
         out += f;
     }
@@ -313,8 +313,10 @@ private:
         }
         if (decls.empty()) return;
         // Font size first, so that em lengths of the other properties use it.
-        for (const THtDecl* d : decls)
+        for (const THtDecl* d : decls) {
             if (d->Property == "font-size") FontSize(d->Value, s, parent);
+            if (d->Property == "font") FontShorthand(d->Value, s, parent, true);
+        }
         for (const THtDecl* d : decls) Apply(*d, s, parent);
     }
 
@@ -336,6 +338,39 @@ private:
         else if (l.Unit == THtLength::Em) px = l.Value * parent.FontSizePx;
         else if (l.Unit == THtLength::Percent) px = l.Value * parent.FontSizePx / 100;
         if (px > 0) s.FontSizePx = std::clamp(Round(px), 1, 400);
+    }
+
+    // "font: [style] [weight] size[/line-height] family": the size (first
+    // pass, sizeOnly) and then the rest.
+    void FontShorthand(const std::string& v, THtStyle& s, const THtStyle& parent, bool sizeOnly) {
+        size_t i = 0;
+        bool bold = false, italic = false;
+        while (i < v.size()) {
+            while (i < v.size() && v[i] == ' ') ++i;
+            size_t e = v.find(' ', i);
+            if (e == std::string::npos) e = v.size();
+            std::string word = Lower(v.substr(i, e - i));
+            if (word == "italic" || word == "oblique") italic = true;
+            else if (word == "bold" || word == "bolder" || (std::atoi(word.c_str()) >= 600 && word.find_first_not_of("0123456789") == std::string::npos)) bold = true;
+            else if (word == "normal" || word == "small-caps" || word == "lighter" ||
+                     (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos)) {
+            } else {
+                // The size, then everything after it names the family.
+                std::string size = word.substr(0, word.find('/'));
+                if (sizeOnly) {
+                    FontSize(size, s, parent);
+                    return;
+                }
+                s.Bold = bold;
+                s.Italic = italic;
+                if (e < v.size()) {
+                    s.Mono = false;
+                    s.FontFace = ReadFamily(v.substr(e + 1), s.Mono);
+                }
+                return;
+            }
+            i = e;
+        }
     }
 
     int Length(const std::string& v, const THtStyle& s, bool& isAuto) {
@@ -378,6 +413,8 @@ private:
                 }
                 i = e + 1;
             }
+        } else if (p == "font") {
+            FontShorthand(v, s, parent, false);
         } else if (p == "font-family") {
             s.Mono = false;
             s.FontFace = ReadFamily(v, s.Mono);
@@ -440,7 +477,6 @@ private:
             for (const auto& [k, ls] : kTypes)
                 if (low.find(k) != std::string::npos) s.ListStyle = ls;
         }
-        (void)parent;
     }
 
     THtDocument& doc_;

@@ -79,6 +79,8 @@ TEST(HtmlStyle, FontsAndBoxes) {
         {"<p id=t style='font-size:200%;margin-top:1em;font-style:italic;text-align:right'>", 32, false, true, 32, 0, taRight},
         {"<div style='font-size:20px'><span id=t style='font-size:0.5em'>", 10, false, false, 0, 0, taLeft},
         {"<style>.big{font-size:x-large}</style><p id=t class=big>", 24, false, false, 24, 0, taLeft},
+        {"<p id=t style='font: italic bold 9pt/12pt Verdana, sans-serif'>", 12, true, true, 12, 0, taLeft},
+        {"<b><span id=t style='font: 20px Arial'>", 20, false, false, 0, 0, taLeft},
     };
     for (const auto& c : cases) {
         THtStyle s = StyleOf(c.html);
@@ -94,6 +96,7 @@ TEST(HtmlStyle, FontsAndBoxes) {
 TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
     EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
+    EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace, "Comic Sans MS");
     EXPECT_EQ(StyleOf("<pre id=t>").WhiteSpace, wsPre);
     EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "Courier New");
     EXPECT_TRUE(StyleOf("<u><span id=t>").Underline);
