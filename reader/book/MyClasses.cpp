@@ -23,6 +23,7 @@ void TFile::Write(const void*, int32_t) {}
 int32_t TFile::Read(void*, int32_t) {
     return 0;
 }
+void TFile::Close() {}
 
 // --- TDiskFile ---
 
@@ -42,7 +43,12 @@ std::unique_ptr<TDiskFile> TDiskFile::OpenReadOnly(const std::string& Name) {
 }
 
 TDiskFile::~TDiskFile() {
+    TDiskFile::Close();
+}
+
+void TDiskFile::Close() {
     if (Handle) std::fclose(Handle);
+    Handle = nullptr;
 }
 
 int32_t TDiskFile::GetSize() {
@@ -118,11 +124,18 @@ int32_t TMemFile::Read(void* Buffer, int32_t Count) {
     return N;
 }
 
+void TMemFile::Close() {
+    std::vector<uint8_t>().swap(Data);
+    Position = 0;
+}
+
 // --- TPtrFile ---
 
 TPtrFile::TPtrFile(void* Block, int32_t Size)
     : Block(static_cast<uint8_t*>(Block)), Size(Size == 0 ? -1 : Size),
-      Limit(Block ? std::max(Size, 0) : 0) {}
+      Limit(Block ? (this->Size == -1 ? std::numeric_limits<int32_t>::max() : std::max(Size, 0))
+                  : 0),
+      Unbounded(Block && this->Size == -1) {}
 
 TPtrFile::TPtrFile(const void* Block, int32_t Size) : TPtrFile(const_cast<void*>(Block), Size) {
     ReadOnly = true;
@@ -144,7 +157,7 @@ int32_t TPtrFile::Read(void* Buffer, int32_t Count) {
 }
 
 const uint8_t* TPtrFile::Peek(int32_t& Available) const {
-    if (Position < 0 || Position >= Limit) {
+    if (Unbounded || Position < 0 || Position >= Limit) {
         Available = 0;
         return nullptr;
     }
@@ -230,16 +243,38 @@ int32_t StrToInt(const std::string& S, int32_t Default) {
         ++I;
     bool Negative = false;
     if (I < S.size() && (S[I] == '-' || S[I] == '+')) Negative = S[I++] == '-';
+    int Base = 10;
+    if (I < S.size() && S[I] == '$') {
+        Base = 16;
+        ++I;
+    } else if (I + 1 < S.size() && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
+        Base = 16;
+        I += 2;
+    }
     if (I == S.size()) return Default;
+    const int64_t Ceiling = Base == 16 ? int64_t(UINT32_MAX) : int64_t(INT32_MAX) + 1;
     int64_t V = 0;
     for (; I < S.size(); ++I) {
-        if (S[I] < '0' || S[I] > '9') return Default;
-        V = V * 10 + (S[I] - '0');
-        if (V > int64_t(std::numeric_limits<int32_t>::max()) + 1) return Default;
+        const char C = S[I];
+        int Digit;
+        if (C >= '0' && C <= '9')
+            Digit = C - '0';
+        else if (Base == 16 && C >= 'a' && C <= 'f')
+            Digit = C - 'a' + 10;
+        else if (Base == 16 && C >= 'A' && C <= 'F')
+            Digit = C - 'A' + 10;
+        else
+            return Default;
+        V = V * Base + Digit;
+        if (V > Ceiling) return Default;
+    }
+    if (Base == 16) {
+        // 32 bits as they stand: $FFFFFFFF is -1.
+        const int32_t Bits = int32_t(uint32_t(V));
+        return Negative ? int32_t(0u - uint32_t(Bits)) : Bits;
     }
     if (Negative) V = -V;
-    if (V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
-        return Default;
+    if (V < INT32_MIN || V > INT32_MAX) return Default;
     return int32_t(V);
 }
 

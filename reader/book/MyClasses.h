@@ -27,8 +27,10 @@ class EBookError : public std::runtime_error {
 };
 
 // Abstract stream. Virtual operations in slot order: GetSize, SetSize,
-// GetPosition, Seek, Write, Read, then the destructor (Close): it releases
-// what the stream holds. Streams are owned through std::unique_ptr.
+// GetPosition, Seek, Write, Read, Close. Streams are owned through
+// std::unique_ptr; destroying one closes it first. Close releases what the
+// stream holds (its file, its data) but leaves freeing the object to its
+// owner, so closing early and then destroying is safe.
 class TFile {
   public:
     TFile() = default;
@@ -45,6 +47,8 @@ class TFile {
     virtual void Write(const void* Buffer, int32_t Count);
     // Returns the number of bytes read (0 to Count). Base: 0.
     virtual int32_t Read(void* Buffer, int32_t Count);
+    // Base: nothing to release.
+    virtual void Close();
     virtual ~TFile() = default;
 };
 
@@ -64,13 +68,15 @@ class TDiskFile : public TFile {
     ~TDiskFile() override;
 
     int32_t GetSize() override;
-    // Smaller than the size: cuts the file there (a position beyond moves
-    // back to the new end). Equal: base step. Larger: nothing at all.
+    // Smaller than the size: seeks to NewSize and cuts the file there.
+    // Equal: base step only. Larger: nothing at all.
     void SetSize(int32_t NewSize) override;
     int32_t GetPosition() override;
     void Seek(int32_t Position) override;
     void Write(const void* Buffer, int32_t Count) override;
     int32_t Read(void* Buffer, int32_t Count) override;
+    // Closes the file; every later operation is a no-op.
+    void Close() override;
 
     bool IsOpen() const { return Handle != nullptr; }
 
@@ -84,6 +90,8 @@ class TDiskFile : public TFile {
 class TMemFile : public TFile {
   public:
     TMemFile() = default;
+    // Empty data, position 0.
+    static std::unique_ptr<TMemFile> Create() { return std::make_unique<TMemFile>(); }
 
     int32_t GetSize() override;
     // Length becomes NewSize (new bytes are zero; negative counts as 0),
@@ -98,6 +106,8 @@ class TMemFile : public TFile {
     void Write(const void* Buffer, int32_t Count) override;
     // Copies min(Count, bytes left) bytes; the position advances by that.
     int32_t Read(void* Buffer, int32_t Count) override;
+    // Releases the data: empty, position 0.
+    void Close() override;
 
     std::vector<uint8_t> Data;
     int32_t Position = 0;
@@ -107,11 +117,20 @@ class TMemFile : public TFile {
 // outlive the stream. The block is never freed or resized.
 class TPtrFile : public TFile {
   public:
-    // A Size of 0 is stored as -1 ("no size given"); such a stream reads
-    // and writes nothing. A stream over const memory (a mapped resource) is
-    // read-only: its Write does nothing.
+    // A Size of 0 is stored as -1: the creator gave no size and vouches
+    // for every read and write itself, so they are not bounded (the record
+    // reader TReader sees no bytes left in such a stream and reads none).
+    // With a size, reads and writes stop at the end of the block. A stream
+    // over const memory (a mapped resource) is read-only: its Write does
+    // nothing. A null Block reads and writes nothing.
     TPtrFile(void* Block, int32_t Size);
     TPtrFile(const void* Block, int32_t Size);
+    static std::unique_ptr<TPtrFile> Create(void* Block, int32_t Size) {
+        return std::make_unique<TPtrFile>(Block, Size);
+    }
+    static std::unique_ptr<TPtrFile> Create(const void* Block, int32_t Size) {
+        return std::make_unique<TPtrFile>(Block, Size);
+    }
 
     int32_t GetSize() override { return Size; }
     // Stores NewSize as the size; the position is left alone. The block is
@@ -126,7 +145,8 @@ class TPtrFile : public TFile {
     int32_t Read(void* Buffer, int32_t Count) override;
 
     // The bytes from the position to the end of the block (nullptr, 0 when
-    // none): lets a reader use the block in place without a copy.
+    // none, or when the stream has no size): lets a reader use the block
+    // in place without a copy.
     const uint8_t* Peek(int32_t& Available) const;
 
     uint8_t* Block;
@@ -135,6 +155,7 @@ class TPtrFile : public TFile {
 
   private:
     int32_t Limit; // bytes of the block that exist, whatever Size says
+    bool Unbounded = false; // created without a size
     bool ReadOnly = false;
 };
 
@@ -173,8 +194,11 @@ class TReader {
 bool FileExists(const std::string& Name);
 // Decimal text of Value.
 std::string IntToStr(int32_t Value);
-// Whole-number conversion: optional blanks, an optional sign, decimal
-// digits, nothing else, within int32. Anything else gives Default.
+// Whole-number conversion as the runtime does it: optional leading
+// blanks, an optional sign, then decimal digits, or hexadecimal ones after
+// "$" or "0x"; nothing else may follow. Decimal values must lie within
+// int32; hexadecimal ones up to $FFFFFFFF, taken as 32 bits. Anything else
+// (the runtime raises an error there) gives Default.
 int32_t StrToInt(const std::string& S, int32_t Default = 0);
 inline int32_t Min(int32_t A, int32_t B) {
     return A < B ? A : B;

@@ -52,6 +52,9 @@ TEST(MyClasses, MemFileSizesAndWrites) {
         EXPECT_EQ(F.Data, C.Data);
         EXPECT_EQ(F.GetPosition(), C.EndPosition);
         EXPECT_EQ(F.GetSize(), int32_t(C.Data.size()));
+        F.Close();
+        EXPECT_EQ(F.GetSize(), 0);
+        EXPECT_EQ(F.GetPosition(), 0);
     }
 }
 
@@ -101,12 +104,29 @@ TEST(MyClasses, MemoryStreamsNeverReadOrWriteOutsideTheirData) {
     EXPECT_EQ(Resource.GetPosition(), 0);
 }
 
-TEST(MyClasses, PtrFileOfSizeZeroReportsMinusOne) {
-    uint8_t B[1] = {1};
+TEST(MyClasses, PtrFileWithoutASizeTrustsItsCreator) {
+    uint8_t B[4] = {1, 2, 3, 4};
     TPtrFile P(B, 0);
     EXPECT_EQ(P.GetSize(), -1);
-    uint8_t Out = 0;
-    EXPECT_EQ(P.Read(&Out, 1), 0);
+    uint8_t Out[3] = {0, 0, 0};
+    P.Seek(1);
+    EXPECT_EQ(P.Read(Out, 3), 3); // no size to stop at: the creator vouches
+    EXPECT_EQ(Out[0], 2);
+    EXPECT_EQ(Out[2], 4);
+    P.Seek(0);
+    const uint8_t W[2] = {9, 8};
+    P.Write(W, 2);
+    EXPECT_EQ(B[1], 8);
+    EXPECT_EQ(P.GetPosition(), 2);
+    // The record reader finds nothing left in it, and nothing is peeked.
+    TReader R(P, "unsized");
+    EXPECT_EQ(R.Remaining(), 0);
+    EXPECT_THROW(R.Int32("value"), EBookError);
+    int32_t Available = 5;
+    EXPECT_EQ(P.Peek(Available), nullptr);
+    EXPECT_EQ(Available, 0);
+    TPtrFile None(static_cast<void*>(nullptr), 0);
+    EXPECT_EQ(None.Read(Out, 1), 0);
 }
 
 TEST(MyClasses, DiskFile) {
@@ -126,9 +146,13 @@ TEST(MyClasses, DiskFile) {
         EXPECT_EQ(Out[0], 3);
         EXPECT_EQ(F->Read(Out, 4), 0); // at the end: 0, buffer untouched
         EXPECT_EQ(Out[0], 3);
-        F->SetSize(3);
+        F->Seek(1);
+        F->SetSize(3); // smaller: seeks there and cuts
         EXPECT_EQ(F->GetSize(), 3);
         EXPECT_EQ(F->GetPosition(), 3);
+        F->Close(); // the file is let go; the object stays usable
+        EXPECT_FALSE(F->IsOpen());
+        EXPECT_EQ(F->Read(Out, 1), 0);
     }
     {
         auto F = TDiskFile::Open(Name); // existing: kept
@@ -172,7 +196,15 @@ TEST(MyClasses, SmallRoutines) {
                 {"12a", -1},
                 {"", -1},
                 {"-", -1},
-                {"1 ", -1}};
+                {"1 ", -1},
+                {"$1F", 31},
+                {"-$10", -16},
+                {"0x2a", 42},
+                {"$FFFFFFFE", -2},
+                {"$100000000", -1},
+                {"$", -1},
+                {"$1G", -1},
+                {"12e", -1}};
     for (const TInt& C : Ints)
         EXPECT_EQ(StrToInt(C.Text, -1), C.Value) << C.Text;
     EXPECT_EQ(IntToStr(-120), "-120");
