@@ -113,9 +113,7 @@ void THTMLViewer::SetClientSize(int width, int height) { view_->Resize(width, he
 int THTMLViewer::ClientWidth() const { return view_->ClientWidth(); }
 int THTMLViewer::ClientHeight() const { return view_->ClientHeight(); }
 void THTMLViewer::SetHost(THtHost* host) { view_->SetHost(host); }
-void THTMLViewer::Paint() { view_->Paint(); }
-
-void THTMLViewer::MouseMove(int x, int y) {
+void THTMLViewer::SyncLiveSettings() {
     // Link colours and options may have changed since the load.
     THtViewSettings s = view_->Settings();
     s.OverLink = DefOverLinkColor;
@@ -123,6 +121,15 @@ void THTMLViewer::MouseMove(int x, int y) {
     s.NoLinkUnderline = (htOptions & htNoLinkUnderline) != 0;
     s.NoSelect = NoSelect;
     view_->SetSettings(s);
+}
+
+void THTMLViewer::Paint() {
+    SyncLiveSettings();
+    view_->Paint();
+}
+
+void THTMLViewer::MouseMove(int x, int y) {
+    SyncLiveSettings();
     view_->MouseMove(x, y);
 }
 void THTMLViewer::MouseDown(int x, int y, bool shift) { view_->MouseDown(x, y, shift); }

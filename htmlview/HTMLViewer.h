@@ -7,9 +7,9 @@
 // page asks for outside its own text goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
 //
-// Settings are plain fields: they take effect at the next load, except the
-// link colours and options, which are read at every paint. Colours are
-// system colour values, 0x00BBGGRR.
+// Settings are plain fields: they take effect at the next load, except
+// DefOverLinkColor, htOptions and NoSelect, which are read at every paint
+// and mouse move. Colours are system colour values, 0x00BBGGRR.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +53,9 @@ using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
 
 // A document's <bgsound src loop> was read (Loop: the loop attribute, 1 when
-// absent, -1 for "infinite"; Terminate false), or the document is being left
-// or cleared: SRC empty, Terminate true, asking to stop a playing sound.
+// absent, -1 for "infinite"; Terminate false), or a document with a sound is
+// replaced, or the document is cleared (always): SRC empty, Loop 0,
+// Terminate true, asking to stop a playing sound.
 using TSoundType =
     std::function<void(TObject* Sender, const std::string& SRC, int Loop, bool Terminate)>;
 
@@ -62,8 +63,8 @@ using TSoundType =
 // the keyword as written; Params holds one "name=value" line per parameter
 // and passes to the handler, which may keep or free it. A handler that sets
 // Buffer to BuffSize bytes of text has that text read as HTML in the
-// comment's place; the viewer copies it before the event returns. Buffer
-// comes in null and BuffSize 0.
+// comment's place; the viewer copies it as soon as the handler returns.
+// Buffer comes in null and BuffSize 0.
 using TIncludeType = std::function<void(TObject* Sender, const std::string& Command,
                                         std::unique_ptr<TStringList> Params, const char*& Buffer,
                                         int& BuffSize)>;
@@ -173,7 +174,8 @@ public:
 
     // --- headless use (tests, tools) ---
     // Uses host for measuring, drawing, pictures, cursors and the clipboard
-    // instead of the window's own; null goes back to no host. Not owned.
+    // instead of the window's own (which CreateHandle sets); null leaves the
+    // control without one. Not owned.
     void SetHost(THtHost* host);
     // Paints the visible part of the document through the current host.
     void Paint();
@@ -195,6 +197,7 @@ public:
 private:
     void Load(std::string text);
     THtViewSettings Settings() const;
+    void SyncLiveSettings();
 
     std::unique_ptr<THtDocumentView> view_;
     std::unique_ptr<TObject> window_;  // the Win32 window's state

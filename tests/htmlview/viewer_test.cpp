@@ -132,6 +132,12 @@ TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
     EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);   // hovered: red
     EXPECT_EQ(f.host.Pixel(49, 19), 0xFF0000u);  // the other link: blue
     EXPECT_EQ(f.host.Pixel(9, 22), 0xFFFFFFu);   // no underline
+    f.v.htOptions = 0;  // options are read at the next paint
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(9, 19), 0xFF0000u);
+    EXPECT_EQ(f.host.Pixel(9, 22), 0xFF0000u);  // underlined
+    f.v.htOptions = htOverLinksActive | htNoLinkUnderline;
+    f.v.MouseMove(10, 10);
     f.v.MouseMove(200, 150);
     EXPECT_EQ(f.host.Cursor, hcArrow);
     f.v.MouseMove(8, 40);  // over "filler"
