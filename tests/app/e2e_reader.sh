@@ -7,13 +7,16 @@
 set -euo pipefail
 root=${EBOOK_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 win32=${EBOOK_WIN32:-$root/build/win32}
+# The session runs in a folder of its own, so a relative build folder is
+# taken from where the script was started.
+win32=$(cd "$win32" 2>/dev/null && pwd) || { echo "missing build folder ${EBOOK_WIN32:-$root/build/win32}"; exit 1; }
 sample="$win32/samples/reader/Sample.exe"
 book="$win32/samples/reader/harbour.bin"
 render="$win32/tools/readerrender/reader-render.exe"
 for f in "$sample" "$book" "$render"; do
   [ -f "$f" ] || { echo "missing $f (build the win32 preset first)"; exit 1; }
 done
-out="$root/build/e2e-reader"
+out="$win32/e2e-reader" # beside the build it tests, apart from other builds' runs
 rm -rf "$out"; mkdir -p "$out/run"
 export WINEPREFIX="$out/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
