@@ -118,6 +118,7 @@ int32_t TViewItem::ItemOverlap() {
 }
 
 void TLine::AddItem(std::unique_ptr<TViewItem> Item) {
+    if (!Item) return;
     if (Item->Style == siControl) {
         if (Item->Code >= ccAlignLeft && Item->Code <= ccAlignJustify)
             Align = uint8_t(Item->Code - ccAlignLeft);

@@ -74,6 +74,8 @@ class TLine {
     // Style 0 codes 1..4 set Align to Code - 1 (the item is still added);
     // style 0 code 13 is dropped. Otherwise appends Item and adds its width.
     void AddItem(std::unique_ptr<TViewItem> Item);
+    // The same for an item made with new; the line takes it over.
+    void AddItem(TViewItem* Item) { AddItem(std::unique_ptr<TViewItem>(Item)); }
     // Width := sum of ItemWidth; for right and centre alignment a trailing
     // space (kind 1, code 32) is taken off again.
     void MeasureLine();

@@ -151,6 +151,13 @@ TEST_F(Paraclasses, AddItemControlCodes) {
         EXPECT_EQ(L.Items.size(), C.Items);
         EXPECT_EQ(L.Width, C.Width);
     }
+    // An item made with new is taken over; a dropped one is freed (the
+    // leak checker of the sanitizer build sees it otherwise).
+    TLine L(laLeft);
+    L.AddItem(new TViewItem(13, uint16_t(siControl)));
+    L.AddItem(new TViewItem(2, uint16_t(siControl)));
+    EXPECT_EQ(L.Items.size(), 1u);
+    EXPECT_EQ(L.Align, laRight);
 }
 
 TEST_F(Paraclasses, MeasureLineLeavesATrailingSpaceOutOnlyWhenAlignedRightOrCentre) {
