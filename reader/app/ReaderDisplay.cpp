@@ -110,25 +110,20 @@ void TPagorix::DrawFrame() {
     const std::int32_t R = std::int32_t(Surface->Width) - 1;
     const std::int32_t B = std::int32_t(Surface->Height) - 1;
     if (Book->IsTwoPage() && Book->SpineLine != 0 && Book->InSpreadZone())
-        Surface->FrameRect(R / 2, 0, R / 2 + 1, B, TCell(Book->SpineColour) & 0x00FFFFFF);
+        Surface->FrameRect(R / 2, 0, R / 2 + 1, B, TCell(Book->SpineColour));
     Surface->FrameRect(0, 0, R, B, 0);
 }
 
 namespace {
 
-// A centred line of digit pictures showing Number.
+// A centred line of digit pictures showing Number. A new line has no
+// ascent, so the digits stand on the line's top: their baselines are at Y.
 std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages) {
     auto Line = std::make_unique<TLine>(laCentre);
     const std::string Digits = std::to_string(Number);
     for (char D : Digits)
         Line->AddItem(
             std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
-    // Stored lines bring their metrics; this one takes them from its digits.
-    for (auto& Item : Line->Items) {
-        Line->Ascent = std::max(Line->Ascent, Item->ItemAscent());
-        Line->Height = std::max(Line->Height, Item->ItemHeight());
-    }
-    Line->Descent = Line->Height - Line->Ascent;
     return Line;
 }
 

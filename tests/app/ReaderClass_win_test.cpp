@@ -3,6 +3,8 @@
 // shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reader/app/areamap.h"
 #include "reader/app/regstuff.h"
 #include "readertest.h"
@@ -104,6 +106,11 @@ TEST_F(ReaderWindow, SpreadWidensAndNarrowsTheWindow) {
     // The spine: two grey columns in the middle.
     EXPECT_EQ(R->Surface->CellAt(299, 200), 0x00808080u);
     EXPECT_EQ(R->Surface->CellAt(300, 200), 0x00808080u);
+    // The spine is drawn in the book's own cell value, fourth byte and all.
+    R->Book->SpineColour = int32_t(0x7F102030);
+    R->ComposePage();
+    EXPECT_EQ(R->Surface->CellAt(300, 10), 0x7F102030u);
+    EXPECT_EQ(R->Surface->CellAt(301, 10), 0x00FFFFFFu);
     Key(*R, VK_RETURN);
     EXPECT_EQ(R->Book->PageIndex, 3);
     Key(*R, VK_UP);
@@ -134,6 +141,27 @@ TEST_F(ReaderWindow, PageNumbersFromIndexTwo) {
     EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00300030u}));
     R->Book->GoToPage(10);
     EXPECT_EQ(DigitsIn(340, 400), (std::vector<TCell>{0x00200030u, 0x00100030u}));
+    // Where the digits go: the line's top is 400 - 40 div 2 = 380, and a
+    // line made for the number has no ascent, so the digits (baseline 8)
+    // stand on row 380 and fill rows 372..379, centred in the 300 columns.
+    struct Case {
+        int Page, Left, Right; // first and last column of the number
+    };
+    const Case Cases[] = {{2, 147, 152}, {10, 144, 155}};
+    for (const Case& C : Cases) {
+        R->Book->GoToPage(C.Page);
+        int Top = 400, Bottom = -1, Left = 300, Right = -1;
+        for (int y = 300; y < 400; ++y)
+            for (int x = 0; x < 300; ++x)
+                if ((R->Surface->CellAt(x, y) & 0xFFFF) == 0x30) {
+                    Top = std::min(Top, y), Bottom = std::max(Bottom, y);
+                    Left = std::min(Left, x), Right = std::max(Right, x);
+                }
+        EXPECT_EQ(Top, 372) << C.Page;
+        EXPECT_EQ(Bottom, 379) << C.Page;
+        EXPECT_EQ(Left, C.Left) << C.Page;
+        EXPECT_EQ(Right, C.Right) << C.Page;
+    }
     R->Terminate();
 }
 
