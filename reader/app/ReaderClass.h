@@ -104,6 +104,8 @@ class TPagorix : public TWin {
     void CheckMouseLeft();
     void AutoRepeat();
     void FollowLink(const TViewItem& Item);
+    // A release ends the slider drag and, when WindowDrag, the window drag.
+    void EndDrags(bool WindowDrag);
     void GoBack();
 
     // Printing and boxes (ReaderPrint.cpp).

@@ -206,11 +206,15 @@ void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t
     if (Surface->LinkMap != nullptr && X >= 0 && Y >= 0 && X < Surface->LinkMap->Width &&
         Y < Surface->LinkMap->Height)
         Item = Surface->LinkMap->ItemAt(X, Y);
+    const bool WasDragging = DraggingWindow;
     if (Item != nullptr) {
-        if (!Down) FollowLink(*Item);
+        if (!Down) {
+            // The button is up: no drag goes on after it, wherever it ends.
+            EndDrags(WasDragging);
+            FollowLink(*Item);
+        }
         return;
     }
-    const bool WasDragging = DraggingWindow;
     if (Id == 0) {
         DraggingWindow = Down;
         if (Down) {
@@ -246,13 +250,15 @@ void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t
         DraggingSlider = true;
         SliderJump(X, Y);
     }
-    if (!Down) {
-        DraggingSlider = false;
-        // A window drag ends with its button, wherever it is released.
-        if (WasDragging && DraggingWindow) {
-            DraggingWindow = false;
-            ReleaseCapture();
-        }
+    if (!Down) EndDrags(WasDragging && DraggingWindow);
+}
+
+void TPagorix::EndDrags(bool WindowDrag) {
+    DraggingSlider = false;
+    // A window drag ends with its button, wherever it is released.
+    if (WindowDrag) {
+        DraggingWindow = false;
+        ReleaseCapture();
     }
 }
 
@@ -293,9 +299,11 @@ void TPagorix::Timer(std::int32_t) {
     CheckMouseLeft();
     ++FadeTick;
     const double Old = Intensity;
-    if (FadeTick < 0) Intensity = Peak * (10.0 + FadeTick) / 10.0;
+    // That is peak x (10 + FadeTick) / 10 and peak x (120 - FadeTick) / 40,
+    // kept as quotients: for some peaks the products round differently.
+    if (FadeTick < 0) Intensity = Peak - FadeTick / (-10.0 / Peak);
     if (FadeTick > 0 && FadeTick <= 80) Intensity = Peak;
-    if (FadeTick > 80) Intensity = Peak * (120.0 - FadeTick) / 40.0;
+    if (FadeTick > 80) Intensity = Peak - (FadeTick - 80) / (40.0 / Peak);
     if (FadeTick > 120) FadeTick = FadeIdle;
     if (FadeTick == FadeIdle) Intensity = 0;
     if (Intensity != Old) RepaintIfFading();

@@ -290,6 +290,36 @@ TEST_F(ReaderControls, DragMovesTheWindowAndBlocksTheCloseButton) {
     EXPECT_TRUE(R->Terminated);
 }
 
+TEST_F(ReaderControls, ReleaseOverALinkEndsADrag) {
+    // Pressed on the bare page (window drag) or in the slider (slider
+    // drag), released over the link: the link is followed and the drag is
+    // over, so later moves neither move the window nor turn pages.
+    struct Case {
+        int PressX, PressY;
+    };
+    for (const Case C : {Case{150, 200}, Case{290, 100}}) {
+        auto R = Open({.Pages = 6, .Links = true});
+        int X, Y;
+        ASSERT_TRUE(FindLink(*R, 40, 60, X, Y));
+        const int L = R->WindowLeft(), T = R->WindowTop();
+        SetCursorPos(L + C.PressX, T + C.PressY);
+        Press(*R, C.PressX, C.PressY);
+        ASSERT_TRUE(R->DraggingWindow || R->DraggingSlider);
+        ASSERT_EQ(R->Book->PageIndex, 0);
+        Release(*R, X, Y);
+        EXPECT_EQ(R->Book->PageIndex, 3) << C.PressX;
+        EXPECT_FALSE(R->DraggingWindow) << C.PressX;
+        EXPECT_FALSE(R->DraggingSlider) << C.PressX;
+        EXPECT_NE(GetCapture(), R->Handle) << C.PressX;
+        SetCursorPos(L + C.PressX + 5, T + 300);
+        Move(*R, 290, 300); // a slider drag would jump to page 5 here
+        EXPECT_EQ(R->Book->PageIndex, 3) << C.PressX;
+        EXPECT_EQ(R->WindowLeft(), L) << C.PressX;
+        EXPECT_EQ(R->WindowTop(), T) << C.PressX;
+        R->Terminate();
+    }
+}
+
 TEST_F(ReaderControls, TurnedPointsOutsideTheMapsAreNoControl) {
     auto R = Open({});
     R->Orientation = 2; // window 400 x 300
