@@ -446,6 +446,12 @@ TEST(EbookFWin, CopyAboutAndPopupMenus) {
     EXPECT_EQ(f.Lpop.Items.Count(), 1);
 
     TDialogDriver driver({{IDOK, false, ""}});
+    // Printing goes to the current printer without a dialog (there is no
+    // printer here, so nothing comes out), and leaves the pages as they are.
+    f.btnleftprintClick(nullptr);
+    f.btnrightprintClick(nullptr);
+    EXPECT_TRUE(driver.Seen.empty());
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
     f.About1Click(nullptr);
     ASSERT_EQ(driver.Seen.size(), 1u);
     ASSERT_EQ(driver.Seen[0].Texts.size(), 1u);
