@@ -94,3 +94,10 @@ void EmbedStartup() {
     DecodePicture(*Canvas, M.Data, M.Size, M.Order);
     MessageSurface = Canvas.release();
 }
+
+namespace {
+// The module's initialisation: the pictures are there from program start-up
+// on, before any window exists. The stored streams are constant data, ready
+// before any code runs.
+[[maybe_unused]] const bool PicturesBuilt = (EmbedStartup(), true);
+} // namespace

@@ -38,6 +38,11 @@ HFONT DefaultFont() {
     return Font;
 }
 
+namespace {
+// The font exists from program start-up on, before the first window.
+[[maybe_unused]] const HFONT StartupFont = DefaultFont();
+} // namespace
+
 void SetClassIcon(HICON Icon) {
     TheClassIcon = Icon;
 }
@@ -169,6 +174,8 @@ LRESULT CALLBACK StdWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LPar
 }
 
 void TWin::ProcessPendingMessage() {
+    // Without a window a null handle would take any window's messages.
+    if (Handle == nullptr) return;
     MSG M;
     if (PeekMessageA(&M, Handle, 0, 0, PM_REMOVE)) {
         TranslateMessage(&M);
@@ -186,6 +193,12 @@ void TWin::ProcessNextMessage() {
 }
 
 void TWin::Run() {
+    // A window that is gone (destroyed under the object) would never end
+    // the loop: nothing is left to run for.
+    if (Handle == nullptr) {
+        Terminated = true;
+        return;
+    }
     Terminated = false;
     while (!Terminated)
         ProcessNextMessage();

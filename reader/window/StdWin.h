@@ -104,11 +104,14 @@ class TWin {
     void Destroy();
 
     // PeekMessage (PM_REMOVE) for this window only; dispatches what it got.
+    // Does nothing once the window is gone.
     void ProcessPendingMessage();
     // GetMessage for any window of the thread (waits) and dispatches it; a
     // WM_QUIT is taken and dropped.
     void ProcessNextMessage();
-    // Terminated := false, then ProcessNextMessage until Terminated.
+    // Terminated := false, then ProcessNextMessage until Terminated. Once
+    // the window is gone (destroyed by the system) it returns at once with
+    // Terminated set.
     void Run();
     void Terminate() { Terminated = true; }
 
@@ -170,8 +173,8 @@ template <class T, class... A> TWinPtr<T> NewWin(A&&... Args) {
 extern const char* const WindowClassName; // "WCPagorix"
 extern const char* const InitialTitle;    // "PagorixWin"
 
-// The layer's default font (Arial, height -13, weight 400), created on the
-// first call and kept for the program's life.
+// The layer's default font (Arial, height -13, weight 400), created at
+// program start-up and kept for the program's life.
 HFONT DefaultFont();
 // The icon put into the class from the next registration on (none at first).
 void SetClassIcon(HICON Icon);

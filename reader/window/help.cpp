@@ -60,8 +60,9 @@ THelpWin::THelpWin(std::string Text, std::int32_t LastIndex, std::vector<std::st
                    std::string Caption)
     : Message(std::move(Text)), LastIndex(LastIndex), Captions(std::move(Captions)),
       Caption(std::move(Caption)) {
-    if (this->LastIndex >= static_cast<std::int32_t>(this->Captions.size()))
-        this->LastIndex = static_cast<std::int32_t>(this->Captions.size()) - 1;
+    const auto Last = static_cast<std::int32_t>(this->Captions.size()) - 1;
+    if (this->LastIndex > Last) this->LastIndex = Last;
+    if (this->LastIndex < -1) this->LastIndex = -1;
 }
 
 const TMessageTable& THelpWin::MessageTable() const {
@@ -105,7 +106,11 @@ void THelpWin::BeforeDestroy() {
 }
 
 void THelpWin::Redraw() {
+    // Cells are written directly between text outputs, so text still
+    // pending in the device is put out first each time (overlong lines and
+    // captions overlap what is filled after them).
     TSurface& C = *MessageSurface;
+    C.FlushText();
     const TCell Frame = C.CellAt(12, 12);
     C.FillRect(20, 65, 378, 124, BoxPanelColour);
     C.FillRect(10, 124, 378, 143, BoxPanelColour);
@@ -113,16 +118,18 @@ void THelpWin::Redraw() {
     C.DrawLines(Message, 20, 65);
     for (std::size_t i = 0; i < Buttons.size(); ++i) {
         const TBoxButton& B = Buttons[i];
+        C.FlushText();
         C.FillRect(B.ButtonLeft, B.ButtonTop, B.ButtonRight, B.ButtonBottom,
                    static_cast<std::int32_t>(i) == HoverButton ? BoxHoverColour : Frame);
         TTextExtent E = C.MeasureText(B.ButtonCaption);
         C.DrawText(B.ButtonCaption, B.ButtonLeft + (B.ButtonRight - B.ButtonLeft - E.cx) / 2,
                    B.ButtonTop + (B.ButtonBottom - B.ButtonTop - E.cy) / 2);
     }
+    C.FlushText();
 }
 
 void THelpWin::Paint() {
-    GdiFlush();
+    MessageSurface->FlushText();
     MessageSurface->BlitTo(DC, 0, 0);
 }
 

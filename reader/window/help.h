@@ -31,7 +31,8 @@ struct TBoxButton {
 class THelpWin : public TWin {
   public:
     // LastIndex: index of the last button, -1 for none; Captions[0] is the
-    // rightmost button. Create (NewWin) shows the box at once.
+    // rightmost button. A LastIndex outside -1 .. Captions.size() - 1 is
+    // brought into that range. Create (NewWin) shows the box at once.
     THelpWin(std::string Text, std::int32_t LastIndex, std::vector<std::string> Captions,
              std::string Caption);
 
@@ -50,7 +51,7 @@ class THelpWin : public TWin {
     std::vector<TBoxButton> Buttons;
     std::int32_t HoverButton = -1;
     std::int32_t ChosenButton = 0;
-    void* SavedFont = nullptr;
+    HFONT SavedFont = nullptr;
 
   private:
     void WmActivate(TMessage& M);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ class TRecorder : public TWin {
 
     // A handler of our own for WM_SETTEXT, and one replacing the base's
     // WM_KEYUP handler.
-    void OnSetText(TMessage&) { ++SetTextSeen; }
+    void OnSetText(TMessage&) {
+        ++SetTextSeen;
+        if (ThrowInHandler) throw std::runtime_error("handler failed");
+    }
+    bool ThrowInHandler = false;
     void OnKeyUp(TMessage& M) { Log.push_back("OwnKeyUp " + std::to_string(M.WParam)); }
     const TMessageTable& MessageTable() const override {
         static const TMessageEntry E[] = {{WM_SETTEXT, Handler(&TRecorder::OnSetText)},
@@ -62,6 +67,11 @@ void DrainQueue() {
     while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
         if (M.message != WM_QUIT) DispatchMessageA(&M);
     }
+}
+
+TWin* Stuck = nullptr;
+void CALLBACK EndStuckLoop(HWND, UINT, UINT_PTR, DWORD) {
+    if (Stuck != nullptr) Stuck->Terminate();
 }
 
 bool QuitPosted() {
@@ -160,6 +170,13 @@ TEST(StdWinWindow, HandledMessagesStillReachDefWindowProc) {
     EXPECT_STREQ(Title, "changed"); // only the default processing sets it
     // The result is the default one, not the handler's.
     EXPECT_EQ(SendMessageA(W->Handle, WM_GETTEXTLENGTH, 0, 0), 7);
+    // A handler that throws: the exception stays inside the window
+    // procedure and the message still gets its default processing.
+    W->ThrowInHandler = true;
+    SendMessageA(W->Handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("failed"));
+    EXPECT_EQ(W->SetTextSeen, 2);
+    GetWindowTextA(W->Handle, Title, sizeof Title);
+    EXPECT_STREQ(Title, "failed");
 }
 
 TEST(StdWinWindow, TerminatedWindowAnswersZeroAndSurvivesClose) {
@@ -188,6 +205,25 @@ TEST(StdWinWindow, UntouchedCloseDestroysTheWindowUnderTheLiveObject) {
     EXPECT_TRUE(W->Terminated);
     EXPECT_EQ(W->Handle, nullptr);
     EXPECT_TRUE(QuitPosted());
+    // Its loops have nothing left to serve: Run ends at once instead of
+    // waiting for a Terminate that cannot come, and the pending-message
+    // step takes nothing meant for other windows.
+    auto Other = NewWin<TRecorder>();
+    DrainQueue();
+    Other->Log.clear();
+    PostMessageA(Other->Handle, WM_KEYDOWN, 'O', 0);
+    // Should Run wait after all, a thread timer ends it after two seconds.
+    Stuck = W.get();
+    const UINT_PTR Rescue = SetTimer(nullptr, 0, 2000, EndStuckLoop);
+    W->Terminated = false;
+    W->Run();
+    KillTimer(nullptr, Rescue);
+    EXPECT_TRUE(W->Terminated);
+    EXPECT_TRUE(Other->Log.empty()); // Run took no message
+    W->ProcessPendingMessage();
+    EXPECT_TRUE(Other->Log.empty());
+    DrainQueue();
+    EXPECT_EQ(Other->Log, (std::vector<std::string>{"KeyDown 79"}));
     W->Log.clear();
     W.reset(); // BeforeDestroy still runs; nothing touches the dead window
 }

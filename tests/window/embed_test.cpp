@@ -47,7 +47,7 @@ TEST(EmbedPictures, TableHasTheFixedSizesAndOrders) {
 }
 
 TEST(EmbedPictures, StartupBuildsViewsWithStoredPixelsInPlace) {
-    EmbedStartup();
+    // Built by the module's initialisation, before any test code runs.
     TXif* Views[EmbeddedPictureCount] = {PrevCornerImage, NextCornerImage, CloseImage,
                                          MinimiseImage,   InfoImage,       PrintImage,
                                          RotateImage,     BackImage,       MessageSurface};
@@ -77,7 +77,6 @@ TEST(EmbedPictures, StartupBuildsViewsWithStoredPixelsInPlace) {
 }
 
 TEST(EmbedPictures, CornersAreKeyedByPlainBlack) {
-    EmbedStartup();
     // The outer corner away from the page corner is transparent, the very
     // corner pixel shows the turned-up page.
     EXPECT_EQ(PrevCornerImage->CellAt(46, 0), 0u);

@@ -187,6 +187,41 @@ TEST(HelpBox, CanvasLayoutAndMessageText) {
     EXPECT_LE(LeftCol, 23);
     EXPECT_GE(LastRow - FirstRow, 16); // two lines of a 13-pixel font
     Two->Terminate();
+    Two.reset();
+    // Text is neither wrapped nor shortened: a line wider than the panel
+    // runs to its right edge, and lines beyond the panel run on into the
+    // button row (both areas are repainted white by every box).
+    auto Long = Box({"Ok"}, std::string(40, 'M') + "\rM\rM\rM\rM\rM\rM");
+    auto BlackIn = [](int X1, int Y1, int X2, int Y2) {
+        int N = 0;
+        for (int y = Y1; y <= Y2; ++y)
+            for (int x = X1; x <= X2; ++x)
+                N += MessageSurface->CellAt(x, y) == 0;
+        return N;
+    };
+    EXPECT_GT(BlackIn(360, 65, 378, 80), 0);   // the first line, at the panel's end
+    EXPECT_GT(BlackIn(20, 125, 60, 146), 0);   // the fifth and sixth lines
+    EXPECT_EQ(BlackIn(300, 125, 320, 146), 0); // the button is drawn over them
+    Long->Terminate();
+}
+
+TEST(HelpBox, LastIndexOutsideTheCaptionsIsBroughtIntoRange) {
+    struct Case {
+        std::int32_t LastIndex;
+        std::vector<std::string> Captions;
+        std::size_t Buttons;
+    };
+    const Case Cases[] = {
+        {-5, {}, 0},
+        {3, {"Ok"}, 1},
+        {0, {"Yes", "No"}, 1},
+    };
+    Prepare();
+    for (const Case& C : Cases) {
+        auto B = NewWin<THelpWin>("Text", C.LastIndex, C.Captions, "Caption");
+        EXPECT_EQ(B->Buttons.size(), C.Buttons) << C.LastIndex;
+        B->Terminate();
+    }
 }
 
 TEST(HelpBox, WindowIsABorderlessCentredToolWindow) {
