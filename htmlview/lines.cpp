@@ -286,7 +286,14 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             ++j;
         }
         // Line metrics.
-        int asc = strut.Ascent, desc = strut.Descent;
+        // A line is as high as what it holds; the block's own font counts only
+        // for a line with nothing in it (as in the era's browsers, and in
+        // today's compatibility mode: small print stays close, a picture
+        // alone in a cell leaves no gap below it).
+        bool holds = false;
+        for (size_t k = i; k < j && !holds; ++k)
+            holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
+        int asc = holds ? 0 : strut.Ascent, desc = holds ? 0 : strut.Descent;
         size_t last = j;  // one past the last content atom of the line
         while (last > i && (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
                             atoms[last - 1].Type == THtAtom::Break))

@@ -224,8 +224,12 @@ private:
         } else if (t == "nobr") {
             s.WhiteSpace = wsNoWrap;
         } else if (t == "table") {
-            // Tables start their text afresh (as browsers of the era did).
+            // Tables start their text afresh, in the family around them but
+            // at the page's size and weight (as browsers of the era did).
             s.Align = taLeft;
+            s.FontSizePx = def_.FontSizePx;
+            s.Bold = s.Italic = false;
+            s.WhiteSpace = wsNormal;
         }
         if (s.Display == dsCell) s.VAlign = vaMiddle;
         if (t == "a" && n.Attr("href")) {

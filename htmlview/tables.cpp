@@ -123,6 +123,7 @@ void Spread(std::vector<int>& cols, const std::vector<int>& weights, int first, 
 
 struct THtColumns {
     std::vector<int> Min, Max, Percent;
+    std::vector<int> Fixed;  // widest width given to a cell of the column, padding included; 0 for none
 };
 
 static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
@@ -131,13 +132,14 @@ static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
     c.Min.assign(n, 0);
     c.Max.assign(n, 0);
     c.Percent.assign(n, -1);
+    c.Fixed.assign(n, 0);
     int pad = 2 * f.Padding + (f.Border > 0 ? 2 : 0);
     for (auto& cell : g.Cells) {
         e.Intrinsic(*cell.Node, cell.Min, cell.Max);
         cell.Min += pad;
         cell.Max += pad;
-        // Pictures sized in the cell keep its width; a nowrap cell keeps its line.
-        if (cell.Fixed > 0) cell.Max = std::max(cell.Min, cell.Fixed);
+        // A width given to a cell is that of its content, inside the padding.
+        if (cell.Fixed > 0) cell.Max = std::max(cell.Min, cell.Fixed + pad);
         if (e.StyleOf(*cell.Node).WhiteSpace == wsNoWrap) cell.Min = cell.Max;
     }
     for (const auto& cell : g.Cells) {
@@ -146,6 +148,7 @@ static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
         c.Min[k] = std::max(c.Min[k], cell.Min);
         c.Max[k] = std::max(c.Max[k], cell.Max);
         if (cell.Percent > 0) c.Percent[k] = std::max(c.Percent[k], cell.Percent);
+        if (cell.Fixed > 0) c.Fixed[k] = std::max(c.Fixed[k], cell.Fixed + pad);
     }
     for (const auto& cell : g.Cells) {
         if (cell.ColSpan == 1) continue;
@@ -208,13 +211,14 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     target = std::max(target, sumMin + overhead);
     int inner = target - overhead;
 
-    // Column widths.
+    // Column widths: those given in percent or pixels first, then the rest
+    // shared among the others.
     std::vector<int> w(ncols, 0);
-    std::vector<bool> pct(ncols, false);
+    std::vector<bool> pct(ncols, false);  // the width was given
     int rest = inner, restMin = 0, restMax = 0;
     for (size_t k = 0; k < ncols; ++k) {
-        if (c.Percent[k] > 0) {
-            w[k] = std::max(c.Min[k], inner * c.Percent[k] / 100);
+        if (c.Percent[k] > 0 || c.Fixed[k] > 0) {
+            w[k] = std::max(c.Min[k], c.Percent[k] > 0 ? inner * c.Percent[k] / 100 : c.Fixed[k]);
             pct[k] = true;
             rest -= w[k];
         } else {
@@ -223,7 +227,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         }
     }
     if (rest < restMin) {
-        // Percentages asked for more than there is: they give way.
+        // Given widths asked for more than there is: they give way.
         for (size_t k = 0; k < ncols; ++k) {
             if (pct[k]) {
                 int give = std::min(w[k] - c.Min[k], restMin - rest);
@@ -232,7 +236,6 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
             }
         }
     }
-    std::vector<int> restW;
     for (size_t k = 0; k < ncols; ++k) {
         if (pct[k]) continue;
         if (rest >= restMax) w[k] = c.Max[k];
@@ -242,8 +245,8 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     }
     int used = std::accumulate(w.begin(), w.end(), 0);
     if (used < inner && ncols > 0) {
-        // A table wider than its content: widen the columns not given in
-        // percent, in proportion to their widest widths.
+        // A table wider than its content: widen the columns whose width
+        // was not given, in proportion to their widest widths.
         std::vector<int> weights(ncols, 0);
         bool any = false;
         for (size_t k = 0; k < ncols; ++k)

@@ -78,6 +78,8 @@ TEST(HtmlLayout, TextPositions) {
         {"<p align=justify>aa bb cc dd ee", 100, {{"aa", 8, 8}, {"bb", 42, 8}, {"cc", 76, 8}, {"dd", 8, 24}, {"ee", 32, 24}}},
         {"<p align=justify>aa bb<br>cc dd ee", 108, {{"bb", 32, 8}}},
         {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
+        // Lines of small print are as high as the small print.
+        {"<font size=1>a<br>b</font>", 400, {{"a", 8, 8}, {"b", 8, 18}}},
     };
     for (const auto& c : cases) {
         THtTestHost host;
@@ -182,6 +184,14 @@ TEST(HtmlLayout, TableColumnWidths) {
         {"<table cellpadding=5 cellspacing=3><tr><td>a</table>", 400, {{"a", 8 + 3 + 5, 8 + 3 + 5}}, 8 + 32 + 8},
         {"<table cellspacing=0 cellpadding=0><tr><td><p>quirk</p></td></tr></table>", 400, {{"quirk", 8, 8}}, 32},
         {"<table cellspacing=0 cellpadding=0><tr><td nowrap>aa bb</table>", 30, {{"bb", 32, 8}}, 32},
+        // A cell's width is that of its content, inside the padding.
+        {"<table cellpadding=5 cellspacing=0><tr><td width=50>a<td>b</table>", 400, {{"b", 73, 13}}, 42},
+        // A column given in pixels keeps them in a wide table; the other
+        // takes the rest.
+        {"<table width=100% cellspacing=0 cellpadding=0><tr><td width=50>a<td>b<td width=10%>c</table>", 400,
+         {{"b", 58, 8}, {"c", 8 + 384 - 38, 8}}, 32},
+        // A picture alone in a cell leaves no gap below it.
+        {"<table cellspacing=0 cellpadding=0><tr><td><img width=20 height=20></table>", 400, {}, 36},
     };
     for (const auto& c : cases) {
         THtTestHost host;

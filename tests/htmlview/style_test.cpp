@@ -114,6 +114,11 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<ul><li><ul><li id=t>").ListStyle, lsCircle);
     EXPECT_EQ(StyleOf("<ol type=I><li id=t>").ListStyle, lsUpperRoman);
     EXPECT_EQ(StyleOf("<title id=t>").Display, dsNone);
+    // Tables keep the family around them but not its size or weight.
+    THtStyle inTable = StyleOf("<font size=1 face=Arial><b><table><tr><td id=t>x</table>");
+    EXPECT_EQ(inTable.FontSizePx, 16);
+    EXPECT_FALSE(inTable.Bold);
+    EXPECT_EQ(inTable.FontFace, "Arial");
     EXPECT_EQ(StyleOf("<table><tr><td id=t>").VAlign, vaMiddle);
     EXPECT_EQ(StyleOf("<table><tr valign=top><td id=t>").VAlign, vaTop);
     EXPECT_EQ(StyleOf("<table><tr><td id=t nowrap>").WhiteSpace, wsNoWrap);
