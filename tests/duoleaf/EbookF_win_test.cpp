@@ -317,6 +317,23 @@ TEST(EbookFWin, BooksThatCannotBeShown) {
     }
 }
 
+TEST(EbookFWin, ArchiveHeaderCutShort) {
+    std::string exe = NewBook("cutheader", {});
+    std::string bytes = ReadFileText(exe);
+    uint32_t offset = static_cast<uint32_t>(bytes.size());
+    bytes += std::string("\x7f\x00\x00\x00DU", 6); // a title longer than what follows
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(offset >> (8 * i)));
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+    TDialogDriver driver({TDialogAnswer{IDOK, false, ""}});
+    TRun run(exe);
+    ASSERT_EQ(driver.Seen.size(), 1u);
+    EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"Cannot read archive"});
+    EXPECT_FALSE(run.app.Terminated()); // the window opens, without pages
+    EXPECT_FALSE(run.form->HasPages);
+    EXPECT_EQ(run.form->Caption(), "Sample");
+}
+
 TEST(EbookFWin, LinksSoundsAndTheShell) {
     std::string exe = NewBook("links", FivePages());
     std::string folder = ExtractFilePath(exe);
