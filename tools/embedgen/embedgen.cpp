@@ -10,9 +10,11 @@
 // so the pictures are ours and the output is the same on every run.
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
