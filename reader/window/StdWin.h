@@ -9,9 +9,10 @@
 //
 // Objects are built and torn down in two phases because C++ does not
 // dispatch virtual calls from constructors and destructors: create one with
-// NewWin<T>(...) (constructor, then Create) and free it with FreeWin (or the
-// TWinPtr it came in), which runs Destroy: BeforeDestroy, then the window
-// goes. No exception leaves the window procedure.
+// NewWin<T>(...) (constructor, then Create) and free it through the TWinPtr
+// it came in, whose deleter runs Destroy (BeforeDestroy, then the window
+// goes) before the object is deleted. No exception leaves the window
+// procedure.
 #pragma once
 
 #include <windows.h>
