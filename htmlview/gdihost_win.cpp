@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,8 @@ int THtPictureStore::Decode(const uint8_t* data, size_t size, int& width, int& h
         FAILED(conv->Initialize(frame.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                 WICBitmapPaletteTypeCustom)))
         return -1;
+    // All pictures of a store together stay within a budget as well.
+    if (pixels_ + static_cast<int64_t>(w) * h > kMaxStorePixels) return -1;
     THtGdiPicture pic;
     pic.Width = static_cast<int>(w);
     pic.Height = static_cast<int>(h);
@@ -75,6 +78,7 @@ int THtPictureStore::Decode(const uint8_t* data, size_t size, int& width, int& h
         }
     width = pic.Width;
     height = pic.Height;
+    pixels_ += static_cast<int64_t>(w) * h;
     pictures_.push_back(std::move(pic));
     return static_cast<int>(pictures_.size() - 1);
 }
@@ -142,6 +146,15 @@ std::string THtGdiHost::PickFace(const std::string& faces) {
 int THtGdiHost::Font(const THtFontSpec& spec) {
     for (size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i].Spec == spec) return static_cast<int>(i);
+    // A page that asks for ever more fonts gets the nearest size of those it
+    // has: the process's drawing objects are finite.
+    if (fonts_.size() >= kMaxFonts) {
+        size_t best = 0;
+        for (size_t i = 1; i < fonts_.size(); ++i)
+            if (std::abs(fonts_[i].Spec.SizePx - spec.SizePx) < std::abs(fonts_[best].Spec.SizePx - spec.SizePx))
+                best = i;
+        return static_cast<int>(best);
+    }
     std::string face = PickFace(spec.Face);
     HFONT h = CreateFontA(-std::max(1, spec.SizePx), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL, spec.Italic,
                           spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,

@@ -29,14 +29,20 @@ public:
     // WIC decoding; -1 on failure or past the size caps.
     int Decode(const uint8_t* data, size_t size, int& width, int& height);
     const THtGdiPicture* Get(int id) const;
-    void Clear() { pictures_.clear(); }
+    void Clear() {
+        pictures_.clear();
+        pixels_ = 0;
+    }
 
 private:
+    static constexpr int64_t kMaxStorePixels = 64ll * 1024 * 1024;
     std::vector<THtGdiPicture> pictures_;
+    int64_t pixels_ = 0;
 };
 
 class THtGdiHost : public THtHost {
 public:
+    static constexpr size_t kMaxFonts = 256;
     // dc: the device measured and drawn on (not owned). window: the control
     // (null for a printer host).
     THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures);

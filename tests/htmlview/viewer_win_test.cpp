@@ -252,3 +252,23 @@ TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that asks for hundreds of fonts does not use up the process's
+// drawing objects.
+TEST(HtmlViewerWindow, FontsAreCapped) {
+    Frame f;
+    std::string page;
+    for (int i = 1; i <= 600; ++i) page += "<span style='font-size:" + std::to_string(i) + "px'>x</span>";
+    DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    f.v.LoadFromString(page);
+    RedrawWindow(f.v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    EXPECT_LT(after, before + 400);
+    // Past the cap sizes are the nearest at hand: the line is still as high
+    // as the largest font made.
+    EXPECT_GT(f.v.DocumentHeight(), 256);
+}
+
+}  // namespace
