@@ -3,10 +3,11 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${EBOOK_JOBS:-$(nproc)}
 
-# Wine: a prefix in the build tree, quiet, and no offer to install Mono or
-# Gecko (nothing here needs them).
+# Wine: a prefix in the build tree, quiet, no offer to install Mono or
+# Gecko (nothing here needs them), and no debugger that would wait for
+# input after a crash: a crashing program just ends with an error.
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 ebook_setup() {
   if [ "$(id -u)" = 0 ]; then
@@ -30,8 +31,10 @@ ebook_build() {
 }
 
 # ebook_wine_prefix DIR: a fresh wine prefix.
+# Windows are left unmanaged: with no window manager in a virtual display,
+# wine otherwise waits about two seconds for every window it shows or hides.
 ebook_wine_prefix() {
   rm -rf "$1"
   mkdir -p "$1"
-  WINEPREFIX="$1" xvfb-run -a wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX="$1" xvfb-run -a bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
 }
