@@ -57,6 +57,7 @@ public:
     void SetCanBlend(bool on) { canBlend_ = on; }
     std::shared_ptr<THtPictureStore> Pictures() const { return pictures_; }
     HCURSOR CurrentCursor() const;
+    size_t FontCount() const { return fonts_.size(); }
 
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
