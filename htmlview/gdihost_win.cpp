@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,7 +161,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, h, {}, false, {}, face, 1});
+    fonts_.push_back({spec, h, {}, false, {}, face, 1.0});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -212,7 +213,7 @@ const std::vector<int>& THtGdiHost::Advances(int font) {
         }
         if (mem) DeleteDC(mem);
         if (big) DeleteObject(big);
-        f.Scale = std::max(1, sp.SizePx);
+        f.Scale = sp.Size > 0 ? sp.Size : std::max(1, sp.SizePx);
     }
     return f.Advances;
 }
@@ -222,8 +223,8 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
     const std::vector<int>& adv = Advances(font);
     long long total = 0;
     for (unsigned char c : text) total += adv[c];
-    int size = fonts_[static_cast<size_t>(font)].Scale;
-    return static_cast<int>((total * size + kDesignEm / 2) / kDesignEm);
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    return static_cast<int>(std::lround(static_cast<double>(total) * size / kDesignEm));
 }
 
 void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
@@ -242,14 +243,14 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     // Each glyph where TextWidth of the text before it says.
     const std::vector<int>& adv = Advances(font);
-    int size = fonts_[static_cast<size_t>(font)].Scale;
+    double size = fonts_[static_cast<size_t>(font)].Scale;
     size_t n = std::min<size_t>(text.size(), 32767);
     dx_.resize(n);
     long long sum = 0;
     int prev = 0;
     for (size_t i = 0; i < n; ++i) {
         sum += adv[static_cast<unsigned char>(text[i])];
-        int pos = static_cast<int>((sum * size + kDesignEm / 2) / kDesignEm);
+        int pos = static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
         dx_[i] = pos - prev;
         prev = pos;
     }

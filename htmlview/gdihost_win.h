@@ -80,7 +80,7 @@ private:
         bool HaveMetrics = false;
         std::vector<int> Advances;  // of the 256 bytes at the design size, read on first use
         std::string Face;           // as chosen
-        int Scale;                  // em size in pixels
+        double Scale;               // em size in pixels, exact
     };
     const std::vector<int>& Advances(int font);
     std::string PickFace(const std::string& faces);

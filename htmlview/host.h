@@ -28,7 +28,8 @@ struct THtRect {
 
 struct THtFontSpec {
     std::string Face;      // family name; the host picks a substitute when absent
-    int SizePx = 16;       // em height in pixels
+    int SizePx = 16;       // em height in pixels of the system font
+    double Size = 0;       // exact em size text is measured at; 0: SizePx
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     bool operator==(const THtFontSpec&) const = default;
 };

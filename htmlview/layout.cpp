@@ -66,6 +66,7 @@ THtFontSpec FontSpecOf(const THtStyle& s) {
     THtFontSpec f;
     f.Face = s.FontFace;
     f.SizePx = std::clamp(s.FontSizePx, 1, 400);
+    f.Size = std::clamp(s.FontSize, 1.0, 400.0);
     f.Bold = s.Bold;
     f.Italic = s.Italic;
     f.Underline = s.Underline;
@@ -116,7 +117,7 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
         if (styleFonts_.size() != st_.Styles.size()) styleFonts_.assign(st_.Styles.size(), -1);
         if (styleFonts_[index] >= 0) return styleFonts_[index];
     }
-    std::string key = s.FontFace + '|' + std::to_string(s.FontSizePx) + (s.Bold ? "b" : "") +
+    std::string key = s.FontFace + '|' + std::to_string(static_cast<int>(s.FontSize * 64)) + (s.Bold ? "b" : "") +
                       (s.Italic ? "i" : "") + (s.Underline ? "u" : "") + (s.StrikeOut ? "s" : "");
     auto it = fonts_.find(key);
     int f = it != fonts_.end() ? it->second : host_.Font(FontSpecOf(s));

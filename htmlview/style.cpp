@@ -26,6 +26,11 @@ std::string Lower(std::string_view s) {
 
 int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
 
+void SetSize(THtStyle& s, double px) {
+    s.FontSize = std::clamp(px, 1.0, 400.0);
+    s.FontSizePx = Round(s.FontSize);
+}
+
 THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback) {
     std::string a = Lower(v);
     if (a == "left") return taLeft;
@@ -69,7 +74,7 @@ public:
     THtStyledDocument Run() {
         THtStyle root;
         root.FontFace = def_.FontName;
-        root.FontSizePx = def_.FontSizePx;
+        SetSize(root, def_.FontSizePx);
         root.Colour = def_.Text;
         root.Display = dsBlock;
         out_.LinkColour = def_.Link;
@@ -106,8 +111,8 @@ private:
         Rules(n, s, parent);
         // Default margins in em follow a font size that a rule changed.
         if (!marginSet_ && emTop_ >= 0) {
-            s.MarginTop = Round(emTop_ * s.FontSizePx);
-            s.MarginBottom = Round(emBottom_ * s.FontSizePx);
+            s.MarginTop = Round(emTop_ * s.FontSize);
+            s.MarginBottom = Round(emBottom_ * s.FontSize);
         }
         n.StyleIndex = static_cast<int>(out_.Styles.size());
         out_.Styles.push_back(s);
@@ -121,6 +126,7 @@ private:
         THtStyle s;
         s.FontFace = p.FontFace;
         s.FontSizePx = p.FontSizePx;
+        s.FontSize = p.FontSize;
         s.Bold = p.Bold;
         s.Italic = p.Italic;
         s.Underline = p.Underline;
@@ -144,8 +150,8 @@ private:
     void Em(THtStyle& s, double top, double bottom) {
         emTop_ = top;
         emBottom_ = bottom;
-        s.MarginTop = Round(top * s.FontSizePx);
-        s.MarginBottom = Round(bottom * s.FontSizePx);
+        s.MarginTop = Round(top * s.FontSize);
+        s.MarginBottom = Round(bottom * s.FontSize);
     }
 
     void TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& parent, int listDepth) {
@@ -170,7 +176,7 @@ private:
         static const double kHeading[6][2] = {{2, .67}, {1.5, .83}, {1.17, 1}, {1, 1.33}, {.83, 1.67}, {.67, 2.33}};
         if (t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6') {
             const double* h = kHeading[t[1] - '1'];
-            s.FontSizePx = Round(parent.FontSizePx * h[0]);
+            SetSize(s, parent.FontSize * h[0]);
             s.Bold = true;
             Em(s, h[1], h[1]);
         } else if (t == "body") {
@@ -190,12 +196,12 @@ private:
         } else if (t == "pre" || t == "listing" || t == "xmp" || t == "plaintext") {
             Em(s, 1, 1);
             Mono(s);
-            s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+            SetSize(s, s.FontSize * 13.0 / 16.0);
             s.WhiteSpace = wsPre;
         } else if (t == "hr") {
             s.MarginTop = s.MarginBottom = 8;
         } else if (t == "form") {
-            s.MarginBottom = Round(s.FontSizePx * 1.0);
+            s.MarginBottom = Round(s.FontSize);
         } else if (t == "center") {
             s.Align = taCenter;
         } else if (t == "b" || t == "strong") {
@@ -208,14 +214,14 @@ private:
             s.StrikeOut = true;
         } else if (In(t, {"tt", "code", "kbd", "samp"})) {
             Mono(s);
-            s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+            SetSize(s, s.FontSize * 13.0 / 16.0);
         } else if (t == "big") {
-            s.FontSizePx = Round(s.FontSizePx * 1.2);
+            SetSize(s, s.FontSize * 1.2);
         } else if (t == "small") {
-            s.FontSizePx = std::max(1, Round(s.FontSizePx / 1.2));
+            SetSize(s, s.FontSize / 1.2);
         } else if (t == "sub" || t == "sup") {
-            s.FontSizePx = std::max(1, Round(s.FontSizePx * 0.83));
-            s.BaselineShift += t == "sup" ? Round(parent.FontSizePx * 0.33) : -Round(parent.FontSizePx * 0.2);
+            SetSize(s, s.FontSize * 0.83);
+            s.BaselineShift += t == "sup" ? Round(parent.FontSize * 0.33) : -Round(parent.FontSize * 0.2);
         } else if (t == "th") {
             s.Bold = true;
             s.Align = taCenter;
@@ -227,7 +233,7 @@ private:
             // Tables start their text afresh, in the family around them but
             // at the page's size and weight (as browsers of the era did).
             s.Align = taLeft;
-            s.FontSizePx = def_.FontSizePx;
+            SetSize(s, def_.FontSizePx);
             s.Bold = s.Italic = false;
             s.WhiteSpace = wsNormal;
         }
@@ -266,8 +272,8 @@ private:
                 if (end != v->c_str()) {
                     bool rel = !v->empty() && ((*v)[0] == '+' || (*v)[0] == '-');
                     int level = static_cast<int>(std::clamp(rel ? 3 + k : k, -100L, 100L));
-                    s.FontSizePx = Round(FontSizeForLevel(level) * def_.FontSizePx / 16.0);
-                    if (s.Mono) s.FontSizePx = Round(s.FontSizePx * 13.0 / 16.0);
+                    SetSize(s, FontSizeForLevel(level) * def_.FontSizePx / 16.0);
+                    if (s.Mono) SetSize(s, s.FontSize * 13.0 / 16.0);
                 }
             }
         }
@@ -331,17 +337,17 @@ private:
         std::string low = Lower(v);
         for (const auto& [k, px] : kKeywords)
             if (low == k) {
-                s.FontSizePx = px;
+                SetSize(s, px);
                 return;
             }
-        if (low == "smaller") s.FontSizePx = std::max(1, Round(parent.FontSizePx / 1.2));
-        else if (low == "larger") s.FontSizePx = Round(parent.FontSizePx * 1.2);
+        if (low == "smaller") SetSize(s, parent.FontSize / 1.2);
+        else if (low == "larger") SetSize(s, parent.FontSize * 1.2);
         THtLength l = ParseLength(low);
         double px = -1;
         if (l.Unit == THtLength::Px) px = l.Value;
-        else if (l.Unit == THtLength::Em) px = l.Value * parent.FontSizePx;
-        else if (l.Unit == THtLength::Percent) px = l.Value * parent.FontSizePx / 100;
-        if (px > 0) s.FontSizePx = std::clamp(Round(px), 1, 400);
+        else if (l.Unit == THtLength::Em) px = l.Value * parent.FontSize;
+        else if (l.Unit == THtLength::Percent) px = l.Value * parent.FontSize / 100;
+        if (px > 0) SetSize(s, px);
     }
 
     // "font: [style] [weight] size[/line-height] family": the size (first
@@ -381,7 +387,7 @@ private:
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
         if (l.Unit == THtLength::Px) return Round(l.Value);
-        if (l.Unit == THtLength::Em) return Round(l.Value * s.FontSizePx);
+        if (l.Unit == THtLength::Em) return Round(l.Value * s.FontSize);
         return 0;  // percentages of the width are not kept
     }
 

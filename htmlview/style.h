@@ -24,7 +24,8 @@ struct THtStyle {
     THtDisplay Display = dsInline;
     // Font.
     std::string FontFace;
-    int FontSizePx = 16;
+    int FontSizePx = 16;     // FontSize rounded: the size of the system font
+    double FontSize = 16;    // pixels, as the cascade gives it (10pt is 13.33); text is measured at it
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     bool Mono = false;       // tt, code, pre and the like: DefPreFontName
     int BaselineShift = 0;   // positive raises (sup), negative lowers (sub)
