@@ -67,7 +67,9 @@ class TEbookF : public TForm {
     std::unique_ptr<TMemoryStream> ImageStream;
     std::string ProgramFolder, ListFileName;
     std::unique_ptr<TStringList> PageList;
-    TPageRange Range;
+    int FirstPage = 0;  // list index of the first page
+    int LastPage = -1;  // list index of the last page
+    int PageCount = 0;  // LastPage - FirstPage + 1, set once a page range is found
     bool HasPages = false; // a page range was found; commands need one
     int LeftPage = -1, RightPage = -1;
     bool SinglePageMode = false;
@@ -121,6 +123,7 @@ class TEbookF : public TForm {
     bool Restoring() const { return restoring_ > 0; }
 
   private:
+    TPageRange Range() const { return {FirstPage, LastPage}; }
     void BuildMenus();
     void BuildToolbar();
     void BuildViewers();

@@ -31,16 +31,17 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
         return;
     }
+    TMemoryStream page;
+    if (!RestoreFile(link.FileName, page)) return;
     if (PageKindOf(link.FileName) == pkPicture) {
-        // A picture is shown the way a picture page is, not as text.
+        // A picture is shown the way a picture page is, not as text; one
+        // that is not in the book changes nothing, like a missing page.
         TStringList doc;
         for (const std::string& line : PictureDocument(link.FileName))
             doc.Add(line);
         viewer.LoadStrings(doc);
         return;
     }
-    TMemoryStream page;
-    if (!RestoreFile(link.FileName, page)) return;
     page.SetPosition(0);
     viewer.LoadFromStream(page);
     if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
@@ -145,7 +146,7 @@ void TEbookF::Include(int pageIndex, const std::string& command, const char*& bu
     IncludeText.clear();
     TIncludeContext c;
     c.OwnerName = OwnerName;
-    c.PageCount = HasPages ? Range.PageCount() : 0;
+    c.PageCount = PageCount;
     c.PageIndex = pageIndex;
     if (command == "date" || command == "time") {
         c.Now = Now();

@@ -31,6 +31,12 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     BuildMenus();
     BuildToolbar();
     StatusBar1 = std::make_unique<TStatusBar>(this, this, 2);
+    StatusBar1->Name = "StatusBar1";
+    MainMenu1.Name = "MainMenu1";
+    Lpop.Name = "Lpop";
+    Rpop.Name = "Rpop";
+    BackupFile1.Name = "BackupFile1";
+    kxFormIni1.Name = "kxFormIni1";
     BuildViewers();
     OpenInShell = ShellOpen;
     // Restores pump our messages and report damaged members in our box. A
@@ -222,15 +228,19 @@ void TEbookF::FormCreate(TObject*) {
 }
 
 void TEbookF::FindBookPages() {
-    Range = FindPageRange(PageList->Lines());
-    if (Range.Empty()) {
+    HasPages = false;
+    TPageRange r = FindPageRange(PageList->Lines());
+    FirstPage = r.FirstPage;
+    LastPage = r.LastPage;
+    if (r.Empty()) {
         ShowMessage("book is empty");
         return;
     }
+    PageCount = r.PageCount();
     HasPages = true;
     LViewer->SetDefBackground(kPageBackground);
     RViewer->SetDefBackground(kPageBackground);
-    TSpread s = FirstSpread(Range, SinglePageMode);
+    TSpread s = FirstSpread(Range(), SinglePageMode);
     LeftPage = s.LeftPage;
     RightPage = s.RightPage;
     ShowPages();
@@ -291,7 +301,7 @@ void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
         return;
     }
     std::string name = ExtractFileName((*PageList)[index]);
-    StatusBar1->SetPanelText(panel, StatusText(index, Range, name));
+    StatusBar1->SetPanelText(panel, StatusText(index, Range(), name));
     switch (PageKindOf(name)) {
     case pkHtml: {
         TMemoryStream page;
@@ -319,7 +329,7 @@ void TEbookF::ShowPages() {
 }
 
 void TEbookF::FitSpread() {
-    TSpread s = ::FitSpread({LeftPage, RightPage}, Range, SinglePageMode);
+    TSpread s = ::FitSpread({LeftPage, RightPage}, Range(), SinglePageMode);
     LeftPage = s.LeftPage;
     RightPage = s.RightPage;
 }
@@ -356,7 +366,7 @@ void TEbookF::Command(std::function<void()> action) {
 void TEbookF::Navigate(TPageCommand cmd) {
     Command([this, cmd] {
         if (!HasPages) return;
-        TSpread s = MovePages(cmd, {LeftPage, RightPage}, Range, SinglePageMode);
+        TSpread s = MovePages(cmd, {LeftPage, RightPage}, Range(), SinglePageMode);
         LeftPage = s.LeftPage;
         RightPage = s.RightPage;
         ShowPages();
@@ -379,8 +389,8 @@ void TEbookF::btnlastClick(TObject*) {
 void TEbookF::page1Click(TObject*) {
     Command([this] {
         if (!PageList || PageList->Count() == 0 || !HasPages) return;
-        std::string answer = InputBox("Reader Page", GotoPrompt(Range), "");
-        TGotoAnswer a = GotoPage(answer, Range, SinglePageMode);
+        std::string answer = InputBox("Reader Page", GotoPrompt(Range()), "");
+        TGotoAnswer a = GotoPage(answer, Range(), SinglePageMode);
         if (a.Kind == TGotoAnswer::gaMessage) ShowMessage(a.Message);
         if (a.Kind != TGotoAnswer::gaGo) return;
         LeftPage = a.Spread.LeftPage;

@@ -105,8 +105,9 @@ TEST(EbookFWin, StartsWithFirstSpreadAndNamesFromExecutable) {
     EXPECT_EQ(f.Caption(), "Sample");
     EXPECT_EQ(run.app.Title, "Sample");
     EXPECT_EQ(f.ListFileName, "Sample.rea");
-    EXPECT_EQ(f.Range.FirstPage, 1);
-    EXPECT_EQ(f.Range.PageCount(), 5);
+    EXPECT_EQ(f.FirstPage, 1);
+    EXPECT_EQ(f.LastPage, 5);
+    EXPECT_EQ(f.PageCount, 5);
     EXPECT_EQ(run.Spread(), "1,2");
     EXPECT_EQ(run.Status(0), "page 1 - p1");
     EXPECT_EQ(run.Status(1), "page 2 - p2");
@@ -383,7 +384,10 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
     EXPECT_EQ(run.shell.size(), 5u);
 
-    // A link to a picture shows the picture, not its bytes as text.
+    // A link to a picture shows the picture, not its bytes as text; one
+    // that is not in the book changes nothing.
+    f.RviewerHotSpotClick(f.RViewer.get(), "pics\\gone.gif", handled);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "T");
     f.RviewerHotSpotClick(f.RViewer.get(), "pics\\map.gif", handled);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(f.ImageStream->Memory()), f.ImageStream->Size()),
               kMap);
