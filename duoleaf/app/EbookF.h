@@ -42,7 +42,7 @@ class TViewerPlace : public TWinControl {
 class TEbookF : public TForm {
   public:
     // exePath: the executable that carries the book (the running program's
-    // own path when empty).
+    // own path when empty); a relative path is taken from the current folder.
     TEbookF(TComponent* owner, std::string exePath = std::string());
     ~TEbookF() override;
 

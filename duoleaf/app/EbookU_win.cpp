@@ -24,7 +24,9 @@ TViewerPlace::~TViewerPlace() {
 
 TEbookF::TEbookF(TComponent* owner, std::string exePath)
     : TForm(owner), MainMenu1(this), Lpop(this), Rpop(this), BackupFile1(this), kxFormIni1(this),
-      exePath_(exePath.empty() ? ParamStr0() : std::move(exePath)) {
+            // A full path, so that the settings file and the sound files are
+      // found where they were written whatever the current folder becomes.
+      exePath_(exePath.empty() ? ParamStr0() : ExpandFileName(exePath)) {
     Name = "EbookF";
     SetCaption(Name);
     SetBounds(192, 121, 696, 480);

@@ -14,6 +14,13 @@ bool DeleteDiskFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
 
+std::string ExpandFileName(const std::string& path) {
+    char buf[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+    if (n == 0 || n >= sizeof buf) return path;
+    return std::string(buf, n);
+}
+
 std::string ParamStr0() {
     char buf[MAX_PATH * 4];
     DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);

@@ -617,3 +617,25 @@ TEST(EbookFWin, PlacementOffEveryScreenKeepsTheDesignBounds) {
         EXPECT_EQ(run.form->Width(), c.width) << c.ini;
     }
 }
+
+TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
+    std::string exe = NewBook("relative", FivePages());
+    std::string folder = ExtractFilePath(exe);
+    char was[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, was);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    {
+        TRun run("Sample.exe");
+        SetCurrentDirectoryA(was); // the program's own folder is what counts
+        EXPECT_TRUE(run.form->HasPages);
+        EXPECT_EQ(LowerCaseAscii(run.form->ProgramFolder), LowerCaseAscii(folder));
+        bool handled = false;
+        run.form->LviewerHotSpotClick(run.form->LViewer.get(), "tune.mid", handled);
+        ASSERT_EQ(run.shell.size(), 1u);
+        EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
+        run.app.DestroyForms();
+    }
+    SetCurrentDirectoryA(was);
+    EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.MID").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(ReadFileText(folder + "Sample.ini").find("[Settings]"), std::string::npos);
+}
