@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-struct TBookFile {
+struct TFixtureFile {
     std::string StoredName; // the path as the building machine had it
     std::string Data;
     bool Stored = false; // blocks kept as they are instead of zlib streams
 };
 
-class TBookWriter {
+class TFixtureArchive {
   public:
-    static std::string Archive(const std::vector<TBookFile>& files) {
+    static std::string Archive(const std::vector<TFixtureFile>& files) {
         std::string a;
         Int(a, 4);
         a += "DUOL";
@@ -57,7 +57,7 @@ class TBookWriter {
 
     // Writes program bytes + archive + offset; an empty file list writes
     // no archive at all.
-    static void WriteExe(const std::string& path, const std::vector<TBookFile>& files) {
+    static void WriteExe(const std::string& path, const std::vector<TFixtureFile>& files) {
         std::string exe = "MZ not really a program";
         exe.resize(600, '\x90');
         if (!files.empty()) {

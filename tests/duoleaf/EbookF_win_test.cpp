@@ -25,7 +25,7 @@ std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-std::vector<TBookFile> FivePages() {
+std::vector<TFixtureFile> FivePages() {
     std::string filler;
     for (int i = 0; i < 80; ++i)
         filler += "<p>line " + std::to_string(i) + "</p>";
@@ -88,12 +88,12 @@ struct TRun {
     std::string Status(int i) const { return form->StatusBar1->PanelText(i); }
 };
 
-std::string NewBook(const char* name, const std::vector<TBookFile>& files) {
+std::string NewBook(const char* name, const std::vector<TFixtureFile>& files) {
     std::string dir = BookFolder(name);
     for (const char* f : {"Sample.ini", "tmpsound.MID", "tmpsound.WAV", "tmpsound.mp3"})
         DeleteFileA((dir + f).c_str());
     RemoveDirectoryA((dir + "Sample.ini").c_str());
-    TBookWriter::WriteExe(dir + "Sample.exe", files);
+    TFixtureArchive::WriteExe(dir + "Sample.exe", files);
     return dir + "Sample.exe";
 }
 
@@ -285,13 +285,13 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
 }
 
 TEST(EbookFWin, BooksThatCannotBeShown) {
-    std::vector<TBookFile> noList = FivePages();
+    std::vector<TFixtureFile> noList = FivePages();
     noList.erase(noList.begin());
-    std::vector<TBookFile> empty = {{"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"},
+    std::vector<TFixtureFile> empty = {{"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"},
                                     {"one.htm", Page("1", "x")}};
     struct Case {
         const char* name;
-        std::vector<TBookFile> files;
+        std::vector<TFixtureFile> files;
         const char* message;
         bool terminated;
     } cases[] = {

@@ -34,13 +34,13 @@ TEST(BookFiles, NamesTheReaderCanFind) {
     for (auto& c : cases) EXPECT_EQ(CheckMemberName(c.name).empty(), c.ok) << c.name;
 }
 
-std::vector<std::string> Names(const TBook& book) {
+std::vector<std::string> Names(const TBookFiles& book) {
     std::vector<std::string> r;
     for (const TBookFile& f : book.Files) r.push_back(f.Name);
     return r;
 }
 
-std::vector<std::string> ListNames(const TBook& book) {
+std::vector<std::string> ListNames(const TBookFiles& book) {
     std::vector<std::string> r;
     size_t start = 0;
     const std::string& t = book.PageListText;
@@ -58,7 +58,7 @@ TEST(BookFiles, AFolderGivesPagesInNaturalOrderBetweenTheMarkers) {
                           "cover.gif", "a.css", ".hidden.htm"})
         dir.Write(n, std::string("content of ") + n);
     dir.Write("pictures/inner.gif", "not packed");
-    const TBook book = CollectBook(dir.Path(), "Book.rea");
+    const TBookFiles book = CollectBook(dir.Path(), "Book.rea");
     EXPECT_EQ(Names(book), (std::vector<std::string>{"Book.rea", "bookbegin.htm", "notes.TXT", "page1.htm",
                                                      "page2.htm", "page10.htm", "bookend.htm", "a.css",
                                                      "cover.gif"}));
@@ -82,7 +82,7 @@ TEST(BookFiles, APageListGivesTheReadingOrderAndTheFolderTheRest) {
     for (const char* n : {"intro.htm", "zeta.htm", "alpha.htm", "bookbegin.htm", "logo.gif"}) dir.Write(n, n);
     dir.Write("more/chapter.htm", "chapter");
     const auto list = dir.Write("order.txt", "# reading order\r\nzeta.htm\r\n\r\n  more/chapter.htm\r\nintro.htm\n");
-    const TBook book = CollectBook(list, "B.rea");
+    const TBookFiles book = CollectBook(list, "B.rea");
     EXPECT_EQ(Names(book), (std::vector<std::string>{"B.rea", "bookbegin.htm", "zeta.htm", "chapter.htm",
                                                      "intro.htm", "alpha.htm", "logo.gif"}));
     EXPECT_EQ(ListNames(book), (std::vector<std::string>{"bookbegin.htm", "zeta.htm", "chapter.htm", "intro.htm",

@@ -155,7 +155,7 @@ std::string StoredPathOf(const fs::path& p) {
     return s;
 }
 
-TBook CollectBook(const fs::path& input, const std::string& listName,
+TBookFiles CollectBook(const fs::path& input, const std::string& listName,
                   const std::vector<fs::path>& skip) {
     std::error_code ec;
     if (!fs::exists(input, ec)) throw EPackError(Quoted(input) + ": no such folder or page list");
@@ -208,7 +208,7 @@ TBook CollectBook(const fs::path& input, const std::string& listName,
     takeMarker(kEnd);
     order.insert(order.end(), others.begin(), others.end());
 
-    TBook book;
+    TBookFiles book;
     TBookFile list;
     list.Name = listName;
     list.StoredName = StoredPathOf(folder / listName);

@@ -34,7 +34,7 @@ struct TBookFile {
     uint32_t FileTime = 0;
 };
 
-struct TBook {
+struct TBookFiles {
     // Members in archive order; the first is the page list.
     std::vector<TBookFile> Files;
     std::string PageListText;
@@ -47,7 +47,7 @@ struct TBook {
 // (the output being written). Throws EPackError for a missing or unreadable
 // input, a name the format cannot hold, two files the reader could not tell
 // apart, fewer than two pages, or a book over 2 GB.
-TBook CollectBook(const std::filesystem::path& input, const std::string& listName,
+TBookFiles CollectBook(const std::filesystem::path& input, const std::string& listName,
                   const std::vector<std::filesystem::path>& skip = {});
 
 // Natural order of names: digit runs compare by value, other characters

@@ -199,7 +199,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         throw EPackError(Quoted(output) + ": not usable as a book name: " + (why.empty() ? "empty name" : why));
 
     TPartialFile target(outPath);
-    const TBook book = CollectBook(input, listName, {outPath, target.Partial()});
+    const TBookFiles book = CollectBook(input, listName, {outPath, target.Partial()});
 
     std::unique_ptr<TFileStream> readerStream;
     if (!reader.empty()) {

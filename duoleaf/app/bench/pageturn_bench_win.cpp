@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     std::string exe = dir + "Bench.exe";
 
     // 50 MB of other members (pictures and the like), in 16 KB blocks.
-    std::vector<TBookFile> files;
+    std::vector<TFixtureFile> files;
     files.push_back({"c:\\b\\Bench.rea", "c:\\b\\bookbegin.htm\r\nc:\\b\\p1.htm\r\nc:\\b\\p2."
                                          "htm\r\nc:\\b\\p3.htm\r\nc:\\b\\p4.htm\r\n"
                                          "c:\\b\\bookend.htm\r\n"});
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     }
     for (int p = 1; p <= 4; ++p)
         files.push_back({"c:\\b\\p" + std::to_string(p) + ".htm", Page(p)});
-    TBookWriter::WriteExe(exe, files);
+    TFixtureArchive::WriteExe(exe, files);
 
     TApplication app;
     app.Initialize();
