@@ -19,30 +19,49 @@ THTMLViewer::THTMLViewer(TComponent* owner) : TComponent(owner), view_(std::make
         for (const auto& [name, value] : params) list->Add(name + "=" + value);
         const char* buffer = nullptr;
         int size = 0;
-        OnInclude(this, keyword, std::move(list), buffer, size);
-        if (!buffer || size <= 0) return std::string();
-        return std::string(buffer, static_cast<size_t>(std::min<int64_t>(size, htMaxIncludeBytes)));
+        try {
+            OnInclude(this, keyword, std::move(list), buffer, size);
+            if (!buffer || size <= 0) return std::string();
+            return std::string(buffer, static_cast<size_t>(std::min<int64_t>(size, htMaxIncludeBytes)));
+        } catch (...) {
+            return std::string();  // a failed include inserts nothing
+        }
     };
     view_->OnPicture = [this](const std::string& src, std::vector<uint8_t>& bytes) {
         if (!OnImageRequest) return false;
         TMemoryStream* stream = nullptr;
-        OnImageRequest(this, src, stream);
-        if (!stream) return false;
-        // A stream that is reused keeps older bytes past the new picture;
-        // one handed over with its position after the picture says where
-        // the picture ends. Rewound, it is taken whole.
-        int64_t size = stream->Position();
-        if (size <= 0 || size > stream->Size()) size = stream->Size();
-        if (size <= 0 || size > kMaxStreamBytes) return false;
-        bytes.assign(stream->Memory(), stream->Memory() + size);
-        return true;
+        try {
+            OnImageRequest(this, src, stream);
+            if (!stream) return false;
+            // A stream that is reused keeps older bytes past the new picture;
+            // one handed over with its position after the picture says where
+            // the picture ends. Rewound, it is taken whole.
+            int64_t size = stream->Position();
+            if (size <= 0 || size > stream->Size()) size = stream->Size();
+            if (size <= 0 || size > kMaxStreamBytes) return false;
+            bytes.assign(stream->Memory(), stream->Memory() + size);
+            return true;
+        } catch (...) {
+            bytes.clear();
+            return false;  // shown as a missing picture
+        }
     };
     view_->OnSound = [this](const std::string& src, int loop, bool terminate) {
-        if (OnSoundRequest) OnSoundRequest(this, src, loop, terminate);
+        try {
+            if (OnSoundRequest) OnSoundRequest(this, src, loop, terminate);
+        } catch (...) {
+            // A sound that cannot be played does not stop the page.
+        }
     };
     view_->OnLink = [this](const std::string& href) {
         bool handled = false;
-        if (OnHotSpotClick) OnHotSpotClick(this, href, handled);
+        try {
+            if (OnHotSpotClick) OnHotSpotClick(this, href, handled);
+        } catch (...) {
+            // The handler began its own handling and failed: the click ends
+            // here, the viewer does not follow the link on its own.
+            return;
+        }
         if (!handled && !href.empty() && href[0] == '#') view_->ScrollToAnchor(href.substr(1));
     };
 }

@@ -6,6 +6,11 @@
 // the view its paint, size, scroll, mouse and key messages. Everything the
 // page asks for outside its own text goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
+// An exception thrown by a handler never leaves the control (nor its window
+// procedure): a failed picture request shows the picture as missing, a
+// failed include inserts nothing, a failed sound request is passed over,
+// and a failed link click ends there (the viewer does not follow the link
+// on its own); the document and the control stay as they were otherwise.
 //
 // Settings are plain fields: they take effect at the next load, except
 // DefOverLinkColor, htOptions and NoSelect, which are read at every paint

@@ -305,3 +305,52 @@ TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handlers that throw (a standard exception or anything else) leave the
+// page loaded and the control working: the picture shows as missing, the
+// include inserts nothing, the sound is passed over, the click ends.
+TEST(HtmlViewer, ThrowingHandlersLeaveTheControlUsable) {
+    for (bool standard : {true, false}) {
+        Fixture f;
+        auto fail = [standard] {
+            if (standard) throw std::runtime_error("handler failed");
+            throw 42;
+        };
+        int clicks = 0;
+        f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*&) { fail(); };
+        f.v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>, const char*&, int&) { fail(); };
+        f.v.OnSoundRequest = [&](TObject*, const std::string&, int, bool) { fail(); };
+        f.v.OnHotSpotClick = [&](TObject*, const std::string&, bool&) {
+            ++clicks;
+            fail();
+        };
+        std::string page = "<bgsound src=a.mid><a href=#end>go</a> <!--#x-->after<img src=p.bmp width=30 height=20>";
+        for (int i = 0; i < 40; ++i) page += "<p>filler";
+        page += "<a name=end>end</a>";
+        ASSERT_NO_THROW(f.v.LoadFromString(page));
+        f.v.SelectAll();
+        EXPECT_EQ(f.v.SelText().substr(0, 8), "go after");
+        f.v.Paint();
+        // The picture after "go after" (8 + 8*8 = 72): a sunken placeholder.
+        EXPECT_EQ(f.host.Pixel(72, 8 + 5), 0x808080u);
+        EXPECT_EQ(f.host.Pixel(72 + 15, 8 + 10), 0xFFFFFFu);
+        // A failed click neither crosses the control nor follows the link.
+        ASSERT_NO_THROW(f.v.MouseDown(10, 10, false));
+        ASSERT_NO_THROW(f.v.MouseUp(10, 10));
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(f.v.Position(), 0);
+        // And the next one is raised again; a working handler then works.
+        f.v.MouseDown(10, 10, false);
+        f.v.MouseUp(10, 10);
+        EXPECT_EQ(clicks, 2);
+        f.v.OnHotSpotClick = nullptr;
+        f.v.MouseDown(10, 10, false);
+        f.v.MouseUp(10, 10);
+        EXPECT_EQ(f.v.Position(), f.v.DocumentHeight() - 200);
+        ASSERT_NO_THROW(f.v.Clear());
+    }
+}
+
+}  // namespace

@@ -286,3 +286,36 @@ TEST(HtmlViewerWindow, FontsAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link handler that throws inside the window procedure: the message
+// returns, the window goes on painting, scrolling and raising clicks.
+TEST(HtmlViewerWindow, ThrowingClickHandlerStaysInsideTheWindow) {
+    Frame f;
+    int clicks = 0;
+    f.v.OnHotSpotClick = [&](TObject*, const std::string&, bool&) {
+        ++clicks;
+        throw std::runtime_error("cannot open");
+    };
+    f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*&) { throw 1; };
+    std::string page = "<a href=#end><font size=6>Go</font></a><img src=x.gif width=40 height=30>";
+    for (int i = 0; i < 40; ++i) page += "<p>filler";
+    page += "<a name=end>end</a>";
+    f.v.LoadFromString(page);
+    for (int round = 1; round <= 2; ++round) {
+        SendMessageA(f.v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 20));
+        SendMessageA(f.v.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(12, 20));
+        EXPECT_EQ(clicks, round);
+        EXPECT_EQ(f.v.Position(), 0);
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessageA(f.v.Handle(), WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(f.v.Position(), 180);
+    // A new size lays the page out again (asking for the picture again).
+    f.v.SetBounds(0, 0, 250, 150);
+    Pump();
+    EXPECT_EQ(f.Pixel(5, 5), RGB(0xFF, 0xFF, 0xFA));
+}
+
+}  // namespace
