@@ -24,6 +24,10 @@ struct THtItem {
     bool SpaceBefore = false;    // text: a space separates it from the text before
     bool Marker = false;         // text: a list item's bullet or number (not copied)
     int Picture = -1;            // picture: host id
+    // A tiled picture (a background): tiles of TileWidth x TileHeight from
+    // (TileLeft, TileTop) cover Box and no more.
+    bool Tiled = false;
+    int TileLeft = 0, TileTop = 0, TileWidth = 0, TileHeight = 0;
     std::string Text;
 };
 

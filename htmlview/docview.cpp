@@ -397,7 +397,7 @@ std::vector<int> THtDocumentView::PageBreaks(const THtDisplayList& list, int pag
         for (bool moved = true; moved;) {
             moved = false;
             for (const auto& it : list.Items) {
-                if (it.Type == THtItem::ikFill) continue;
+                if (it.Type == THtItem::ikFill || it.Tiled) continue;
                 if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
                     cut = it.Box.Top;
                     moved = true;

@@ -306,6 +306,15 @@ void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
     SetStretchBltMode(dc_, oldMode);
 }
 
+void THtGdiHost::DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) {
+    if (!dc_ || clip.Empty()) return;
+    // The selected font is the same after RestoreDC: nothing is selected in between.
+    int saved = SaveDC(dc_);
+    IntersectClipRect(dc_, clip.Left, clip.Top, clip.Right, clip.Bottom);
+    DrawPicture(picture, r);
+    RestoreDC(dc_, saved);
+}
+
 int THtGdiHost::DecodePicture(const uint8_t* data, size_t size, int& width, int& height) {
     return pictures_->Decode(data, size, width, height);
 }

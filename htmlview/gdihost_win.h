@@ -65,6 +65,7 @@ public:
     void FillRect(const THtRect& r, THtColor colour) override;
     void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
     void DrawPicture(int picture, const THtRect& r) override;
+    void DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) override;
     int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
     void FreePictures() override;
     void Invalidate() override;

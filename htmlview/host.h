@@ -56,6 +56,9 @@ public:
     virtual void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) = 0;
     // Draws picture (an id from DecodePicture) scaled into r.
     virtual void DrawPicture(int picture, const THtRect& r) = 0;
+    // The same, leaving everything outside clip as it is (tiles at the edge
+    // of a cell).
+    virtual void DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) = 0;
 
     // Pictures: decodes a BMP, GIF, JPEG or PNG file held in memory. Returns
     // an id and the size, or -1 when the bytes are no picture the host can

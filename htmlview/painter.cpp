@@ -12,6 +12,28 @@ THtRect Shift(const THtRect& r, int dx, int dy) {
     return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
+// Tiles of a background over its box, only those in clip; a box that would
+// take an absurd number of tiles (a 1x1 picture over a page) is left plain.
+void PaintTiles(THtHost& host, const THtItem& it, const THtRect& clip, int dx, int dy) {
+    int w = it.TileWidth, h = it.TileHeight;
+    if (w <= 0 || h <= 0) return;
+    THtRect area{std::max(it.Box.Left, clip.Left), std::max(it.Box.Top, clip.Top), std::min(it.Box.Right, clip.Right),
+                 std::min(it.Box.Bottom, clip.Bottom)};
+    if (area.Empty()) return;
+    long long tiles = (static_cast<long long>(area.Width()) / w + 2) * (area.Height() / h + 2);
+    if (tiles > 100000) return;
+    auto first = [](int from, int origin, int size) { return from - (((from - origin) % size) + size) % size; };
+    THtRect to = Shift(area, dx, dy);
+    for (int y = first(area.Top, it.TileTop, h); y < area.Bottom; y += h)
+        for (int x = first(area.Left, it.TileLeft, w); x < area.Right; x += w) {
+            THtRect tile{x, y, x + w, y + h};
+            THtRect at = Shift(tile, dx, dy);
+            if (x >= area.Left && y >= area.Top && x + w <= area.Right && y + h <= area.Bottom)
+                host.DrawPicture(it.Picture, at);
+            else host.DrawPictureClipped(it.Picture, at, to);
+        }
+}
+
 }  // namespace
 
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& st,
@@ -35,7 +57,10 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
         if (it.Type == THtItem::ikText && (it.Box.Bottom < clip.Top || it.Box.Top > clip.Bottom)) continue;
         switch (it.Type) {
             case THtItem::ikFill: host.FillRect(Shift(it.Box, dx, dy), it.Colour); break;
-            case THtItem::ikPicture: host.DrawPicture(it.Picture, Shift(it.Box, dx, dy)); break;
+            case THtItem::ikPicture:
+                if (it.Tiled) PaintTiles(host, it, clip, dx, dy);
+                else host.DrawPicture(it.Picture, Shift(it.Box, dx, dy));
+                break;
             case THtItem::ikText: {
                 THtColor colour = it.Link >= 0 && it.Link == st.HoverLink ? st.OverLink : it.Colour;
                 int x = it.Box.Left + dx, base = it.Baseline + dy;

@@ -262,6 +262,8 @@ private:
         }
         if (const std::string* v = n.Attr("bgcolor"); v && In(t, {"table", "tr", "td", "th", "tbody", "thead", "tfoot"}))
             if (ParseColour(*v, c)) s.Background = c, s.HasBackground = true;
+        if (const std::string* v = n.Attr("background"); v && !v->empty() && In(t, {"table", "tr", "td", "th"}))
+            s.BackgroundPicture = *v;
         if ((t == "td" || t == "th") && n.Attr("nowrap")) s.WhiteSpace = wsNoWrap;
         if (t == "font" || t == "basefont") {
             if (const std::string* v = n.Attr("face"); v && !v->empty()) s.FontFace = ReadFamily(*v, s.Mono);

@@ -33,6 +33,7 @@ struct THtStyle {
     THtColor Colour = 0;
     THtColor Background = 0xFFFFFF;
     bool HasBackground = false;
+    std::string BackgroundPicture;  // tables, rows and cells: background= (tiled)
     // Text.
     THtTextAlign Align = taLeft;
     THtWhiteSpace WhiteSpace = wsNormal;

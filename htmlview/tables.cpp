@@ -298,8 +298,26 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         it.Colour = col;
         t.Items.push_back(it);
     };
+    // Background pictures are tiled from the top left of their own box (a
+    // row's from the row's first cell).
+    auto tile = [&](int fl, int ft, int fr, int fb, int ox, int oy, const std::string& src) {
+        if (src.empty()) return;
+        THtPictureInfo pic = pictures_(src);
+        if (pic.Id < 0 || pic.Width <= 0 || pic.Height <= 0 || fr <= fl || fb <= ft) return;
+        THtItem it;
+        it.Type = THtItem::ikPicture;
+        it.Tiled = true;
+        it.Picture = pic.Id;
+        it.Box = {fl, ft, fr, fb};
+        it.TileLeft = ox;
+        it.TileTop = oy;
+        it.TileWidth = pic.Width;
+        it.TileHeight = pic.Height;
+        t.Items.push_back(it);
+    };
     int top = captionH;
     if (ts.HasBackground) fill(0, top, target, height, ts.Background);
+    tile(0, top, target, height, 0, top, ts.BackgroundPicture);
     for (int b = 0; b < f.Border; ++b) {  // raised outer frame
         fill(b, top + b, target - b, top + b + 1, 0xE0E0E0);
         fill(b, top + b, b + 1, height - b, 0xE0E0E0);
@@ -313,8 +331,10 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         int y1 = rowY[static_cast<size_t>(cell.Row + cell.RowSpan)] - f.Spacing;
         const THtStyle& cs = StyleOf(*cell.Node);
         const THtStyle& rs = StyleOf(*g.Rows[static_cast<size_t>(cell.Row)]);
+        if (rs.HasBackground && !cs.HasBackground) fill(x0, y0, x1, y1, rs.Background);
+        if (cs.BackgroundPicture.empty() && !cs.HasBackground) tile(x0, y0, x1, y1, colX[0], y0, rs.BackgroundPicture);
         if (cs.HasBackground) fill(x0, y0, x1, y1, cs.Background);
-        else if (rs.HasBackground) fill(x0, y0, x1, y1, rs.Background);
+        tile(x0, y0, x1, y1, x0, y0, cs.BackgroundPicture);
         if (cellEdge) {  // sunken cell frame
             fill(x0, y0, x1, y0 + 1, 0x808080);
             fill(x0, y0, x0 + 1, y1, 0x808080);

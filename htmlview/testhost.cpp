@@ -67,12 +67,16 @@ void THtTestHost::DrawText(int font, int x, int baselineY, std::string_view text
     }
 }
 
-void THtTestHost::DrawPicture(int picture, const THtRect& r) {
+void THtTestHost::DrawPicture(int picture, const THtRect& r) { DrawPictureClipped(picture, r, r); }
+
+void THtTestHost::DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) {
     if (picture < 0 || static_cast<size_t>(picture) >= pictures_.size() || r.Empty()) return;
     const Pic& p = pictures_[static_cast<size_t>(picture)];
-    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, height_); ++y) {
+    int top = std::max({r.Top, clip.Top, 0}), bottom = std::min({r.Bottom, clip.Bottom, height_});
+    int left = std::max({r.Left, clip.Left, 0}), right = std::min({r.Right, clip.Right, width_});
+    for (int y = top; y < bottom; ++y) {
         int sy = static_cast<int>(static_cast<long long>(y - r.Top) * p.H / r.Height());
-        for (int x = std::max(r.Left, 0); x < std::min(r.Right, width_); ++x) {
+        for (int x = left; x < right; ++x) {
             int sx = static_cast<int>(static_cast<long long>(x - r.Left) * p.W / r.Width());
             buf_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
                 p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.W) + static_cast<size_t>(sx)];

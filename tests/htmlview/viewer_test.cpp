@@ -354,3 +354,46 @@ TEST(HtmlViewer, ThrowingHandlersLeaveTheControlUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// background= on a table, a row and a cell: each tiled over its own box,
+// the cell's over the row's over the table's, a colour of the cell over a
+// picture of the row, and tiles cut at the cell's edge.
+TEST(HtmlViewer, TableBackgroundPicturesAreTiled) {
+    Fixture f;
+    TMemoryStream stream;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        std::vector<uint8_t> bmp = MakeTestBmp(16, 16, src == "blue.bmp" ? 0xFF0000 : 0x00FF00);
+        if (src == "halves.bmp")
+            for (size_t k = 54; k < 54 + 48 * 8; ++k) bmp[k] = 0;  // the lower half black
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    // Table at (8,8), cells 30x20 with 4px spacing: columns at 12, 46, 80,
+    // rows at 12 and 36.
+    f.v.LoadFromString("<table cellspacing=4 cellpadding=0 background=blue.bmp>"
+                       "<tr background=green.bmp><td width=30 height=20>&nbsp;"
+                       "<td width=30 height=20 background=halves.bmp>&nbsp;<td width=30 height=20 bgcolor=red>&nbsp;"
+                       "<tr><td bgcolor=#FFFF00>&nbsp;<td>&nbsp;<td>&nbsp;</table>");
+    f.v.Paint();
+    struct Case {
+        int x, y;
+        THtColor colour;
+    } cases[] = {
+        {10, 10, 0xFF0000},  // spacing: the table's picture
+        {20, 20, 0x00FF00},  // the row's picture
+        {50, 14, 0x00FF00},  // the cell's own tiles from its top: green,
+        {50, 24, 0x000000},  // black,
+        {50, 30, 0x00FF00},  // green again (a tile cut at 32),
+        {50, 33, 0xFF0000},  // and nothing of it in the spacing below
+        {90, 20, 0x0000FF},  // a cell colour covers the row's picture
+        {20, 45, 0x00FFFF},
+        {60, 45, 0xFF0000},  // a bare cell shows the table's picture
+        {200, 45, 0xFFFFFF},
+    };
+    for (const auto& c : cases) EXPECT_EQ(f.host.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+}  // namespace

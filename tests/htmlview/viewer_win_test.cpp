@@ -117,6 +117,13 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
         EXPECT_EQ(f.Pixel(x + 10, 8 + 15), RGB(255, 0, 255)) << x;
         EXPECT_EQ(f.Pixel(x + 70, 8 + 15), RGB(0, 255, 0)) << x;
     }
+
+    // A cell's background picture is tiled inside the cell and no further.
+    f.v.LoadFromString("<table cellspacing=4 cellpadding=0><tr><td width=30 height=20 background=yellow.bmp>&nbsp;"
+                       "</table>");
+    EXPECT_EQ(f.Pixel(8 + 4 + 15, 8 + 4 + 10), RGB(255, 255, 0));
+    EXPECT_EQ(f.Pixel(8 + 4 + 15, 8 + 4 + 21), RGB(0xFF, 0xFF, 0xFA));
+    EXPECT_EQ(f.Pixel(8 + 4 + 31, 8 + 4 + 10), RGB(0xFF, 0xFF, 0xFA));
 }
 
 TEST(HtmlViewerWindow, ScrollBarWheelAndKeys) {
