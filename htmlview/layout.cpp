@@ -141,6 +141,17 @@ THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
     return metrics_[k];
 }
 
+void THtLayoutEngine::LineExtent(const THtStyle& s, int& above, int& below) {
+    THtFontMetrics m = MetricsOf(s);
+    above = m.Ascent;
+    below = m.Descent;
+    int line = s.LineFactor > 0 ? static_cast<int>(s.LineFactor * s.FontSize + 0.5) : s.LinePx;
+    if (line < 0) return;
+    int leading = line - (m.Ascent + m.Descent);
+    above += leading / 2;
+    below += leading - leading / 2;
+}
+
 void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
     if (const std::string* v = n.Attr("id"); v && !v->empty()) out.Anchors.emplace(*v, y);
     if (n.Is("a"))
@@ -189,6 +200,7 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
         // A block inside inline content ends the lines so far.
         Flush(in, block, flow, out, floats);
         Block(c, flow, out, floats);
+        flow.FirstLine = false;
         in.LastSpace = true;
         in.Column = 0;
     }
@@ -372,6 +384,8 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
         IntrinsicChildren(n, in, minW, maxW);
         InlineIntrinsic(in.Atoms, minW, maxW);
     }
+    const THtStyle& s = StyleOf(n);
+    maxW += std::max(0, s.TextIndent);  // the first line's indent
     maxW = std::max(minW, maxW);
     intrinsic_.emplace(&n, std::make_pair(minW, maxW));
 }

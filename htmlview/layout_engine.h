@@ -43,6 +43,7 @@ struct THtFlow {
     int Y = 0;                // bottom of what has been placed
     int Pending = 0;          // collapsed margin not yet applied
     bool AtTop = false;       // nothing placed yet in a table cell: its first margin goes
+    bool FirstLine = true;    // the next line is the block's first (text-indent)
     // Applies the pending margin before content is placed.
     void Settle() {
         if (!AtTop) Y += Pending;
@@ -69,6 +70,9 @@ public:
 
     const THtStyle& StyleOf(const THtNode& n) const;
     int FontOf(const THtStyle& s);
+    // Above and below the baseline of text in a style, its line-height's
+    // leading shared out half above and half below.
+    void LineExtent(const THtStyle& s, int& above, int& below);
     THtFontMetrics MetricsOf(const THtStyle& s);
 
 private:

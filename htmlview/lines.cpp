@@ -233,12 +233,22 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
     const THtStyle& bs = StyleOf(block);
     THtFontMetrics strut = MetricsOf(bs);
     int strutH = strut.Ascent + strut.Descent;
+    // A line-height given to the block holds for every line of text in it.
+    bool blockLine = bs.LineFactor > 0 || bs.LinePx >= 0;
+    int strutAbove = 0, strutBelow = 0;
+    LineExtent(bs, strutAbove, strutBelow);
+    int indent = bs.TextIndent + static_cast<int>(bs.TextIndentPercent * (flow.Right - flow.Left) / 100);
     size_t i = 0, n = atoms.size();
     std::vector<const THtAtom*> later;
     while (i < n) {
         int top = flow.Y;
         int l = 0, r = 0;
-        floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+        bool first = flow.FirstLine;
+        auto edges = [&] {
+            floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+            if (first) l += indent;
+        };
+        edges();
         // Gather the atoms of this line.
         size_t j = i;
         int x = 0;
@@ -254,7 +264,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             if (a.Type == THtAtom::Float) {
                 if (x + a.Width <= r - l) {
                     PlaceFloat(a, top, flow, out, floats);
-                    floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+                    edges();
                 } else {
                     later.push_back(&a);
                 }
@@ -276,7 +286,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                 int next = floats.NextBottom(top);
                 if (next > top) {
                     top = next;
-                    floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+                    edges();
                     continue;
                 }
             }
@@ -293,7 +303,8 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         bool holds = false;
         for (size_t k = i; k < j && !holds; ++k)
             holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
-        int asc = holds ? 0 : strut.Ascent, desc = holds ? 0 : strut.Descent;
+        int asc = holds && !blockLine ? 0 : blockLine ? strutAbove : strut.Ascent;
+        int desc = holds && !blockLine ? 0 : blockLine ? strutBelow : strut.Descent;
         size_t last = j;  // one past the last content atom of the line
         while (last > i && (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
                             atoms[last - 1].Type == THtAtom::Break))
@@ -302,9 +313,10 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         for (size_t k = i; k < last; ++k) {
             const THtAtom& a = atoms[k];
             if (a.Type == THtAtom::Word) {
-                THtFontMetrics m = MetricsOf(*a.Style);
-                asc = std::max(asc, m.Ascent + a.Style->BaselineShift);
-                desc = std::max(desc, m.Descent - a.Style->BaselineShift);
+                int above = 0, below = 0;
+                LineExtent(*a.Style, above, below);
+                asc = std::max(asc, above + a.Style->BaselineShift);
+                desc = std::max(desc, below - a.Style->BaselineShift);
                 width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
             } else if (a.Type == THtAtom::Picture) {
                 if (a.Align == vaMiddle) {
@@ -417,6 +429,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             }
         }
         flow.Y = top + lineH;
+        flow.FirstLine = false;
         for (const THtAtom* f : later) PlaceFloat(*f, flow.Y, flow, out, floats);
         later.clear();
         if (clear) {

@@ -135,6 +135,10 @@ private:
         s.BaselineShift = p.BaselineShift;
         s.Colour = p.Colour;
         s.Align = p.Align;
+        s.LineFactor = p.LineFactor;
+        s.LinePx = p.LinePx;
+        s.TextIndent = p.TextIndent;
+        s.TextIndentPercent = p.TextIndentPercent;
         s.WhiteSpace = p.WhiteSpace;
         s.ListStyle = p.ListStyle;
         s.Link = p.Link;
@@ -375,6 +379,8 @@ private:
                 }
                 s.Bold = bold;
                 s.Italic = italic;
+                size_t slash = word.find('/');
+                LineHeight(slash == std::string::npos ? "normal" : word.substr(slash + 1), s);
                 if (e < v.size()) {
                     s.Mono = false;
                     s.FontFace = ReadFamily(v.substr(e + 1), s.Mono);
@@ -383,6 +389,35 @@ private:
             }
             i = e;
         }
+    }
+
+    // line-height: normal, a number, a length or a percentage of the font size.
+    static void LineHeight(const std::string& v, THtStyle& s) {
+        std::string low = Lower(v);
+        if (low == "normal") {
+            s.LineFactor = 0;
+            s.LinePx = -1;
+            return;
+        }
+        char* end = nullptr;
+        double k = std::strtod(low.c_str(), &end);
+        if (end == low.c_str() || !(k >= 0 && k <= 1000)) return;
+        bool bare = true;
+        for (const char* q = end; *q; ++q) bare = bare && *q == ' ';
+        if (bare) {
+            if (k > 100) return;
+            s.LineFactor = k;
+            s.LinePx = k > 0 ? -1 : 0;
+            return;
+        }
+        THtLength l = ParseLength(low);
+        double px = l.Unit == THtLength::Px ? l.Value
+                    : l.Unit == THtLength::Em ? l.Value * s.FontSize
+                    : l.Unit == THtLength::Percent ? l.Value * s.FontSize / 100
+                                                   : -1;
+        if (px < 0) return;
+        s.LineFactor = 0;
+        s.LinePx = std::min(Round(px), 10000);
     }
 
     int Length(const std::string& v, const THtStyle& s, bool& isAuto) {
@@ -427,6 +462,14 @@ private:
             }
         } else if (p == "font") {
             FontShorthand(v, s, parent, false);
+        } else if (p == "line-height") {
+            LineHeight(v, s);
+        } else if (p == "text-indent") {
+            THtLength l = ParseLength(Lower(v));
+            s.TextIndentPercent = 0;
+            if (l.Unit == THtLength::Percent) s.TextIndent = 0, s.TextIndentPercent = std::clamp(l.Value, -100.0, 100.0);
+            else if (l.Unit == THtLength::Px) s.TextIndent = std::clamp(Round(l.Value), -10000, 10000);
+            else if (l.Unit == THtLength::Em) s.TextIndent = std::clamp(Round(l.Value * s.FontSize), -10000, 10000);
         } else if (p == "font-family") {
             s.Mono = false;
             s.FontFace = ReadFamily(v, s.Mono);

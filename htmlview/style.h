@@ -38,6 +38,15 @@ struct THtStyle {
     THtTextAlign Align = taLeft;
     THtWhiteSpace WhiteSpace = wsNormal;
     THtVAlign VAlign = vaBaseline;  // cells: their content; pictures: in the line
+    // line-height: a factor of the font size (LineFactor > 0), else pixels
+    // (LinePx >= 0), else the font's own height. Inherited as given: a
+    // factor stays a factor, a length is inherited in pixels.
+    double LineFactor = 0;
+    int LinePx = -1;
+    // text-indent of a block's first line: pixels plus a percentage of the
+    // block's width.
+    int TextIndent = 0;
+    double TextIndentPercent = 0;
     // Box: margins and the left/right padding of lists and quotes, in pixels.
     int MarginTop = 0, MarginBottom = 0, MarginLeft = 0, MarginRight = 0;
     bool AutoLeft = false, AutoRight = false;  // auto horizontal margins centre a table

@@ -80,6 +80,20 @@ TEST(HtmlLayout, TextPositions) {
         {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
         // Lines of small print are as high as the small print.
         {"<font size=1>a<br>b</font>", 400, {{"a", 8, 8}, {"b", 8, 18}}},
+        // line-height: lines 32px apart, as a length and as a factor.
+        {"<p style='line-height:32px'>aaaa bbbb cccc", 100, {{"aaaa", 8, 8}, {"cccc", 8, 40}}},
+        {"<p style='line-height:2'>aaaa bbbb cccc", 100, {{"cccc", 8, 40}}},
+        // A percentage is inherited as pixels (24, less than the 32px text
+        // needs), a factor as a factor (1.5 x 32 = 48).
+        {"<div style='line-height:150%'><span style='font-size:32px'>a</span><br>b", 400, {{"b", 8, 37}}},
+        {"<div style='line-height:1.5'><span style='font-size:32px'>a</span><br>b", 400, {{"b", 8, 56}}},
+        {"<p style='font: 16px/3 serif'>a<br>b", 400, {{"b", 8, 56}}},
+        // text-indent: the first line only, in pixels or percent of the
+        // width; text after a block inside is no first line.
+        {"<p style='text-indent:20px'>aaaa bbbb cccc", 120, {{"aaaa", 28, 8}, {"bbbb", 68, 8}, {"cccc", 8, 24}}},
+        {"<p style='text-indent:10%'>a<br>b", 216, {{"a", 28, 8}, {"b", 8, 24}}},
+        {"<div style='text-indent:20px'><p>x</p>y</div>", 400, {{"x", 28, 8}, {"y", 8, 40}}},
+        {"<p style='text-indent:-8px;margin-left:16px'>a<br>b", 400, {{"a", 16, 8}, {"b", 24, 24}}},
     };
     for (const auto& c : cases) {
         THtTestHost host;
