@@ -127,6 +127,9 @@ void THTMLViewer::SelectAll() { view_->SelectAll(); }
 int THTMLViewer::Position() const { return view_->Position(); }
 void THTMLViewer::SetPosition(int y) { view_->SetPosition(y); }
 int THTMLViewer::DocumentHeight() const { return view_->DocumentHeight(); }
+int THTMLViewer::HPosition() const { return view_->HPosition(); }
+void THTMLViewer::SetHPosition(int x) { view_->SetHPosition(x); }
+int THTMLViewer::DocumentWidth() const { return view_->DocumentWidth(); }
 std::string THTMLViewer::DocumentTitle() const { return view_->Title(); }
 void THTMLViewer::SetClientSize(int width, int height) { view_->Resize(width, height); }
 int THTMLViewer::ClientWidth() const { return view_->ClientWidth(); }
@@ -155,7 +158,7 @@ void THTMLViewer::MouseDown(int x, int y, bool shift) { view_->MouseDown(x, y, s
 void THTMLViewer::MouseUp(int x, int y) { view_->MouseUp(x, y); }
 void THTMLViewer::MouseDoubleClick(int x, int y) { view_->DoubleClick(x, y); }
 void THTMLViewer::MouseLeave() { view_->MouseLeave(); }
-void THTMLViewer::Wheel(int delta) { view_->Wheel(delta); }
+void THTMLViewer::Wheel(int delta, bool horizontal) { view_->Wheel(delta, horizontal); }
 
 bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
     return view_->KeyDown(virtualKey, ctrl, shift);

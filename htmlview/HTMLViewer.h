@@ -146,6 +146,12 @@ public:
     int Position() const;              // vertical scroll position in pixels
     void SetPosition(int y);           // clamped to the document
     int DocumentHeight() const;        // laid-out height in pixels
+    // Sideways: content wider than the client area (a wide table or
+    // picture, a long word) makes the document wider, and a horizontal
+    // scroll bar appears for as long as it is.
+    int HPosition() const;             // horizontal scroll position in pixels
+    void SetHPosition(int x);          // clamped to the document
+    int DocumentWidth() const;         // at least the client width
     std::string DocumentTitle() const; // text of <title>
 
     // Size of the client area the document is laid out for; the Win32 window
@@ -190,9 +196,12 @@ public:
     void MouseUp(int x, int y);
     void MouseDoubleClick(int x, int y);  // selects the word there
     void MouseLeave();
-    void Wheel(int delta);   // multiples of 120, positive scrolls up
-    // Keys by their Win32 virtual-key codes: up, down, page up/down,
-    // home, end, space; ctrl+C copies, ctrl+A selects all. True when used.
+    // Multiples of 120, positive scrolls up (or left, horizontal: the wheel
+    // with shift held).
+    void Wheel(int delta, bool horizontal = false);
+    // Keys by their Win32 virtual-key codes: up, down, left, right, page
+    // up/down, home, end, space; ctrl+C copies, ctrl+A selects all. True
+    // when used.
     bool KeyDown(int virtualKey, bool ctrl, bool shift);
     // The link under a client point ("" for none).
     std::string LinkAt(int x, int y) const;

@@ -125,7 +125,32 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             v.SetPosition(pos);
             return 0;
         }
-        case WM_MOUSEWHEEL: v.Wheel(GET_WHEEL_DELTA_WPARAM(wp)); return 0;
+        case WM_HSCROLL: {
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
+            GetScrollInfo(h, SB_HORZ, &si);
+            int pos = v.HPosition(), page = std::max(20, v.ClientWidth() - 20);
+            switch (LOWORD(wp)) {
+                case SB_LINELEFT: pos -= 20; break;
+                case SB_LINERIGHT: pos += 20; break;
+                case SB_PAGELEFT: pos -= page; break;
+                case SB_PAGERIGHT: pos += page; break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+                case SB_LEFT: pos = 0; break;
+                case SB_RIGHT: pos = v.DocumentWidth(); break;
+                default: return 0;
+            }
+            v.SetHPosition(pos);
+            return 0;
+        }
+        case WM_MOUSEWHEEL:
+            v.Wheel(GET_WHEEL_DELTA_WPARAM(wp), (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
+            return 0;
+        case WM_MOUSEHWHEEL:  // tilted to the right: positive, content moves left
+            v.Wheel(-GET_WHEEL_DELTA_WPARAM(wp), true);
+            return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_KEYDOWN:
             if (v.KeyDown(static_cast<int>(wp), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0)) return 0;

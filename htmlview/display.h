@@ -13,7 +13,8 @@
 #include "htmlview/host.h"
 
 struct THtItem {
-    enum Kind : unsigned char { ikFill, ikText, ikPicture } Type = ikFill;
+    // ikBox: room taken, nothing drawn (a table's box, for the width).
+    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
     THtRect Box;            // text: its part of the line box (left, line top, width, line height)
     int Baseline = 0;       // text
     int Font = -1;          // text: host font id
@@ -34,7 +35,7 @@ struct THtItem {
 struct THtDisplayList {
     std::vector<THtItem> Items;
     std::map<std::string, int> Anchors;  // name -> y
-    int Width = 0, Height = 0;
+    int Width = 0, Height = 0;  // Width: the page's, or more when content is wider
 
     // Moves every item and anchor by (dx, dy).
     void Translate(int dx, int dy);

@@ -11,7 +11,7 @@ namespace {
 
 // Windows virtual-key codes the view answers.
 constexpr int kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
-              kVkUp = 0x26, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43;
+              kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43;
 
 int LoopOf(const THtNode& n) {
     const std::string* v = n.Attr("loop");
@@ -71,7 +71,7 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
             OnSound(*src, LoopOf(*snd), false);
         }
     }
-    pos_ = 0;
+    pos_ = xpos_ = 0;
     hover_ = pressed_ = -1;
     selStart_ = selEnd_ = anchor_ = {};
     dragging_ = false;
@@ -88,7 +88,7 @@ void THtDocumentView::Clear(const THtViewSettings& settings) {
     pictures_.clear();
     background_ = {};
     if (host_) host_->FreePictures();
-    pos_ = 0;
+    pos_ = xpos_ = 0;
     hover_ = pressed_ = -1;
     selStart_ = selEnd_ = anchor_ = {};
     Changed();
@@ -131,15 +131,23 @@ void THtDocumentView::Relayout() {
 }
 
 int THtDocumentView::MaxPosition() const { return std::max(0, list_.Height - height_); }
+int THtDocumentView::MaxHPosition() const { return std::max(0, list_.Width - width_); }
 
 void THtDocumentView::SetPosition(int y) {
     pos_ = std::clamp(y, 0, MaxPosition());
+    xpos_ = std::clamp(xpos_, 0, MaxHPosition());
+    Changed();
+}
+
+void THtDocumentView::SetHPosition(int x) {
+    xpos_ = std::clamp(x, 0, MaxHPosition());
     Changed();
 }
 
 void THtDocumentView::Changed() {
     if (!host_) return;
     host_->ScrollBarChanged(pos_, list_.Height, height_);
+    host_->HScrollBarChanged(xpos_, list_.Width, width_);
     host_->Invalidate();
 }
 
@@ -179,14 +187,14 @@ THtPaintState THtDocumentView::PaintState() const {
 
 void THtDocumentView::Paint() {
     if (!host_) return;
-    THtRect clip{0, pos_, width_, pos_ + height_};
-    PaintDisplayList(*host_, list_, PaintState(), clip, 0, -pos_);
+    THtRect clip{xpos_, pos_, xpos_ + width_, pos_ + height_};
+    PaintDisplayList(*host_, list_, PaintState(), clip, -xpos_, -pos_);
 }
 
 int THtDocumentView::LinkAt(int x, int y) const {
-    int dy = y + pos_;
+    int dx = x + xpos_, dy = y + pos_;
     for (auto it = list_.Items.rbegin(); it != list_.Items.rend(); ++it)
-        if (it->Link >= 0 && it->Box.Contains(x, dy)) return it->Link;
+        if (it->Link >= 0 && it->Box.Contains(dx, dy)) return it->Link;
     return -1;
 }
 
@@ -276,7 +284,7 @@ void THtDocumentView::MouseMove(int x, int y) {
         bool overText = false;
         if (link < 0 && !settings_.NoSelect)
             for (const auto& it : list_.Items)
-                if (it.Type == THtItem::ikText && it.Box.Contains(x, y + pos_)) {
+                if (it.Type == THtItem::ikText && it.Box.Contains(x + xpos_, y + pos_)) {
                     overText = true;
                     break;
                 }
@@ -286,7 +294,9 @@ void THtDocumentView::MouseMove(int x, int y) {
         // Dragging past the top or bottom edge scrolls the text along.
         if (y < 0) SetPosition(pos_ - LineStep());
         else if (y >= height_) SetPosition(pos_ + LineStep());
-        THtTextPos p = TextPosAt(x, y + pos_);
+        if (x < 0) SetHPosition(xpos_ - LineStep());
+        else if (x >= width_) SetHPosition(xpos_ + LineStep());
+        THtTextPos p = TextPosAt(x + xpos_, y + pos_);
         if (!(p == selEnd_)) {
             selStart_ = anchor_;
             selEnd_ = p;
@@ -301,7 +311,7 @@ void THtDocumentView::MouseDown(int x, int y, bool shift) {
     dragging_ = true;
     dragged_ = false;
     if (settings_.NoSelect) return;
-    THtTextPos p = TextPosAt(x, y + pos_);
+    THtTextPos p = TextPosAt(x + xpos_, y + pos_);
     if (shift && selStart_.Item >= 0) {
         selEnd_ = p;
         anchor_ = selStart_;
@@ -326,8 +336,8 @@ void THtDocumentView::DoubleClick(int x, int y) {
     dragging_ = false;
     pressed_ = -1;
     if (settings_.NoSelect) return;
-    THtTextPos p = TextPosAt(x, y + pos_);
-    if (p.Item < 0 || !list_.Items[static_cast<size_t>(p.Item)].Box.Contains(x, y + pos_)) return;
+    THtTextPos p = TextPosAt(x + xpos_, y + pos_);
+    if (p.Item < 0 || !list_.Items[static_cast<size_t>(p.Item)].Box.Contains(x + xpos_, y + pos_)) return;
     const THtItem& it = list_.Items[static_cast<size_t>(p.Item)];
     // Text items are words; punctuation stuck to a word stays out.
     size_t from = 0, to = it.Text.size();
@@ -347,13 +357,18 @@ void THtDocumentView::MouseLeave() {
     }
 }
 
-void THtDocumentView::Wheel(int delta) { SetPosition(pos_ - delta * 3 * LineStep() / 120); }
+void THtDocumentView::Wheel(int delta, bool horizontal) {
+    if (horizontal) SetHPosition(xpos_ - delta * 3 * LineStep() / 120);
+    else SetPosition(pos_ - delta * 3 * LineStep() / 120);
+}
 
 bool THtDocumentView::KeyDown(int vk, bool ctrl, bool shift) {
     int page = std::max(LineStep(), height_ - LineStep());
     switch (vk) {
         case kVkUp: SetPosition(pos_ - LineStep()); return true;
         case kVkDown: SetPosition(pos_ + LineStep()); return true;
+        case kVkLeft: SetHPosition(xpos_ - LineStep()); return true;
+        case kVkRight: SetHPosition(xpos_ + LineStep()); return true;
         case kVkPrior: SetPosition(pos_ - page); return true;
         case kVkNext: SetPosition(pos_ + page); return true;
         case kVkSpace: SetPosition(pos_ + (shift ? -page : page)); return true;
@@ -397,7 +412,7 @@ std::vector<int> THtDocumentView::PageBreaks(const THtDisplayList& list, int pag
         for (bool moved = true; moved;) {
             moved = false;
             for (const auto& it : list.Items) {
-                if (it.Type == THtItem::ikFill || it.Tiled) continue;
+                if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
                 if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
                     cut = it.Box.Top;
                     moved = true;

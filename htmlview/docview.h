@@ -87,6 +87,11 @@ public:
     int Position() const { return pos_; }
     void SetPosition(int y);
     int MaxPosition() const;
+    // Sideways, when the document is wider than the client area.
+    int HPosition() const { return xpos_; }
+    void SetHPosition(int x);
+    int MaxHPosition() const;
+    int DocumentWidth() const { return list_.Width; }
     int DocumentHeight() const { return list_.Height; }
     const std::string& Title() const { return doc_.Title; }
     bool ScrollToAnchor(const std::string& name);
@@ -101,7 +106,7 @@ public:
     void MouseUp(int x, int y);
     void DoubleClick(int x, int y);
     void MouseLeave();
-    void Wheel(int delta);
+    void Wheel(int delta, bool horizontal = false);
     bool KeyDown(int vk, bool ctrl, bool shift);
     int LinkAt(int x, int y) const;  // link index at a client point, -1 for none
     const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
@@ -130,7 +135,7 @@ private:
     THtDisplayList list_;
     std::map<std::string, THtPictureInfo> pictures_;
     THtPictureInfo background_;
-    int width_ = 0, height_ = 0, pos_ = 0;
+    int width_ = 0, height_ = 0, pos_ = 0, xpos_ = 0;
     int hover_ = -1, pressed_ = -1;
     bool dragging_ = false, dragged_ = false;
     THtTextPos selStart_, selEnd_, anchor_;

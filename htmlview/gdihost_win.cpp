@@ -351,6 +351,25 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
+void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
+    if (!window_) return;
+    // Only while the document is wider than the window: the bar takes
+    // height, which changes no line.
+    bool need = range > page;
+    bool shown = (GetWindowLongA(window_, GWL_STYLE) & WS_HSCROLL) != 0;
+    if (!need && !shown) return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = need ? range - 1 : 0;
+    si.nPage = need ? static_cast<UINT>(std::max(0, page)) : 0;
+    si.nPos = need ? position : 0;
+    SetScrollInfo(window_, SB_HORZ, &si, FALSE);
+    if (need != shown) ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
+    RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
 bool THtGdiHost::SetClipboardText(const std::string& text) {
     if (!OpenClipboard(window_)) return false;
     bool ok = false;

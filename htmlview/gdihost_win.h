@@ -71,6 +71,7 @@ public:
     void Invalidate() override;
     void SetCursor(THtCursor c) override;
     void ScrollBarChanged(int position, int range, int page) override;
+    void HScrollBarChanged(int position, int range, int page) override;
     bool SetClipboardText(const std::string& text) override;
 
 private:

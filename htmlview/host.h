@@ -70,6 +70,8 @@ public:
     virtual void Invalidate() {}
     virtual void SetCursor(THtCursor) {}
     virtual void ScrollBarChanged(int /*position*/, int /*range*/, int /*page*/) {}
+    // The horizontal bar: shown only while range is more than page.
+    virtual void HScrollBarChanged(int /*position*/, int /*range*/, int /*page*/) {}
     virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
 };
 

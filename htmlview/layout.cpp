@@ -417,7 +417,10 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     flow.Y = body.MarginTop;
     flow.AtTop = true;
     engine.BlockChildren(*doc.Body, flow, out, floats);
+    // Content wider than the page (a long word, a wide table or picture)
+    // widens the document: the view scrolls sideways then.
     out.Width = width;
+    for (const auto& it : out.Items) out.Width = std::max(out.Width, it.Box.Right + std::max(0, body.MarginRight));
     // The last block's bottom margin collapses with the body's.
     out.Height = std::max(flow.Y + std::max(flow.Pending, body.MarginBottom), floats.Bottom() + body.MarginBottom);
     return out;

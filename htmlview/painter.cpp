@@ -57,6 +57,7 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
         if (it.Type == THtItem::ikText && (it.Box.Bottom < clip.Top || it.Box.Top > clip.Bottom)) continue;
         switch (it.Type) {
             case THtItem::ikFill: host.FillRect(Shift(it.Box, dx, dy), it.Colour); break;
+            case THtItem::ikBox: break;
             case THtItem::ikPicture:
                 if (it.Tiled) PaintTiles(host, it, clip, dx, dy);
                 else host.DrawPicture(it.Picture, Shift(it.Box, dx, dy));

@@ -316,6 +316,10 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         t.Items.push_back(it);
     };
     int top = captionH;
+    THtItem box;
+    box.Type = THtItem::ikBox;
+    box.Box = {0, 0, target, height};
+    t.Items.push_back(box);
     if (ts.HasBackground) fill(0, top, target, height, ts.Background);
     tile(0, top, target, height, 0, top, ts.BackgroundPicture);
     for (int b = 0; b < f.Border; ++b) {  // raised outer frame

@@ -33,6 +33,9 @@ public:
     void ScrollBarChanged(int position, int range, int page) override {
         ScrollPosition = position, ScrollRange = range, ScrollPage = page;
     }
+    void HScrollBarChanged(int position, int range, int page) override {
+        HScrollPosition = position, HScrollRange = range, HScrollPage = page;
+    }
     bool SetClipboardText(const std::string& text) override {
         Clipboard = text;
         return true;
@@ -56,6 +59,7 @@ public:
     int Invalidations = 0;
     THtCursor Cursor = hcArrow;
     int ScrollPosition = 0, ScrollRange = 0, ScrollPage = 0;
+    int HScrollPosition = 0, HScrollRange = 0, HScrollPage = 0;
     std::string Clipboard;
 
 private:

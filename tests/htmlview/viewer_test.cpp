@@ -397,3 +397,52 @@ TEST(HtmlViewer, TableBackgroundPicturesAreTiled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page wider than the window scrolls sideways: range and page for the
+// bar, keys, the wheel, painting and hit-testing follow the position.
+TEST(HtmlViewer, WideContentScrollsSideways) {
+    Fixture f;
+    f.v.LoadFromString("<p>narrow");
+    EXPECT_EQ(f.v.DocumentWidth(), 300);
+    EXPECT_EQ(f.host.HScrollRange, 300);  // no more than the page: no bar
+    EXPECT_TRUE(f.v.KeyDown(0x27, false, false));
+    EXPECT_EQ(f.v.HPosition(), 0);
+
+    // A 600px picture from x=8, and the body's margin after it.
+    f.v.LoadFromString("<img src=x width=600 height=20><br><a href=L>link</a>");
+    EXPECT_EQ(f.v.DocumentWidth(), 616);
+    EXPECT_EQ(f.host.HScrollRange, 616);
+    EXPECT_EQ(f.host.HScrollPage, 300);
+    EXPECT_EQ(f.v.LinkAt(38, 35), "L");
+    struct Step {
+        int key;  // 0: the wheel with shift
+        int delta;
+        int expect;
+    } steps[] = {{0x27, 0, 20}, {0x27, 0, 40}, {0x25, 0, 20}, {0x25, 0, 0}, {0x25, 0, 0}, {0, -120, 60}, {0, 240, 0}};
+    for (const auto& s : steps) {
+        if (s.key) EXPECT_TRUE(f.v.KeyDown(s.key, false, false));
+        else f.v.Wheel(s.delta, true);
+        EXPECT_EQ(f.v.HPosition(), s.expect) << s.key << " " << s.delta;
+        EXPECT_EQ(f.v.Position(), 0);
+    }
+    f.v.SetHPosition(4);
+    EXPECT_EQ(f.v.LinkAt(38, 35), "");  // document x 42: past the link
+    EXPECT_EQ(f.v.LinkAt(34, 35), "L");
+    f.v.SetHPosition(10000);
+    EXPECT_EQ(f.v.HPosition(), 316);
+    EXPECT_EQ(f.host.HScrollPosition, 316);
+    f.v.Paint();
+    // The placeholder's right edge (document x 607) at the window's 291.
+    EXPECT_EQ(f.host.Pixel(291, 8 + 5), 0xE0E0E0u);
+    EXPECT_EQ(f.host.Pixel(295, 8 + 5), 0xFFFFFFu);
+    // Wide enough again: back to the left, and no bar.
+    f.v.SetClientSize(700, 200);
+    EXPECT_EQ(f.v.DocumentWidth(), 700);
+    EXPECT_EQ(f.v.HPosition(), 0);
+    EXPECT_EQ(f.host.HScrollRange, 700);
+    EXPECT_EQ(f.host.HScrollPage, 700);
+}
+
+}  // namespace

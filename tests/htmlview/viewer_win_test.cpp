@@ -326,3 +326,43 @@ TEST(HtmlViewerWindow, ThrowingClickHandlerStaysInsideTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The horizontal bar is there only while the page is wider than the window.
+TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
+    Frame f;
+    auto hasBar = [&] { return (GetWindowLongA(f.v.Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
+    f.v.LoadFromString("<p>narrow");
+    Pump();
+    EXPECT_FALSE(hasBar());
+    f.v.LoadFromString("<table width=600><tr><td>wide</table>");
+    Pump();
+    EXPECT_TRUE(hasBar());
+    EXPECT_EQ(f.v.ClientHeight(), 200 - GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(f.v.ClientWidth(), 300);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(f.v.Handle(), SB_HORZ, &si);
+    EXPECT_EQ(si.nMax, f.v.DocumentWidth() - 1);
+    EXPECT_EQ(si.nPage, 300u);
+    SendMessageA(f.v.Handle(), WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(f.v.HPosition(), 20);
+    SendMessageA(f.v.Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(f.v.HPosition(), 40);
+    SendMessageA(f.v.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(f.v.HPosition(), 100);
+    EXPECT_EQ(f.v.Position(), 0);
+    SendMessageA(f.v.Handle(), WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(f.v.HPosition(), f.v.DocumentWidth() - 300);
+    GetScrollInfo(f.v.Handle(), SB_HORZ, &si);
+    EXPECT_EQ(si.nPos, f.v.HPosition());
+    f.v.LoadFromString("<p>narrow again");
+    Pump();
+    EXPECT_FALSE(hasBar());
+    EXPECT_EQ(f.v.ClientHeight(), 200);
+    EXPECT_EQ(f.v.HPosition(), 0);
+}
+
+}  // namespace
