@@ -23,7 +23,9 @@ struct THtItem {
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
+    int Spaces = 1;              // text: how many, with SpaceBefore (preformatted text keeps them)
     bool Marker = false;         // text: a list item's bullet or number (not copied)
+    int BlankLines = 0;          // text starting a line: empty lines just above it (copied as such)
     int Picture = -1;            // picture: host id
     // A tiled picture (a background): tiles of TileWidth x TileHeight from
     // (TileLeft, TileTop) cover Box and no more.

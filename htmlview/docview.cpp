@@ -250,8 +250,10 @@ std::string THtDocumentView::SelText() const {
         from = std::min(from, it.Text.size());
         to = std::min(to, it.Text.size());
         if (i != a.Item) {
-            if (it.LineStart) out += "\r\n";
-            else if (it.SpaceBefore && !list_.Items[static_cast<size_t>(i - 1)].Marker) out += ' ';
+            if (it.LineStart)
+                for (int k = 0; k <= std::min(it.BlankLines, 1000); ++k) out += "\r\n";
+            else if (it.SpaceBefore && !list_.Items[static_cast<size_t>(i - 1)].Marker)
+                out.append(static_cast<size_t>(std::clamp(it.Spaces, 1, 1000)), ' ');
         }
         if (to > from) out.append(it.Text, from, to - from);
     }

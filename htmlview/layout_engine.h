@@ -28,6 +28,7 @@ struct THtAtom {
     std::string Text;        // word; anchor name
     int Width = 0;           // advance, excluding the following space
     int SpaceWidth = 0;      // width of a following space, 0 when none
+    int Spaces = 1;          // spaces that width stands for (preformatted text)
     bool BreakAfter = false; // the line may break after this atom
     // Pictures.
     const THtNode* Node = nullptr;
@@ -113,6 +114,7 @@ private:
         int ContentLeft = 0;
     } marker_;
     std::unordered_map<const THtNode*, int> counters_;
+    int blank_ = 0;  // empty lines since the last text
     int width_ = 0;  // content width of the block being filled (percent picture widths)
 };
 

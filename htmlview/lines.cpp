@@ -4,6 +4,7 @@
 // Pictures aligned left or right float: placed beside the current line when
 // they fit there, else below it.
 #include <algorithm>
+#include <utility>
 
 #include "htmlview/layout_engine.h"
 
@@ -31,6 +32,9 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         }
         std::string word;
         int spaces = 0;
+        // Spaces that start a line belong to its first word: they stay
+        // where the text puts them, and are copied with it.
+        bool lead = in.Column == 0;
         auto push = [&]() {
             if (word.empty() && spaces == 0) return;
             THtAtom a;
@@ -39,6 +43,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
             if (spaces) {
                 a.SpaceWidth = spaces * host_.TextWidth(font, " ");
+                a.Spaces = spaces;
                 a.BreakAfter = wrap;
             }
             in.Atoms.push_back(std::move(a));
@@ -55,12 +60,13 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
                 in.Atoms.push_back(b);
                 in.Column = 0;
                 if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                lead = true;
                 continue;
             }
             int n = c == '\t' ? 8 - in.Column % 8 : 1;
             in.Column += n;
             if (c == '\t' || c == ' ') {
-                if (wrap) {
+                if (wrap && !lead) {
                     spaces += n;
                 } else {
                     word.append(static_cast<size_t>(n), ' ');
@@ -69,6 +75,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             }
             if (spaces) push();
             word += c;
+            lead = false;
         }
         push();
         in.LastSpace = false;
@@ -354,6 +361,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         int cx = l + offset;
         bool lineStart = true;
         bool spaceBefore = false;
+        int spaces = 1;
         for (size_t k = i; k < j; ++k) {
             const THtAtom& a = atoms[k];
             if (a.Type == THtAtom::Anchor) {
@@ -382,12 +390,15 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     t.Link = s.Link;
                     t.LinkUnderline = s.Link >= 0 && s.LinkUnderline;
                     t.LineStart = lineStart;
+                    if (lineStart) t.BlankLines = std::exchange(blank_, 0);
                     t.SpaceBefore = spaceBefore && !lineStart;
+                    t.Spaces = spaces;
                     t.Text = a.Text;
                     out.Items.push_back(std::move(t));
                     lineStart = false;
                 }
                 spaceBefore = a.SpaceWidth > 0;
+                spaces = a.Spaces;
                 cx += a.Width + sw + stretch(a, k);
             } else if (a.Type == THtAtom::Picture) {
                 int y = a.Align == vaTop ? top
@@ -395,6 +406,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                                               : baseline - a.Height;
                 EmitPicture(a, cx, y, out);
                 spaceBefore = a.SpaceWidth > 0;
+                spaces = a.Spaces;
                 cx += a.Width + (k + 1 < last ? a.SpaceWidth : 0) + stretch(a, k);
             }
         }
@@ -430,6 +442,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         }
         flow.Y = top + lineH;
         flow.FirstLine = false;
+        if (forced && lineStart) blank_ = std::min(blank_ + 1, 1000);  // a line ended by a break, empty
         for (const THtAtom* f : later) PlaceFloat(*f, flow.Y, flow, out, floats);
         later.clear();
         if (clear) {

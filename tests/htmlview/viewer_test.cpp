@@ -257,7 +257,34 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     // A text file reads as written: lines kept, markup-like text shown.
     f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
     f.v.SelectAll();
-    EXPECT_EQ(f.v.SelText(), "Title\r\nif a<b then\r\nindented");
+    EXPECT_EQ(f.v.SelText(), "Title\r\n\r\nif a<b then\r\n  indented");
+}
+
+// Copied text keeps the blank lines and the indents of a plain-text page
+// (and the empty lines that breaks make in HTML).
+TEST(HtmlViewer, CopyKeepsBlankLinesAndIndents) {
+    struct Case {
+        const char* text;
+        const char* copied;
+    } cases[] = {
+        {"one\r\n\r\n\r\n    four\r\n\tfive six", "one\r\n\r\n\r\n    four\r\n        five six"},
+        {"\n\n  lead\nx  y\n", "  lead\r\nx  y"},
+        {"<p>a<br><br>b<br>c", "a\r\n\r\nb\r\nc"},
+        {"<pre>  p\n\n q</pre>", "  p\r\n\r\n q"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(c.text);
+        f.v.SelectAll();
+        EXPECT_EQ(f.v.SelText(), c.copied) << c.text;
+    }
+    // Indented lines are shown indented.
+    Fixture f;
+    f.v.LoadFromString("a\r\n  b");
+    f.v.Paint();
+    ASSERT_EQ(f.host.Texts.size(), 2u);
+    EXPECT_EQ(f.host.Texts[1].Text, "  b");
+    EXPECT_EQ(f.host.Texts[1].X, 8);
 }
 
 TEST(HtmlViewer, BodyBackgroundPictureIsTiled) {
