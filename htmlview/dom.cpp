@@ -205,8 +205,12 @@ private:
         auto n = Element(tag);
         n->Attrs = std::move(t.Attrs);
         THtNode* node = Insert(parent, before, std::move(n));
-        bool isVoid = IsVoidElement(tag) || t.SelfClosing;
-        if (!isVoid) {
+        // "<div/>" opens a div, as browsers read it: a closing slash only
+        // counts on elements that have no content anyway. Scripts and the
+        // like written so are left empty rather than taking in the rest of
+        // the page, as a browser would: what follows them stays in sight.
+        bool rawText = In(tag, {"script", "style", "title", "textarea", "xmp"});
+        if (!IsVoidElement(tag) && !(rawText && t.SelfClosing)) {
             if (static_cast<int>(stack_.size()) < htMaxDepth) stack_.push_back(node);
         }
     }

@@ -6,7 +6,9 @@
 // ignores end tags with no open element, keeps text that stands inside a
 // table outside a cell in front of the table (as browsers do), and caps the
 // nesting depth: past htMaxDepth elements open, new elements become
-// siblings instead of children. Include comments <!--#keyword a="b"--> are
+// siblings instead of children. A closing slash ("<div/>") is read as
+// browsers read it: an open tag, except on void elements and on scripts,
+// styles and the like, which stay empty. Include comments <!--#keyword a="b"--> are
 // handed to a callback whose text is read in the comment's place.
 #pragma once
 

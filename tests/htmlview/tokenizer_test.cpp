@@ -116,6 +116,17 @@ TEST(HtmlTree, Table) {
         {"x<br>y</br>z", "body(\"x\" br \"y\" br \"z\")"},
         {"<font size=2><p>a</font>b", "body(font[size=2](p(\"a\")) \"b\")"},
         {"<td><p>x</td>", "body(p(\"x\"))"},
+        // A closing slash on an element with content opens it all the same.
+        {"<div/>a</div>b", "body(div(\"a\") \"b\")"},
+        {"<p/>a<p/>b", "body(p(\"a\") p(\"b\"))"},
+        {"<a name='top'/>x<a href=y>z</a>", "body(a[name=top](\"x\") a[href=y](\"z\"))"},
+        {"<a name=x/>y", "body(a[name=x/](\"y\"))"},
+        {"<b/>bold</b> plain", "body(b(\"bold\") \" plain\")"},
+        {"<table><tr><td/>1<td/>2</table>", "body(table(tr(td(\"1\") td(\"2\"))))"},
+        {"a<br/>b<img src=x />c<hr/>", "body(\"a\" br \"b\" img[src=x] \"c\" hr)"},
+        // Scripts and styles written so stay empty: the page after them
+        // shows. (An unquoted value takes the slash: "x/" below.)
+        {"<script src=\"x.js\" />shown<style/>too", "body(script[src=x.js] \"shown\" style \"too\")"},
     };
     for (const auto& c : cases) {
         THtDocument d = BuildDocument(c.in, {});
