@@ -200,8 +200,11 @@ public:
     // with shift held).
     void Wheel(int delta, bool horizontal = false);
     // Keys by their Win32 virtual-key codes: up, down, left, right, page
-    // up/down, home, end, space; ctrl+C copies, ctrl+A selects all. True
-    // when used.
+    // up/down, home, end, space; ctrl+C copies, ctrl+A selects all; unless
+    // NoSelect, shift with an arrow, home or end moves the selection's free
+    // end (by a character, a line, to the line's start or end), starting
+    // at the first text in the window when nothing is selected. True when
+    // used.
     bool KeyDown(int virtualKey, bool ctrl, bool shift);
     // The link under a client point ("" for none).
     std::string LinkAt(int x, int y) const;

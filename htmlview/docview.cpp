@@ -364,8 +364,92 @@ void THtDocumentView::Wheel(int delta, bool horizontal) {
     else SetPosition(pos_ - delta * 3 * LineStep() / 120);
 }
 
+int THtDocumentView::NextText(int item, int step) const {
+    for (int i = item + step; i >= 0 && i < static_cast<int>(list_.Items.size()); i += step) {
+        const THtItem& it = list_.Items[static_cast<size_t>(i)];
+        if (it.Type == THtItem::ikText && !it.Marker) return i;
+    }
+    return -1;
+}
+
+void THtDocumentView::ExtendSelection(int vk) {
+    if (selEnd_.Item < 0 || static_cast<size_t>(selEnd_.Item) >= list_.Items.size()) {
+        // No selection yet: it starts at the first text in the window.
+        THtTextPos p = TextPosAt(xpos_, pos_);
+        if (p.Item < 0) return;
+        p.Char = 0;
+        if (list_.Items[static_cast<size_t>(p.Item)].Marker) p.Item = NextText(p.Item, 1);
+        if (p.Item < 0) return;
+        selStart_ = selEnd_ = anchor_ = p;
+    }
+    THtTextPos e = selEnd_;
+    const THtItem* it = &list_.Items[static_cast<size_t>(e.Item)];
+    int len = static_cast<int>(it->Text.size());
+    // First (step -1) or last (+1) text of item's line: the texts of a line
+    // share its top, and a line start begins another.
+    auto lineOf = [&](int item, int step) {
+        for (int k = item;;) {
+            const THtItem& at = list_.Items[static_cast<size_t>(k)];
+            if (step < 0 && at.LineStart) return k;
+            int n = NextText(k, step);
+            if (n < 0) return k;
+            const THtItem& next = list_.Items[static_cast<size_t>(n)];
+            if (next.Box.Top != at.Box.Top || (step > 0 && next.LineStart)) return k;
+            k = n;
+        }
+    };
+    switch (vk) {
+        case kVkRight:
+            if (e.Char < len) ++e.Char;
+            else if (int n = NextText(e.Item, 1); n >= 0) e = {n, 0};
+            break;
+        case kVkLeft:
+            if (e.Char > 0) --e.Char;
+            else if (int n = NextText(e.Item, -1); n >= 0) e = {n, static_cast<int>(list_.Items[static_cast<size_t>(n)].Text.size())};
+            break;
+        case kVkUp:
+        case kVkDown: {
+            // The same place on the line above or below.
+            int x = it->Box.Left + (host_ ? host_->TextWidth(it->Font, std::string_view(it->Text).substr(0, static_cast<size_t>(e.Char))) : 0);
+            // The nearest line of text above or below (past any margin).
+            int y = -1;
+            for (const auto& o : list_.Items) {
+                if (o.Type != THtItem::ikText || o.Marker) continue;
+                if (vk == kVkUp && o.Box.Bottom <= it->Box.Top) y = std::max(y, o.Box.Bottom - 1);
+                if (vk == kVkDown && o.Box.Top >= it->Box.Bottom && (y < 0 || o.Box.Top < y)) y = o.Box.Top;
+            }
+            if (y >= 0) {
+                THtTextPos p = TextPosAt(x, y);
+                if (p.Item >= 0 && list_.Items[static_cast<size_t>(p.Item)].Marker) p = {NextText(p.Item, 1), 0};
+                if (p.Item >= 0) e = p;
+            }
+            break;
+        }
+        case kVkHome: e = {lineOf(e.Item, -1), 0}; break;
+        case kVkEnd: {
+            int last = lineOf(e.Item, 1);
+            e = {last, static_cast<int>(list_.Items[static_cast<size_t>(last)].Text.size())};
+            break;
+        }
+        default: return;
+    }
+    selEnd_ = e;
+    // Keep the moving end in the window.
+    const THtRect& box = list_.Items[static_cast<size_t>(e.Item)].Box;
+    if (box.Top < pos_) pos_ = box.Top;
+    else if (box.Bottom > pos_ + height_) pos_ = box.Bottom - height_;
+    if (box.Left < xpos_) xpos_ = box.Left;
+    else if (box.Right > xpos_ + width_) xpos_ = box.Right - width_;
+    SetPosition(pos_);
+}
+
 bool THtDocumentView::KeyDown(int vk, bool ctrl, bool shift) {
     int page = std::max(LineStep(), height_ - LineStep());
+    if (shift && !settings_.NoSelect &&
+        (vk == kVkLeft || vk == kVkRight || vk == kVkUp || vk == kVkDown || vk == kVkHome || vk == kVkEnd)) {
+        ExtendSelection(vk);
+        return true;
+    }
     switch (vk) {
         case kVkUp: SetPosition(pos_ - LineStep()); return true;
         case kVkDown: SetPosition(pos_ + LineStep()); return true;

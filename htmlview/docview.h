@@ -125,6 +125,9 @@ public:
 
 private:
     THtPictureInfo Picture(const std::string& src);
+    // Shift with an arrow, home or end: moves the selection's free end.
+    void ExtendSelection(int vk);
+    int NextText(int item, int step) const;  // the next text item that is no marker, -1 for none
     void Changed();  // repaint and scroll bar
     int LineStep() const { return 20; }
 

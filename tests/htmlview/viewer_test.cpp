@@ -473,3 +473,75 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shift with the arrows, home and end moves the selection's free end, from
+// a mouse selection or, with none, from the first text in the window.
+TEST(HtmlViewer, KeyboardSelection) {
+    // Lines of 16px at 8, 24, 40; 8px a character.
+    const std::string page = "<p>alpha beta<br>gamma delta<br><ul><li>eps</ul>";
+    struct Case {
+        std::vector<int> keys;
+        const char* selected;
+    } cases[] = {
+        {{0x27, 0x27, 0x27}, "alp"},
+        {{0x27, 0x27, 0x25}, "a"},
+        {{0x23}, "alpha beta"},
+        {{0x23, 0x28}, "alpha beta\r\ngamma delt"},  // the same x: before the last "a"
+        {{0x27, 0x27, 0x28}, "alpha beta\r\nga"},
+        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n"},
+        {{0x28, 0x28, 0x27, 0x26, 0x26}, "alpha "},  // down to "eps", on 1, up to x=56 twice: "beta"
+        {{0x26, 0x25}, ""},
+        {{0x27, 0x27, 0x27, 0x27, 0x27, 0x27, 0x27}, "alpha b"},  // across the space
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(page);
+        std::string keys;
+        for (int k : c.keys) {
+            EXPECT_TRUE(f.v.KeyDown(k, false, true));
+            keys += std::to_string(k) + " ";
+        }
+        EXPECT_EQ(f.v.SelText(), c.selected) << keys;
+        EXPECT_EQ(f.v.Position(), 0);
+    }
+    // From a mouse selection: the end where the mouse let go moves on.
+    Fixture f;
+    f.v.LoadFromString(page);
+    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
+    f.v.MouseMove(8 + 8 * 8 + 1, 12);
+    f.v.MouseUp(8 + 8 * 8 + 1, 12);
+    EXPECT_EQ(f.v.SelText(), "be");
+    f.v.KeyDown(0x27, false, true);
+    EXPECT_EQ(f.v.SelText(), "bet");
+    f.v.KeyDown(0x24, false, true);  // home: back past the anchor
+    EXPECT_EQ(f.v.SelText(), "alpha ");
+    // Without shift the keys still scroll; with NoSelect shift does too.
+    Fixture g;
+    g.v.NoSelect = true;
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "<p>line";
+    g.v.LoadFromString(tall);
+    EXPECT_TRUE(g.v.KeyDown(0x28, false, true));
+    EXPECT_EQ(g.v.SelText(), "");
+    EXPECT_EQ(g.v.Position(), 20);
+}
+
+// The moving end is kept in the window.
+TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
+    Fixture f;
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
+    f.v.LoadFromString(tall);
+    for (int i = 0; i < 12; ++i) f.v.KeyDown(0x28, false, true);
+    EXPECT_GT(f.v.Position(), 0);
+    std::string sel = f.v.SelText();
+    ASSERT_GT(sel.size(), 8u);
+    EXPECT_EQ(sel.substr(sel.size() - 8), "line11\r\n");  // up to the start of line12
+    // line12's paragraph (8 + 12 * 32) is in the window.
+    EXPECT_LE(f.v.Position(), 8 + 12 * 32);
+    EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
+}
+
+}  // namespace
