@@ -94,6 +94,8 @@ public:
     THtColor DefFontColor = 0x000000;
     int DefFontSize = 12;                 // points, the size of <font size=3>
     THtColor DefHotSpotColor = 0xFF0000;  // links (blue)
+    // Links whose href was clicked in this control show in this colour (or
+    // the page's vlink) from the next load on.
     THtColor DefVisitedLinkColor = 0x800080;
     THtColor DefOverLinkColor = 0x0000FF;  // a link under the mouse, with htOverLinksActive
     bool NoSelect = false;                // true: the mouse does not select text

@@ -63,7 +63,9 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
     if (host_) host_->FreePictures();
     if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
-    styles_ = ComputeStyles(doc_, settings_.Style);
+    THtStyleDefaults defaults = settings_.Style;
+    defaults.IsVisited = [this](const std::string& href) { return visited_.count(href) != 0; };
+    styles_ = ComputeStyles(doc_, defaults);
     if (const THtNode* snd = FindFirst(*doc_.Root, "bgsound")) {
         const std::string* src = snd->Attr("src");
         if (src && !src->empty() && OnSound) {
@@ -331,7 +333,11 @@ void THtDocumentView::MouseUp(int x, int y) {
     int link = LinkAt(x, y);
     int pressed = pressed_;
     pressed_ = -1;
-    if (pressed >= 0 && link == pressed && !wasDragged && OnLink) OnLink(LinkHref(link));
+    if (pressed < 0 || link != pressed || wasDragged) return;
+    // Copied: the handler may load another document.
+    std::string href = LinkHref(link);
+    if (visited_.size() < 10000) visited_.insert(href);
+    if (OnLink) OnLink(href);
 }
 
 void THtDocumentView::DoubleClick(int x, int y) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,4 +144,5 @@ private:
     bool dragging_ = false, dragged_ = false;
     THtTextPos selStart_, selEnd_, anchor_;
     bool hadSound_ = false;
+    std::set<std::string> visited_;  // hrefs clicked in this view, for the visited colour
 };

@@ -83,6 +83,8 @@ public:
         THtColor c;
         if (const std::string* v = body->Attr("text"); v && ParseColour(*v, c)) root.Colour = c;
         if (const std::string* v = body->Attr("link"); v && ParseColour(*v, c)) out_.LinkColour = c;
+        visitedColour_ = def_.Visited;
+        if (const std::string* v = body->Attr("vlink"); v && ParseColour(*v, c)) visitedColour_ = c;
         if (const std::string* v = body->Attr("bgcolor"); v && ParseColour(*v, c)) {
             out_.BodyBackground = c;
             out_.HasBodyBackground = true;
@@ -245,7 +247,7 @@ private:
         if (t == "a" && n.Attr("href")) {
             s.Link = static_cast<int>(out_.Links.size());
             out_.Links.push_back(*n.Attr("href"));
-            s.Colour = out_.LinkColour;
+            s.Colour = def_.IsVisited && def_.IsVisited(*n.Attr("href")) ? visitedColour_ : out_.LinkColour;
             s.LinkUnderline = true;
         }
     }
@@ -538,6 +540,7 @@ private:
     const THtStyleDefaults& def_;
     std::vector<THtRule> rules_;
     THtStyledDocument out_;
+    THtColor visitedColour_ = 0;
     double emTop_ = -1, emBottom_ = -1;  // the tag's default margins, in em
     bool marginSet_ = false;
 };

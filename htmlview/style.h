@@ -8,6 +8,7 @@
 // enclosing link) pass from parent to child.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct THtStyleDefaults {
     THtColor Text = 0x000000;
     THtColor Link = 0xFF0000;    // blue, 0x00BBGGRR
     THtColor Visited = 0x800080;
+    // True for an href the reader has followed: the link takes the visited
+    // colour (body vlink, else Visited). Empty: no link is visited.
+    std::function<bool(const std::string& href)> IsVisited;
 };
 
 struct THtStyledDocument {

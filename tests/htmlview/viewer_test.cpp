@@ -156,6 +156,32 @@ TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
     EXPECT_EQ(f.v.Position(), f.v.DocumentHeight() - 200);
 }
 
+// A link once clicked shows in the visited colour when a page with it is
+// loaded again: the page's vlink, else DefVisitedLinkColor.
+TEST(HtmlViewer, ClickedLinksShowAsVisited) {
+    Fixture f;
+    f.v.DefVisitedLinkColor = 0x00FF00;
+    int loads = 0;
+    const std::string page = "<a href=a.htm>aa</a> <a href=b.htm>bb</a>";
+    f.v.OnHotSpotClick = [&](TObject*, const std::string&, bool& handled) {
+        // The handler loads the next page itself, as duoleaf's does.
+        f.v.LoadFromString(page);
+        ++loads;
+        handled = true;
+    };
+    f.v.LoadFromString(page);
+    f.v.MouseDown(10, 10, false);
+    f.v.MouseUp(10, 10);
+    ASSERT_EQ(loads, 1);
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(9, 19), 0x00FF00u);   // "aa": visited
+    EXPECT_EQ(f.host.Pixel(33, 19), 0xFF0000u);  // "bb": not yet
+    f.v.LoadFromString("<body vlink=red link=black>" + page);
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);
+    EXPECT_EQ(f.host.Pixel(33, 19), 0x000000u);
+}
+
 TEST(HtmlViewer, AnchorsScrollingAndKeys) {
     Fixture f;
     std::string page;
