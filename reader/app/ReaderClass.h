@@ -161,7 +161,7 @@ constexpr std::int32_t LinkPeak = 1;
 extern std::int32_t Peak;
 
 // The cell of Source that window point (X, Y) shows in Orientation, for a
-// window of W x H (the inverse of MapPoint, clamped into the source).
+// window of W x H (the turn MapPoint makes, clamped into the source).
 void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY);

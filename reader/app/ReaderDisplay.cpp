@@ -147,23 +147,29 @@ void TPagorix::DrawPageNumbers() {
     }
 }
 
+// The page point that window point (X, Y) shows when the window is turned.
+static void TurnPoint(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
+                      std::int32_t Y, std::int32_t& PX, std::int32_t& PY) {
+    switch (Orientation) {
+    case 1:
+        PX = W - X, PY = H - Y;
+        break;
+    case 2:
+        PX = H - Y, PY = X;
+        break;
+    case 3:
+        PX = Y, PY = W - X;
+        break;
+    default:
+        PX = X, PY = Y;
+        break;
+    }
+}
+
 void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY) {
-    switch (Orientation) {
-    case 1:
-        SX = W - X, SY = H - Y;
-        break;
-    case 2:
-        SX = H - Y, SY = X;
-        break;
-    case 3:
-        SX = Y, SY = W - X;
-        break;
-    default:
-        SX = X, SY = Y;
-        break;
-    }
+    TurnPoint(Orientation, W, H, X, Y, SX, SY);
     if (SX < 0) SX = 0;
     if (SY < 0) SY = 0;
     if (SX >= SourceW) SX = SourceW - 1;
@@ -218,20 +224,8 @@ void TPagorix::Rotate() {
 
 void TPagorix::MapPoint(std::int32_t& X, std::int32_t& Y) const {
     const std::int32_t W = WindowWidth(), H = WindowHeight();
-    std::int32_t PX = X, PY = Y;
-    switch (Orientation) {
-    case 1:
-        PX = W - X, PY = H - Y;
-        break;
-    case 2:
-        PX = H - Y, PY = X;
-        break;
-    case 3:
-        PX = Y, PY = W - X;
-        break;
-    default:
-        break;
-    }
+    std::int32_t PX, PY;
+    TurnPoint(Orientation, W, H, X, Y, PX, PY);
     // Bounded by the page, which is the window only when upright.
     const std::int32_t PageW = ViewWidth, PageH = Book ? Book->BookHeight : H;
     if (PX >= PageW) PX = 0;
