@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a page, through the whole engine and the
 // control (include comments answered with part of the input, pictures given
 // the input's bytes), laid out at two widths, painted, selected, copied and
-// paginated with the test host.
+// paginated with the test host; the selection moved with keys and the
+// view scrolled sideways.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.MouseUp(60, 40);
     (void)v.SelText();
     v.KeyDown(0x23, false, false);
+    v.Paint();
+    // Keyboard selection, driven by the first bytes; then sideways.
+    static const int kKeys[] = {0x25, 0x26, 0x27, 0x28, 0x24, 0x23};
+    for (size_t k = 0; k < std::min<size_t>(size, 16); ++k) v.KeyDown(kKeys[data[k] % 6], false, true);
+    (void)v.SelText();
+    v.SetHPosition(1 << 20);
     v.Paint();
     v.SetClientSize(400, 48);
     v.Paint();
