@@ -8,8 +8,6 @@ void THtDisplayList::Translate(int dx, int dy) {
         it.Box.Top += dy;
         it.Box.Bottom += dy;
         it.Baseline += dy;
-        it.TileLeft += dx;
-        it.TileTop += dy;
     }
     for (auto& [name, y] : Anchors) y += dy;
 }

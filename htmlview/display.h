@@ -6,6 +6,7 @@
 // selection and copying use.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,14 +24,15 @@ struct THtItem {
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
-    int Spaces = 1;              // text: how many, with SpaceBefore (preformatted text keeps them)
+    uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
     bool Marker = false;         // text: a list item's bullet or number (not copied)
-    int BlankLines = 0;          // text starting a line: empty lines just above it (copied as such)
+    uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
     int Picture = -1;            // picture: host id
-    // A tiled picture (a background): tiles of TileWidth x TileHeight from
-    // (TileLeft, TileTop) cover Box and no more.
+    // A tiled picture (a background): tiles of TileWidth x TileHeight cover
+    // Box and no more, the first one TileDX, TileDY left of and above
+    // Box's corner (less than a tile: the sizes are capped).
     bool Tiled = false;
-    int TileLeft = 0, TileTop = 0, TileWidth = 0, TileHeight = 0;
+    int16_t TileDX = 0, TileDY = 0, TileWidth = 0, TileHeight = 0;
     std::string Text;
 };
 

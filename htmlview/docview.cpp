@@ -253,9 +253,9 @@ std::string THtDocumentView::SelText() const {
         to = std::min(to, it.Text.size());
         if (i != a.Item) {
             if (it.LineStart)
-                for (int k = 0; k <= std::min(it.BlankLines, 1000); ++k) out += "\r\n";
+                for (int k = 0; k <= static_cast<int>(it.BlankLines); ++k) out += "\r\n";
             else if (it.SpaceBefore && !list_.Items[static_cast<size_t>(i - 1)].Marker)
-                out.append(static_cast<size_t>(std::clamp(it.Spaces, 1, 1000)), ' ');
+                out.append(static_cast<size_t>(std::max<int>(it.Spaces, 1)), ' ');
         }
         if (to > from) out.append(it.Text, from, to - from);
     }

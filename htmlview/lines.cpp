@@ -43,7 +43,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
             if (spaces) {
                 a.SpaceWidth = spaces * host_.TextWidth(font, " ");
-                a.Spaces = spaces;
+                a.Spaces = std::min(spaces, 1000);
                 a.BreakAfter = wrap;
             }
             in.Atoms.push_back(std::move(a));
@@ -390,9 +390,9 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     t.Link = s.Link;
                     t.LinkUnderline = s.Link >= 0 && s.LinkUnderline;
                     t.LineStart = lineStart;
-                    if (lineStart) t.BlankLines = std::exchange(blank_, 0);
+                    if (lineStart) t.BlankLines = static_cast<uint16_t>(std::exchange(blank_, 0));
                     t.SpaceBefore = spaceBefore && !lineStart;
-                    t.Spaces = spaces;
+                    t.Spaces = static_cast<uint16_t>(std::clamp(spaces, 1, 1000));
                     t.Text = a.Text;
                     out.Items.push_back(std::move(t));
                     lineStart = false;

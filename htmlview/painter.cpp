@@ -24,8 +24,9 @@ void PaintTiles(THtHost& host, const THtItem& it, const THtRect& clip, int dx, i
     if (tiles > 100000) return;
     auto first = [](int from, int origin, int size) { return from - (((from - origin) % size) + size) % size; };
     THtRect to = Shift(area, dx, dy);
-    for (int y = first(area.Top, it.TileTop, h); y < area.Bottom; y += h)
-        for (int x = first(area.Left, it.TileLeft, w); x < area.Right; x += w) {
+    int ox = it.Box.Left - it.TileDX, oy = it.Box.Top - it.TileDY;
+    for (int y = first(area.Top, oy, h); y < area.Bottom; y += h)
+        for (int x = first(area.Left, ox, w); x < area.Right; x += w) {
             THtRect tile{x, y, x + w, y + h};
             THtRect at = Shift(tile, dx, dy);
             if (x >= area.Left && y >= area.Top && x + w <= area.Right && y + h <= area.Bottom)

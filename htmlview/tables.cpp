@@ -309,10 +309,11 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         it.Tiled = true;
         it.Picture = pic.Id;
         it.Box = {fl, ft, fr, fb};
-        it.TileLeft = ox;
-        it.TileTop = oy;
-        it.TileWidth = pic.Width;
-        it.TileHeight = pic.Height;
+        int w = std::min(pic.Width, htMaxPictureSide), h = std::min(pic.Height, htMaxPictureSide);
+        it.TileDX = static_cast<int16_t>(((fl - ox) % w + w) % w);
+        it.TileDY = static_cast<int16_t>(((ft - oy) % h + h) % h);
+        it.TileWidth = static_cast<int16_t>(w);
+        it.TileHeight = static_cast<int16_t>(h);
         t.Items.push_back(it);
     };
     int top = captionH;
