@@ -345,8 +345,15 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     si.nMax = std::max(0, range - 1);
     si.nPage = static_cast<UINT>(std::max(0, page));
     si.nPos = position;
-    // Drawing the bar at once costs milliseconds; it is drawn with the next
-    // paint instead.
+    // Drawing the bar costs milliseconds under some systems: not when it
+    // would look the same (a reload, a repaint), and at once never, only
+    // with the next paint.
+    SCROLLINFO now{};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_ALL;
+    if (GetScrollInfo(window_, SB_VERT, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
+        now.nPage == si.nPage && now.nPos == si.nPos)
+        return;
     SetScrollInfo(window_, SB_VERT, &si, FALSE);
     RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
@@ -365,6 +372,12 @@ void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
     si.nMax = need ? range - 1 : 0;
     si.nPage = need ? static_cast<UINT>(std::max(0, page)) : 0;
     si.nPos = need ? position : 0;
+    SCROLLINFO now{};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_ALL;
+    if (need == shown && GetScrollInfo(window_, SB_HORZ, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
+        now.nPage == si.nPage && now.nPos == si.nPos)
+        return;
     SetScrollInfo(window_, SB_HORZ, &si, FALSE);
     if (need != shown) ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
     RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
