@@ -258,6 +258,52 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
     SetTextAlign(dc_, align);
 }
 
+void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
+                           THtColor colour) {
+    if (!dc_ || text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    const FontEntry& f = fonts_[static_cast<size_t>(font)];
+    // A font's own line would run through the spaces that the words' own
+    // calls leave out.
+    if (f.Spec.Underline || f.Spec.StrikeOut || text.size() > 32767) {
+        THtHost::DrawWords(font, baselineY, text, words, colour);
+        return;
+    }
+    Select(font);
+    SetTextColor(dc_, colour);
+    SetBkMode(dc_, TRANSPARENT);
+    UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    const std::vector<int>& adv = Advances(font);
+    double size = f.Scale;
+    size_t n = text.size();
+    dx_.resize(n);
+    // Pen positions from the first word's x, as the calls of the default
+    // would place the glyphs: from the start of each piece on, where a
+    // word not at its natural place starts a piece.
+    int x0 = words[0].X, prev = 0, start = 0;
+    size_t w = 0;
+    long long sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (w + 1 < words.size() && i + 1 == words[w + 1].Offset) {
+            ++w;
+            long long with = sum + adv[static_cast<unsigned char>(text[i])];
+            int natural = start + static_cast<int>(std::lround(static_cast<double>(with) * size / kDesignEm));
+            if (natural != words[w].X - x0) {  // a new piece; the space reaches to the word
+                sum = 0;
+                start = words[w].X - x0;
+                dx_[i] = start - prev;
+                prev = start;
+                continue;
+            }
+        }
+        sum += adv[static_cast<unsigned char>(text[i])];
+        int pos = start + static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
+        dx_[i] = pos - prev;
+        prev = pos;
+    }
+    ExtTextOutA(dc_, x0, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
+    SetTextAlign(dc_, align);
+}
+
 void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
     const THtGdiPicture* p = pictures_->Get(picture);
     if (!p || !dc_ || r.Empty()) return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using THtColor = uint32_t;  // 0x00BBGGRR
 
@@ -54,6 +55,18 @@ public:
     // text's baseline at y; decoration is the font's.
     virtual void FillRect(const THtRect& r, THtColor colour) = 0;
     virtual void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) = 0;
+    // Words of one line in one font and colour: text holds them joined by
+    // single spaces, words[i] where word i starts in text and the x it is
+    // drawn at. By default a word at the place where the text before it in
+    // the call would end goes out with that text as one DrawText (its space
+    // and any decoration of the font with it); another starts a new one. A
+    // host may use fewer calls for the same pixels.
+    struct TWordAt {
+        size_t Offset;
+        int X;
+    };
+    virtual void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
+                           THtColor colour);
     // Draws picture (an id from DecodePicture) scaled into r.
     virtual void DrawPicture(int picture, const THtRect& r) = 0;
     // The same, leaving everything outside clip as it is (tiles at the edge

@@ -37,6 +37,22 @@ void PaintTiles(THtHost& host, const THtItem& it, const THtRect& clip, int dx, i
 
 }  // namespace
 
+void THtHost::DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
+                        THtColor colour) {
+    // Word widths are rounded one by one: a word whose place differs from
+    // where the text before it would put it starts a new call.
+    size_t from = 0;
+    for (size_t i = 1; i <= words.size(); ++i) {
+        size_t start = words[from].Offset;
+        if (i < words.size() &&
+            words[i].X == words[from].X + TextWidth(font, text.substr(start, words[i].Offset - start)))
+            continue;
+        size_t end = i < words.size() ? words[i].Offset - 1 : text.size();
+        DrawText(font, words[from].X, baselineY, text.substr(start, end - start), colour);
+        from = i;
+    }
+}
+
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& st,
                       const THtRect& clip, int dx, int dy) {
     host.FillRect(Shift(clip, dx, dy), st.Background);
@@ -51,6 +67,8 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
         }
     }
     THtTextPos a = st.SelStart, b = st.SelEnd;
+    std::string run;
+    std::vector<THtHost::TWordAt> words;
     bool selection = a.Item >= 0 && a < b;
     for (size_t i = 0; i < list.Items.size(); ++i) {
         const THtItem& it = list.Items[i];
@@ -82,9 +100,10 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                     host.FillRect({x0, it.Box.Top + dy, x1, it.Box.Bottom + dy}, kSelectionBack);
                     host.DrawText(it.Font, x0, base, text.substr(from, to - from), kSelectionText);
                 } else {
-                    // Words of one line in one font and colour go out as one
-                    // run: a call per word is what costs on a real device.
-                    std::string run;
+                    // Words of one line in one font and colour go out in one
+                    // call: a call per word is what costs on a real device.
+                    run.assign(text);
+                    words.assign(1, {0, x});
                     size_t k = i;
                     while (k + 1 < list.Items.size()) {
                         const THtItem& next = list.Items[k + 1];
@@ -93,14 +112,8 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                             (next.Link >= 0 && next.Link == st.HoverLink) != (it.Link >= 0 && it.Link == st.HoverLink) ||
                             (selection && static_cast<int>(k + 1) >= a.Item && static_cast<int>(k + 1) <= b.Item))
                             break;
-                        if (run.empty()) run = it.Text;
-                        // Only where the host would draw the next word at its
-                        // laid-out place: word widths are rounded one by one.
                         run += ' ';
-                        if (next.Box.Left != it.Box.Left + host.TextWidth(it.Font, run)) {
-                            run.pop_back();
-                            break;
-                        }
+                        words.push_back({run.size(), next.Box.Left + dx});
                         run += next.Text;
                         if (next.LinkUnderline && !st.NoLinkUnderline) {
                             int uy = next.Baseline + dy + 1 + (next.Box.Bottom - next.Baseline) / 4;
@@ -108,7 +121,8 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                         }
                         ++k;
                     }
-                    host.DrawText(it.Font, x, base, run.empty() ? text : std::string_view(run), colour);
+                    if (words.size() == 1) host.DrawText(it.Font, x, base, text, colour);
+                    else host.DrawWords(it.Font, base, run, words, colour);
                     if (it.LinkUnderline && !st.NoLinkUnderline) {
                         int uy = base + 1 + (it.Box.Bottom - it.Baseline) / 4;
                         host.FillRect({x, uy, it.Box.Right + dx, uy + 1}, colour);

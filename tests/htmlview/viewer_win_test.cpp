@@ -365,4 +365,59 @@ TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
     EXPECT_EQ(f.v.HPosition(), 0);
 }
 
+// Words drawn in one call land on the pixels the word-by-word calls give,
+// whether each word is where the text before it ends or moved off it.
+TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
+    struct Case {
+        bool Underline;
+        int Shift[4];  // pixels each word is moved from its natural place
+    };
+    const Case cases[] = {{false, {0, 0, 0, 0}}, {false, {0, 3, 2, -1}}, {true, {0, 0, 4, 4}}};
+    const std::string text = "Wave fjord, taffy jig";
+    for (const Case& c : cases) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(bi.bmiHeader), 240, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC dc = CreateCompatibleDC(nullptr);
+        void* bits[2] = {};
+        HBITMAP bmp[2] = {CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0),
+                          CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0)};
+        ASSERT_TRUE(bmp[0] && bmp[1]);
+        for (int k = 0; k < 2; ++k) {
+            HGDIOBJ old = SelectObject(dc, bmp[k]);
+            {
+                THtGdiHost host(dc, nullptr, nullptr);
+                THtFontSpec spec;
+                spec.Face = "Arial";
+                spec.SizePx = 13;
+                spec.Size = 13.333;
+                spec.Underline = c.Underline;
+                int font = host.Font(spec);
+                host.FillRect({0, 0, 240, 30}, 0xFFFFFF);
+                std::vector<THtHost::TWordAt> words;
+                for (size_t at = 0, i = 0; at < text.size(); ++i) {
+                    words.push_back({at, 5 + host.TextWidth(font, std::string_view(text).substr(0, at)) + c.Shift[i]});
+                    size_t space = text.find(' ', at);
+                    at = space == std::string::npos ? text.size() : space + 1;
+                }
+                if (k == 0) host.DrawWords(font, 20, text, words, 0x000000);
+                else host.THtHost::DrawWords(font, 20, text, words, 0x000000);
+            }
+            SelectObject(dc, old);
+        }
+        GdiFlush();
+        const auto* a = static_cast<const uint32_t*>(bits[0]);
+        const auto* b = static_cast<const uint32_t*>(bits[1]);
+        int inked = 0, differ = 0;
+        for (int i = 0; i < 240 * 30; ++i) {
+            inked += (a[i] & 0xFFFFFF) != 0xFFFFFF;
+            differ += a[i] != b[i];
+        }
+        EXPECT_GT(inked, 100) << c.Underline;
+        EXPECT_EQ(differ, 0) << c.Underline << " " << c.Shift[1];
+        DeleteObject(bmp[0]);
+        DeleteObject(bmp[1]);
+        DeleteDC(dc);
+    }
+}
+
 }  // namespace
