@@ -72,12 +72,15 @@ void TWinControl::SyncBounds() {
     if (parent_ && parent_->handle_)
         MapWindowPoints(HWND_DESKTOP, parent_->handle_, reinterpret_cast<POINT*>(&r), 2);
     bounds_ = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    wanted_ = bounds_;
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
     TBounds b{left, top, std::max(width, 0), std::max(height, 0)};
-    bool resized = b.Width != bounds_.Width || b.Height != bounds_.Height;
+    bool resized = b.Width != bounds_.Width || b.Height != bounds_.Height || b.Width != wanted_.Width ||
+                   b.Height != wanted_.Height;
     bounds_ = b;
+    wanted_ = b;
     if (handle_) MoveWindow(handle_, b.Left, b.Top, b.Width, b.Height, TRUE);
     if (resized && parent_) parent_->ChildChanged(this);
 }
@@ -121,6 +124,7 @@ void TWinControl::AnchorChildren() {
             int left = cw - c->rightGap_ - c->Width();
             if (left != c->Left()) {
                 c->bounds_.Left = left;
+                c->wanted_.Left = left;
                 if (c->handle_)
                     MoveWindow(c->handle_, left, c->Top(), c->Width(), c->Height(), TRUE);
             }
@@ -133,7 +137,7 @@ void TWinControl::Realign() {
     std::vector<TAlignSlot> slots(children_.size());
     std::vector<TAlignSlot*> ptrs;
     for (size_t i = 0; i < children_.size(); ++i) {
-        slots[i] = {children_[i]->align_, children_[i]->visible_, children_[i]->bounds_};
+        slots[i] = {children_[i]->align_, children_[i]->visible_, children_[i]->wanted_};
         ptrs.push_back(&slots[i]);
     }
     ArrangeAligned(ClientWidth(), ClientHeight(), ptrs);

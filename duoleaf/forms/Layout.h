@@ -19,7 +19,7 @@ struct TBounds {
 struct TAlignSlot {
     TAlign Align = alNone;
     bool Visible = true;
-    TBounds Bounds; // in: the current bounds (Width of left/right, Height of top/bottom strips);
+    TBounds Bounds; // in: the size the control was given (Width of left/right, Height of top/bottom strips);
                     // out: placed
 };
 

@@ -110,6 +110,18 @@ TEST(FormsWin, LayoutFollowsAlignmentAndResizing) {
     RECT r;
     GetWindowRect(f->left->Handle(), &r);
     EXPECT_EQ(r.right - r.left, f->ClientWidth());
+
+    // Squeezed below the bars' heights and grown again: the bars come back.
+    int statusHeight = f->status->Height();
+    f->SetBounds(100, 100, 801, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 12);
+    app.ProcessMessages();
+    EXPECT_LT(f->panel->Height() + f->status->Height(), 30 + statusHeight);
+    f->SetBounds(100, 100, 801, 500);
+    app.ProcessMessages();
+    EXPECT_EQ(f->panel->Height(), 30);
+    EXPECT_EQ(f->status->Height(), statusHeight);
+    EXPECT_EQ(f->status->Top() + f->status->Height(), f->ClientHeight());
+    EXPECT_EQ(f->left->Top(), 30);
 }
 
 TEST(FormsWin, MenusShortcutsAndCheckMarks) {
