@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Button kPressEnter: the Enter key goes to the control with the focus.
+constexpr int kPressEnter = -1;
+
 struct TDialogAnswer {
     int Button = IDOK;
     bool SetEdit = false;
@@ -87,7 +90,13 @@ class TDialogDriver {
         if (self->next_ < self->answers_.size()) a = self->answers_[self->next_++];
         if (a.SetEdit)
             EnumChildWindows(dlg, SetEditText, reinterpret_cast<LPARAM>(a.EditText.c_str()));
-        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(a.Button, BN_CLICKED), 0);
+        if (a.Button == kPressEnter) {
+            HWND focus = GetFocus();
+            PostMessageA(focus ? focus : dlg, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            PostMessageA(focus ? focus : dlg, WM_KEYUP, VK_RETURN, 0xC01C0001);
+        } else {
+            PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(a.Button, BN_CLICKED), 0);
+        }
         self->busy_ = false;
     }
 

@@ -192,14 +192,16 @@ TEST(FormsWin, BoxesShowTextsAndReturnAnswers) {
     TDialogDriver driver({{IDOK, false, ""},
                           {IDOK, true, "Ann Reader"},
                           {IDCANCEL, true, "ignored"},
-                          {IDOK, true, ""}});
+                          {IDOK, true, ""},
+                          {kPressEnter, true, "3"}});
     ShowMessage("book is empty");
     std::string owner = "Quen Haldor";
     EXPECT_TRUE(InputQuery("Book Owner", "Enter your name:", owner));
     EXPECT_EQ(owner, "Ann Reader");
     EXPECT_EQ(InputBox("Book Owner", "Enter your name:", owner), "Ann Reader"); // cancelled
     EXPECT_EQ(InputBox("Reader Page", "Goto (1 - 5", ""), "");
-    ASSERT_EQ(driver.Seen.size(), 4u);
+    EXPECT_EQ(InputBox("Reader Page", "Goto (1 - 5", ""), "3"); // Enter presses OK
+    ASSERT_EQ(driver.Seen.size(), 5u);
     EXPECT_EQ(driver.Seen[0].Caption, "Sample");
     EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{"book is empty"});
     EXPECT_EQ(driver.Seen[1].Caption, "Book Owner");
