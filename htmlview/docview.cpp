@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 
+#include "htmlview/charset.h"
 #include "htmlview/layout_engine.h"
 
 namespace {
@@ -61,6 +62,7 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
     pictures_.clear();
     background_ = {};
     if (host_) host_->FreePictures();
+    text = ToWindows1252(std::move(text));
     if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
     THtStyleDefaults defaults = settings_.Style;
