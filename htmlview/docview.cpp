@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <unordered_map>
 
 #include "htmlview/layout_engine.h"
 
@@ -30,7 +31,123 @@ const THtNode* FindFirst(const THtNode& n, const char* tag, int depth = 0) {
     return nullptr;
 }
 
+// Copying: the text between two words is what a browser's innerText puts
+// there. The document is read in order as tokens: a block's edges ask for
+// at least one line break (a paragraph's for two, making an empty line), a
+// <br> is a line break of its own, a cell that has another after it in its
+// row ends with a tab and a row that has another after it in its table with
+// a line break. Runs of edges make as many breaks as the most any of them
+// asks for; breaks, tabs and edges around no text are not copied, nor is a
+// <br> that ends a block.
+bool IsCell(const THtNode& n, const THtStyledDocument& st, THtDisplay d) {
+    return n.Type == THtNode::nkElement && n.StyleIndex >= 0 &&
+           static_cast<size_t>(n.StyleIndex) < st.Styles.size() &&
+           st.Styles[static_cast<size_t>(n.StyleIndex)].Display == d;
+}
+
+// A row that another row of its table follows, within its row group or in
+// a later one.
+bool RowHasNext(const THtNode& row, const THtStyledDocument& st) {
+    for (const THtNode* n = &row; n && n->Parent; n = n->Parent) {
+        const auto& sibs = n->Parent->Children;
+        bool after = false;
+        for (const auto& c : sibs) {
+            if (c.get() == n) {
+                after = true;
+                continue;
+            }
+            if (!after) continue;
+            if (IsCell(*c, st, dsRow)) return true;
+            if (IsCell(*c, st, dsRowGroup))
+                for (const auto& r : c->Children)
+                    if (IsCell(*r, st, dsRow)) return true;
+        }
+        if (!IsCell(*n->Parent, st, dsRowGroup)) return false;
+    }
+    return false;
+}
+
+bool CellHasNext(const THtNode& cell, const THtStyledDocument& st) {
+    if (!cell.Parent) return false;
+    bool after = false;
+    for (const auto& c : cell.Parent->Children) {
+        if (c.get() == &cell) after = true;
+        else if (after && IsCell(*c, st, dsCell)) return true;
+    }
+    return false;
+}
+
+void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<THtCopyToken>& out) {
+    for (const auto& child : n.Children) {
+        const THtNode& c = *child;
+        if (c.Type == THtNode::nkText) {
+            if (!c.Text.empty()) out.push_back({THtCopyToken::ctText, 0, &c});
+            continue;
+        }
+        if (c.StyleIndex < 0 || static_cast<size_t>(c.StyleIndex) >= st.Styles.size()) continue;
+        THtDisplay d = st.Styles[static_cast<size_t>(c.StyleIndex)].Display;
+        if (d == dsNone) continue;
+        if (c.Is("br")) {
+            out.push_back({THtCopyToken::ctNewline, 0, &c});
+            continue;
+        }
+        bool block = d == dsBlock || d == dsListItem || d == dsTable || d == dsCaption;
+        int breaks = c.Is("p") ? 2 : block ? 1 : 0;
+        if (breaks) out.push_back({THtCopyToken::ctBreaks, breaks, &c});
+        AddCopyTokens(c, st, out);
+        if (breaks) out.push_back({THtCopyToken::ctBreaks, breaks, &c});
+        if (d == dsCell && CellHasNext(c, st)) out.push_back({THtCopyToken::ctTab, 0, &c});
+        if (d == dsRow && RowHasNext(c, st)) out.push_back({THtCopyToken::ctNewline, 0, &c});
+    }
+}
+
 }  // namespace
+
+std::vector<THtCopyToken> CopyTokens(const THtNode& body, const THtStyledDocument& styles) {
+    std::vector<THtCopyToken> out;
+    AddCopyTokens(body, styles, out);
+    return out;
+}
+
+std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int to, const THtItem& next,
+                          const THtStyledDocument& styles) {
+    if (from < 0 || to < 0 || to < from) return "\r\n";  // out of the document's order: a line of its own
+    std::string sep;
+    int breaks = 0;
+    for (int k = from + 1; k < to; ++k) {
+        const THtCopyToken& t = tokens[static_cast<size_t>(k)];
+        if (t.Type == THtCopyToken::ctBreaks) {
+            breaks = std::max(breaks, t.Count);
+            continue;
+        }
+        if (t.Type == THtCopyToken::ctText) continue;
+        if (t.Type == THtCopyToken::ctNewline && t.Node->Is("br")) {
+            // A <br> that ends a block ends its line and makes no empty one
+            // (as on the screen, and in a browser's copy).
+            int n = k + 1;
+            while (n < to && tokens[static_cast<size_t>(n)].Type == THtCopyToken::ctText) ++n;
+            if (n < to && tokens[static_cast<size_t>(n)].Type == THtCopyToken::ctBreaks) continue;
+        }
+        for (; breaks > 0; --breaks) sep += "\r\n";
+        sep += t.Type == THtCopyToken::ctTab ? "\t" : "\r\n";
+    }
+    for (; breaks > 0; --breaks) sep += "\r\n";
+    if (!sep.empty()) return sep;
+    if (next.SpaceBefore) return std::string(std::max<size_t>(next.Spaces, 1), ' ');
+    if (!next.LineStart) return "";
+    // A new line with nothing between: a wrapped line goes on after a
+    // space; in preformatted text the text's own line ends stay.
+    const THtNode* parent = next.Node ? next.Node->Parent : nullptr;
+    bool pre = false;
+    if (parent && parent->StyleIndex >= 0 && static_cast<size_t>(parent->StyleIndex) < styles.Styles.size()) {
+        THtWhiteSpace ws = styles.Styles[static_cast<size_t>(parent->StyleIndex)].WhiteSpace;
+        pre = ws == wsPre || ws == wsPreWrap;
+    }
+    if (!pre) return " ";
+    std::string lines;
+    for (int k = 0; k <= static_cast<int>(next.BlankLines); ++k) lines += "\r\n";
+    return lines;
+}
 
 void THtDocumentView::SetHost(THtHost* host) {
     if (host_ == host) return;
@@ -237,27 +354,28 @@ THtTextPos THtDocumentView::TextPosAt(int x, int y) const {
 
 std::string THtDocumentView::SelText() const {
     THtTextPos a = std::min(selStart_, selEnd_), b = std::max(selStart_, selEnd_);
-    if (a == b || a.Item < 0) return "";
+    if (a == b || a.Item < 0 || !doc_.Body) return "";
+    std::vector<THtCopyToken> tokens = CopyTokens(*doc_.Body, styles_);
+    std::unordered_map<const THtNode*, int> where;
+    for (size_t k = 0; k < tokens.size(); ++k)
+        if (tokens[k].Type == THtCopyToken::ctText) where.emplace(tokens[k].Node, static_cast<int>(k));
     std::string out;
+    int prev = -1;  // token of the last text copied
+    bool any = false;
     for (int i = a.Item; i <= b.Item && i < static_cast<int>(list_.Items.size()); ++i) {
         const THtItem& it = list_.Items[static_cast<size_t>(i)];
-        if (it.Type != THtItem::ikText) continue;
-        if (it.Marker) {
-            // The marker leads its item's line; the line break stays.
-            if (i != a.Item && it.LineStart) out += "\r\n";
-            continue;
-        }
+        // Markers and alt text are no text of the document.
+        if (it.Type != THtItem::ikText || !it.Node) continue;
+        auto found = where.find(it.Node);
+        int at = found == where.end() ? -1 : found->second;
+        if (any) out += CopySeparator(tokens, prev, at, it, styles_);
         size_t from = i == a.Item ? static_cast<size_t>(a.Char) : 0;
         size_t to = i == b.Item ? static_cast<size_t>(b.Char) : it.Text.size();
         from = std::min(from, it.Text.size());
         to = std::min(to, it.Text.size());
-        if (i != a.Item) {
-            if (it.LineStart)
-                for (int k = 0; k <= static_cast<int>(it.BlankLines); ++k) out += "\r\n";
-            else if (it.SpaceBefore && !list_.Items[static_cast<size_t>(i - 1)].Marker)
-                out.append(static_cast<size_t>(std::max<int>(it.Spaces, 1)), ' ');
-        }
         if (to > from) out.append(it.Text, from, to - from);
+        prev = at;
+        any = true;
     }
     // Non-breaking spaces copy as spaces.
     std::replace(out.begin(), out.end(), '\xA0', ' ');

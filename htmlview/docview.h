@@ -57,6 +57,23 @@ struct THtPaintState {
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
                       const THtRect& clip, int dx, int dy);
 
+// Copying reads the document's structure as tokens in document order:
+// text nodes, the edges of blocks (Count: the line breaks they ask for at
+// least, 2 for a paragraph), line breaks of <br> and of table rows, and
+// tabs after table cells.
+struct THtCopyToken {
+    enum Kind : unsigned char { ctText, ctBreaks, ctNewline, ctTab } Type = ctText;
+    int Count = 0;
+    const THtNode* Node = nullptr;
+};
+std::vector<THtCopyToken> CopyTokens(const THtNode& body, const THtStyledDocument& styles);
+// What is copied between the text of token from and the text item next
+// (of token to): the breaks and tabs of the tokens between, else the
+// item's own space or line break. A line break when either is -1 or the
+// two are out of order.
+std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int to, const THtItem& next,
+                          const THtStyledDocument& styles);
+
 class THtDocumentView {
 public:
     using IncludeFn = THtIncludeFn;
@@ -113,6 +130,11 @@ public:
     const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
     int HoverLink() const { return hover_; }
 
+    // The selected text as a browser copies it: blocks on lines of their
+    // own, an empty line around paragraphs, table cells parted by tabs and
+    // rows by line breaks, <br> a line break, wrapped lines joined by a
+    // space, preformatted text as written, no list markers; lines joined by
+    // CR LF.
     std::string SelText() const;
     void SelectAll();
     bool HasSelection() const { return selStart_ != selEnd_; }

@@ -230,16 +230,16 @@ TEST(HtmlViewer, SelectionAndCopy) {
     f.v.MouseMove(150, 20);
     f.v.MouseMove(30, 52);
     f.v.MouseUp(30, 52);
-    EXPECT_EQ(f.v.SelText(), "beta gamma\r\ndel");
+    EXPECT_EQ(f.v.SelText(), "beta gamma\r\n\r\ndel");  // paragraphs: an empty line between
     EXPECT_TRUE(f.v.CopyToClipboard());
-    EXPECT_EQ(f.host.Clipboard, "beta gamma\r\ndel");
+    EXPECT_EQ(f.host.Clipboard, "beta gamma\r\n\r\ndel");
     f.v.Paint();
     EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au);  // highlighted
     EXPECT_TRUE(f.v.KeyDown('A', true, false));
-    EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\ndelta");
+    EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\n\r\ndelta");
     f.host.Clipboard.clear();
     EXPECT_TRUE(f.v.KeyDown('C', true, false));
-    EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\ndelta");
+    EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\n\r\ndelta");
 
     // A double click takes the word, without its punctuation.
     f.v.LoadFromString("<p>alpha, beta");
@@ -284,6 +284,52 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
     f.v.SelectAll();
     EXPECT_EQ(f.v.SelText(), "Title\r\n\r\nif a<b then\r\n  indented");
+}
+
+// Copied text reads as a browser's: the expected texts are Chromium's
+// document.body.innerText for the same pages (line feeds there), except
+// where marked, which are its copy of a select-all.
+TEST(HtmlViewer, CopyReadsLikeABrowser) {
+    struct Case {
+        const char* page;
+        const char* copied;
+    } cases[] = {
+        {"<h1>Head</h1><p>one two<p>three", "Head\n\none two\n\nthree"},
+        {"<div>x</div><div>y</div><p>z", "x\ny\n\nz"},
+        {"text<div>block</div>more", "text\nblock\nmore"},
+        {"<dl><dt>T<dd>D</dl><blockquote>q</blockquote>", "T\nD\nq"},
+        {"<ul><li>one<li>two two<ul><li>in</ul></ul><ol><li>three</ol>", "one\ntwo two\nin\nthree"},
+        {"<table><tr><th>A<th>B<tr><td>1<td><td>3</table>after", "A\tB\n1\t\t3\nafter"},
+        {"<table><caption>Cap</caption><tr><td>a</table>", "Cap\na"},
+        {"<table><tr><td><p>a</td><td>b</td></tr></table>", "a\n\n\tb"},
+        {"<p>a<br>b<br><br>c", "a\nb\n\nc"},
+        {"<p>one <br> two", "one\ntwo"},
+        {"<p>t<pre>  p\n\n q</pre>u", "t\n\n  p\n\n q\nu"},
+        {"a<b>b</b>c d<i> e</i>", "abc d e"},
+        {"a<span style='display:none'>x</span>b", "ab"},
+        {"<p>a&nbsp;b", "a b"},  // innerText keeps the no-break space; a copy has a space
+        // A wrapped paragraph is one line (the client is 35 characters wide).
+        {"<p>the words of this paragraph do not fit on one line of the window",
+         "the words of this paragraph do not fit on one line of the window"},
+        // A <br> that ends a block makes no empty line (innerText has one more).
+        {"<p>a<br></p><p>b", "a\n\nb"},
+        {"<p>a<br><br></p><p>b", "a\n\n\nb"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(c.page);
+        f.v.SelectAll();
+        std::string want;
+        for (const char* p = c.copied; *p; ++p) want += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+        EXPECT_EQ(f.v.SelText(), want) << c.page;
+    }
+    // Part of a table: from inside one cell into the next row.
+    Fixture f;
+    f.v.LoadFromString("<table cellspacing=0 cellpadding=0><tr><td>alpha<td>beta<tr><td>gamma<td>delta</table>");
+    f.v.MouseDown(8 + 2 * 8 + 1, 12, false);
+    f.v.MouseMove(8 + 2 * 8 + 1, 12 + 16);
+    f.v.MouseUp(8 + 2 * 8 + 1, 12 + 16);
+    EXPECT_EQ(f.v.SelText(), "pha\tbeta\r\nga");
 }
 
 // Copied text keeps the blank lines and the indents of a plain-text page
@@ -516,7 +562,7 @@ TEST(HtmlViewer, KeyboardSelection) {
         {{0x23}, "alpha beta"},
         {{0x23, 0x28}, "alpha beta\r\ngamma delt"},  // the same x: before the last "a"
         {{0x27, 0x27, 0x28}, "alpha beta\r\nga"},
-        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n"},
+        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n\r\n"},  // to the list after the paragraph
         {{0x28, 0x28, 0x27, 0x26, 0x26}, "alpha "},  // down to "eps", on 1, up to x=56 twice: "beta"
         {{0x26, 0x25}, ""},
         {{0x27, 0x27, 0x27, 0x27, 0x27, 0x27, 0x27}, "alpha b"},  // across the space
@@ -564,7 +610,7 @@ TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
     EXPECT_GT(f.v.Position(), 0);
     std::string sel = f.v.SelText();
     ASSERT_GT(sel.size(), 8u);
-    EXPECT_EQ(sel.substr(sel.size() - 8), "line11\r\n");  // up to the start of line12
+    EXPECT_EQ(sel.substr(sel.size() - 10), "line11\r\n\r\n");  // up to the start of line12
     // line12's paragraph (8 + 12 * 32) is in the window.
     EXPECT_LE(f.v.Position(), 8 + 12 * 32);
     EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
