@@ -91,6 +91,15 @@ void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<TH
             out.push_back({THtCopyToken::ctNewline, 0, &c});
             continue;
         }
+        if (c.Is("img")) {
+            // A picture in the line keeps the spaces on both sides of it;
+            // a floating one stands aside and keeps none.
+            std::string align;
+            if (const std::string* v = c.Attr("align"))
+                for (char ch : *v) align += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (align != "left" && align != "right") out.push_back({THtCopyToken::ctPicture, 0, &c});
+            continue;
+        }
         bool block = d == dsBlock || d == dsListItem || d == dsTable || d == dsCaption;
         int breaks = c.Is("p") ? 2 : block ? 1 : 0;
         if (breaks) out.push_back({THtCopyToken::ctBreaks, breaks, &c});
@@ -120,7 +129,7 @@ std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int
             breaks = std::max(breaks, t.Count);
             continue;
         }
-        if (t.Type == THtCopyToken::ctText) continue;
+        if (t.Type == THtCopyToken::ctText || t.Type == THtCopyToken::ctPicture) continue;
         if (t.Type == THtCopyToken::ctNewline && t.Node->Is("br")) {
             // A <br> that ends a block ends its line and makes no empty one
             // (as on the screen, and in a browser's copy).
@@ -133,16 +142,39 @@ std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int
     }
     for (; breaks > 0; --breaks) sep += "\r\n";
     if (!sep.empty()) return sep;
-    if (next.SpaceBefore) return std::string(std::max<size_t>(next.Spaces, 1), ' ');
-    if (!next.LineStart) return "";
-    // A new line with nothing between: a wrapped line goes on after a
-    // space; in preformatted text the text's own line ends stay.
     const THtNode* parent = next.Node ? next.Node->Parent : nullptr;
     bool pre = false;
     if (parent && parent->StyleIndex >= 0 && static_cast<size_t>(parent->StyleIndex) < styles.Styles.size()) {
         THtWhiteSpace ws = styles.Styles[static_cast<size_t>(parent->StyleIndex)].WhiteSpace;
         pre = ws == wsPre || ws == wsPreWrap;
     }
+    if (!pre) {
+        // Pictures between: a space each side of each one where the text
+        // has one. Blank text between two pictures is such a space.
+        auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f'; };
+        bool pictures = false, space = false;
+        std::string spaces;
+        const THtNode* last = tokens[static_cast<size_t>(from)].Node;
+        space = !last->Text.empty() && blank(last->Text.back());
+        for (int k = from + 1; k < to; ++k) {
+            const THtCopyToken& t = tokens[static_cast<size_t>(k)];
+            if (t.Type == THtCopyToken::ctText) {
+                space = true;  // only blank text lies between two text items
+            } else if (t.Type == THtCopyToken::ctPicture) {
+                pictures = true;
+                if (space) spaces += ' ';
+                space = false;
+            }
+        }
+        if (pictures) {
+            if (space || (!next.Node->Text.empty() && blank(next.Node->Text.front()))) spaces += ' ';
+            return spaces;
+        }
+    }
+    if (next.SpaceBefore) return std::string(std::max<size_t>(next.Spaces, 1), ' ');
+    if (!next.LineStart) return "";
+    // A new line with nothing between: a wrapped line goes on after a
+    // space; in preformatted text the text's own line ends stay.
     if (!pre) return " ";
     std::string lines;
     for (int k = 0; k <= static_cast<int>(next.BlankLines); ++k) lines += "\r\n";

@@ -59,10 +59,10 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
 
 // Copying reads the document's structure as tokens in document order:
 // text nodes, the edges of blocks (Count: the line breaks they ask for at
-// least, 2 for a paragraph), line breaks of <br> and of table rows, and
-// tabs after table cells.
+// least, 2 for a paragraph), line breaks of <br> and of table rows, tabs
+// after table cells, and pictures in the line.
 struct THtCopyToken {
-    enum Kind : unsigned char { ctText, ctBreaks, ctNewline, ctTab } Type = ctText;
+    enum Kind : unsigned char { ctText, ctBreaks, ctNewline, ctTab, ctPicture } Type = ctText;
     int Count = 0;
     const THtNode* Node = nullptr;
 };

@@ -307,6 +307,10 @@ TEST(HtmlViewer, CopyReadsLikeABrowser) {
         {"<p>t<pre>  p\n\n q</pre>u", "t\n\n  p\n\n q\nu"},
         {"a<b>b</b>c d<i> e</i>", "abc d e"},
         {"a<span style='display:none'>x</span>b", "ab"},
+        {"<p>a <img src=x.gif> b<img src=x.gif>c", "a  bc"},
+        // A floating picture keeps no space (its copy; innerText makes it a block).
+        {"<p>c <img src=x.gif> <img src=x.gif align=left> d", "c  d"},
+        {"<p>a<img src=x.gif><br><img src=x.gif>b", "a\nb"},
         {"<p>a&nbsp;b", "a b"},  // innerText keeps the no-break space; a copy has a space
         // A wrapped paragraph is one line (the client is 35 characters wide).
         {"<p>the words of this paragraph do not fit on one line of the window",
