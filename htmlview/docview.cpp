@@ -528,7 +528,7 @@ int THtDocumentView::NextText(int item, int step) const {
     return -1;
 }
 
-void THtDocumentView::ExtendSelection(int vk) {
+void THtDocumentView::ExtendSelection(int vk, bool ctrl) {
     if (selEnd_.Item < 0 || static_cast<size_t>(selEnd_.Item) >= list_.Items.size()) {
         // No selection yet: it starts at the first text in the window.
         THtTextPos p = TextPosAt(xpos_, pos_);
@@ -581,10 +581,43 @@ void THtDocumentView::ExtendSelection(int vk) {
             }
             break;
         }
-        case kVkHome: e = {lineOf(e.Item, -1), 0}; break;
+        case kVkPrior:
+        case kVkNext: {
+            // A page up or down at the same x; the window goes along with it.
+            int page = std::max(LineStep(), height_ - LineStep());
+            int x = it->Box.Left + (host_ ? host_->TextWidth(it->Font, std::string_view(it->Text).substr(0, static_cast<size_t>(e.Char))) : 0);
+            int y = vk == kVkNext ? it->Box.Top + page : it->Box.Top - page;
+            int first = NextText(-1, 1), last = NextText(static_cast<int>(list_.Items.size()), -1);
+            if (first < 0 || last < 0) break;
+            THtTextPos p;
+            if (vk == kVkNext && y >= list_.Items[static_cast<size_t>(last)].Box.Bottom) {
+                p = {last, static_cast<int>(list_.Items[static_cast<size_t>(last)].Text.size())};  // past the end
+            } else if (vk == kVkPrior && y < list_.Items[static_cast<size_t>(first)].Box.Top) {
+                p = {first, 0};
+            } else {
+                // The line nearest that height, at x on it.
+                p = TextPosAt(x, y);
+                if (p.Item >= 0) p = TextPosAt(x, list_.Items[static_cast<size_t>(p.Item)].Box.Top);
+                if (p.Item >= 0 && list_.Items[static_cast<size_t>(p.Item)].Marker) p = {NextText(p.Item, 1), 0};
+            }
+            if (p.Item < 0) break;
+            pos_ += list_.Items[static_cast<size_t>(p.Item)].Box.Top - it->Box.Top;
+            e = p;
+            break;
+        }
+        case kVkHome:
+            if (ctrl) {
+                // The start of the document's text, and the window to the top.
+                if (int first = NextText(-1, 1); first >= 0) e = {first, 0};
+                pos_ = 0;
+            } else {
+                e = {lineOf(e.Item, -1), 0};
+            }
+            break;
         case kVkEnd: {
-            int last = lineOf(e.Item, 1);
-            e = {last, static_cast<int>(list_.Items[static_cast<size_t>(last)].Text.size())};
+            int last = ctrl ? NextText(static_cast<int>(list_.Items.size()), -1) : lineOf(e.Item, 1);
+            if (last >= 0) e = {last, static_cast<int>(list_.Items[static_cast<size_t>(last)].Text.size())};
+            if (ctrl) pos_ = MaxPosition();
             break;
         }
         default: return;
@@ -602,8 +635,9 @@ void THtDocumentView::ExtendSelection(int vk) {
 bool THtDocumentView::KeyDown(int vk, bool ctrl, bool shift) {
     int page = std::max(LineStep(), height_ - LineStep());
     if (shift && !settings_.NoSelect &&
-        (vk == kVkLeft || vk == kVkRight || vk == kVkUp || vk == kVkDown || vk == kVkHome || vk == kVkEnd)) {
-        ExtendSelection(vk);
+        (vk == kVkLeft || vk == kVkRight || vk == kVkUp || vk == kVkDown || vk == kVkHome || vk == kVkEnd ||
+         vk == kVkPrior || vk == kVkNext)) {
+        ExtendSelection(vk, ctrl);
         return true;
     }
     switch (vk) {

@@ -148,8 +148,9 @@ public:
 
 private:
     THtPictureInfo Picture(const std::string& src);
-    // Shift with an arrow, home or end: moves the selection's free end.
-    void ExtendSelection(int vk);
+    // Shift with an arrow, page up or down, home or end (with ctrl: of the
+    // document): moves the selection's free end.
+    void ExtendSelection(int vk, bool ctrl);
     int NextText(int item, int step) const;  // the next text item that is no marker, -1 for none
     void Changed();  // repaint and scroll bar
     int LineStep() const { return 20; }

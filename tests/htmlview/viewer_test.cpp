@@ -620,4 +620,64 @@ TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
     EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
 }
 
+// Shift with page up or down moves the free end a page at the same x and
+// the window with it; with ctrl, shift with home or end moves it to the
+// start or the end of the document's text.
+TEST(HtmlViewer, KeyboardSelectionByPagesAndToTheEnds) {
+    // Paragraphs at 8 + 32 i, 16px high; a page is 200 - 20 px.
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
+    constexpr int kNext = 0x22, kPrior = 0x21, kEnd = 0x23, kHome = 0x24;
+    struct Key {
+        int vk;
+        bool ctrl;
+    };
+    struct Case {
+        std::vector<Key> keys;
+        const char* ends;  // the selection's last characters ("" for none)
+        int position;
+    } cases[] = {
+        {{{kNext, false}}, "line4\r\n\r\n", 160},  // to the start of line5 at 168
+        {{{kNext, false}, {kNext, false}}, "line9\r\n\r\n", 320},
+        {{{kNext, false}, {kPrior, false}}, "", 0},
+        {{{kEnd, true}}, "line29", -1},  // -1: the end of the document
+        {{{kEnd, true}, {kHome, true}}, "", 0},
+        // Up from line29 (936) to line23 (744, at x 56: its end), the window
+        // up from the bottom (768) as far; down to line28's end, then past
+        // the end.
+        {{{kEnd, true}, {kPrior, false}}, "line22\r\n\r\nline23", 768 - 192},
+        {{{kEnd, true}, {kPrior, false}, {kNext, false}}, "line28", 768 - 192 + 160},
+        {{{kEnd, true}, {kPrior, false}, {kNext, false}, {kNext, false}}, "line29", -1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(tall);
+        for (const Key& k : c.keys) EXPECT_TRUE(f.v.KeyDown(k.vk, k.ctrl, true));
+        std::string sel = f.v.SelText(), ends = c.ends;
+        EXPECT_EQ(sel.substr(sel.size() - std::min(sel.size(), ends.size())), ends) << c.keys.size();
+        EXPECT_EQ(sel.empty(), ends.empty()) << c.keys.size();
+        EXPECT_EQ(f.v.Position(), c.position < 0 ? f.v.DocumentHeight() - 200 : c.position) << c.keys.size();
+        if (c.position < 0) {
+            f.v.SelectAll();
+            EXPECT_EQ(f.v.SelText(), sel);  // all of it
+        }
+    }
+    // From a mouse selection: ctrl+shift+home takes the text before it.
+    Fixture f;
+    f.v.LoadFromString("<p>alpha beta<p>gamma");
+    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
+    f.v.MouseUp(8 + 6 * 8 + 1, 12);
+    EXPECT_TRUE(f.v.KeyDown(kHome, true, true));
+    EXPECT_EQ(f.v.SelText(), "alpha ");
+    EXPECT_TRUE(f.v.KeyDown(kEnd, true, true));
+    EXPECT_EQ(f.v.SelText(), "beta\r\n\r\ngamma");
+    // With NoSelect, shift with page down still pages.
+    Fixture g;
+    g.v.NoSelect = true;
+    g.v.LoadFromString(tall);
+    EXPECT_TRUE(g.v.KeyDown(kNext, false, true));
+    EXPECT_EQ(g.v.SelText(), "");
+    EXPECT_EQ(g.v.Position(), 180);
+}
+
 }  // namespace
