@@ -39,45 +39,42 @@ const THtNode* FindFirst(const THtNode& n, const char* tag, int depth = 0) {
 // a line break. Runs of edges make as many breaks as the most any of them
 // asks for; breaks, tabs and edges around no text are not copied, nor is a
 // <br> that ends a block.
-bool IsCell(const THtNode& n, const THtStyledDocument& st, THtDisplay d) {
+struct THtCopyToken {
+    enum Kind : unsigned char {
+        ctText,     // a text node
+        ctBreaks,   // a block's edge: Count line breaks at least
+        ctNewline,  // <br>, or the end of a row another follows
+        ctTab,      // the end of a cell another follows in its row
+        ctPicture,  // a picture in the line
+    } Type = ctText;
+    int Count = 0;
+    const THtNode* Node = nullptr;
+};
+
+bool HasDisplay(const THtNode& n, const THtStyledDocument& st, THtDisplay d) {
     return n.Type == THtNode::nkElement && n.StyleIndex >= 0 &&
            static_cast<size_t>(n.StyleIndex) < st.Styles.size() &&
            st.Styles[static_cast<size_t>(n.StyleIndex)].Display == d;
 }
 
-// A row that another row of its table follows, within its row group or in
-// a later one.
-bool RowHasNext(const THtNode& row, const THtStyledDocument& st) {
-    for (const THtNode* n = &row; n && n->Parent; n = n->Parent) {
-        const auto& sibs = n->Parent->Children;
-        bool after = false;
-        for (const auto& c : sibs) {
-            if (c.get() == n) {
-                after = true;
-                continue;
-            }
-            if (!after) continue;
-            if (IsCell(*c, st, dsRow)) return true;
-            if (IsCell(*c, st, dsRowGroup))
-                for (const auto& r : c->Children)
-                    if (IsCell(*r, st, dsRow)) return true;
-        }
-        if (!IsCell(*n->Parent, st, dsRowGroup)) return false;
+// The last row of a table, directly in it or in a row group of it.
+const THtNode* LastRow(const THtNode& table, const THtStyledDocument& st) {
+    const THtNode* last = nullptr;
+    for (const auto& c : table.Children) {
+        if (HasDisplay(*c, st, dsRow)) last = c.get();
+        else if (HasDisplay(*c, st, dsRowGroup))
+            for (const auto& r : c->Children)
+                if (HasDisplay(*r, st, dsRow)) last = r.get();
     }
-    return false;
+    return last;
 }
 
-bool CellHasNext(const THtNode& cell, const THtStyledDocument& st) {
-    if (!cell.Parent) return false;
-    bool after = false;
-    for (const auto& c : cell.Parent->Children) {
-        if (c.get() == &cell) after = true;
-        else if (after && IsCell(*c, st, dsCell)) return true;
-    }
-    return false;
-}
-
-void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<THtCopyToken>& out) {
+// lastRow: the last row of the table n is or is in.
+void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<THtCopyToken>& out,
+                   const THtNode* lastRow) {
+    const THtNode* lastCell = nullptr;
+    for (const auto& child : n.Children)
+        if (HasDisplay(*child, st, dsCell)) lastCell = child.get();
     for (const auto& child : n.Children) {
         const THtNode& c = *child;
         if (c.Type == THtNode::nkText) {
@@ -103,21 +100,23 @@ void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<TH
         bool block = d == dsBlock || d == dsListItem || d == dsTable || d == dsCaption;
         int breaks = c.Is("p") ? 2 : block ? 1 : 0;
         if (breaks) out.push_back({THtCopyToken::ctBreaks, breaks, &c});
-        AddCopyTokens(c, st, out);
+        AddCopyTokens(c, st, out, d == dsTable ? LastRow(c, st) : d == dsRowGroup ? lastRow : nullptr);
         if (breaks) out.push_back({THtCopyToken::ctBreaks, breaks, &c});
-        if (d == dsCell && CellHasNext(c, st)) out.push_back({THtCopyToken::ctTab, 0, &c});
-        if (d == dsRow && RowHasNext(c, st)) out.push_back({THtCopyToken::ctNewline, 0, &c});
+        if (d == dsCell && &c != lastCell) out.push_back({THtCopyToken::ctTab, 0, &c});
+        if (d == dsRow && &c != lastRow) out.push_back({THtCopyToken::ctNewline, 0, &c});
     }
 }
 
-}  // namespace
-
 std::vector<THtCopyToken> CopyTokens(const THtNode& body, const THtStyledDocument& styles) {
     std::vector<THtCopyToken> out;
-    AddCopyTokens(body, styles, out);
+    AddCopyTokens(body, styles, out, nullptr);
     return out;
 }
 
+// What is copied between the text of token from and the text item next (of
+// token to): the breaks and tabs of the tokens between, else the spaces
+// around pictures between, else the item's own space or line break. A line
+// break when either is -1 or the two are out of order.
 std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int to, const THtItem& next,
                           const THtStyledDocument& styles) {
     if (from < 0 || to < 0 || to < from) return "\r\n";  // out of the document's order: a line of its own
@@ -180,6 +179,8 @@ std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int
     for (int k = 0; k <= static_cast<int>(next.BlankLines); ++k) lines += "\r\n";
     return lines;
 }
+
+}  // namespace
 
 void THtDocumentView::SetHost(THtHost* host) {
     if (host_ == host) return;

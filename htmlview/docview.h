@@ -57,23 +57,6 @@ struct THtPaintState {
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
                       const THtRect& clip, int dx, int dy);
 
-// Copying reads the document's structure as tokens in document order:
-// text nodes, the edges of blocks (Count: the line breaks they ask for at
-// least, 2 for a paragraph), line breaks of <br> and of table rows, tabs
-// after table cells, and pictures in the line.
-struct THtCopyToken {
-    enum Kind : unsigned char { ctText, ctBreaks, ctNewline, ctTab, ctPicture } Type = ctText;
-    int Count = 0;
-    const THtNode* Node = nullptr;
-};
-std::vector<THtCopyToken> CopyTokens(const THtNode& body, const THtStyledDocument& styles);
-// What is copied between the text of token from and the text item next
-// (of token to): the breaks and tabs of the tokens between, else the
-// item's own space or line break. A line break when either is -1 or the
-// two are out of order.
-std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int to, const THtItem& next,
-                          const THtStyledDocument& styles);
-
 class THtDocumentView {
 public:
     using IncludeFn = THtIncludeFn;

@@ -301,6 +301,8 @@ TEST(HtmlViewer, CopyReadsLikeABrowser) {
         {"<ul><li>one<li>two two<ul><li>in</ul></ul><ol><li>three</ol>", "one\ntwo two\nin\nthree"},
         {"<table><tr><th>A<th>B<tr><td>1<td><td>3</table>after", "A\tB\n1\t\t3\nafter"},
         {"<table><caption>Cap</caption><tr><td>a</table>", "Cap\na"},
+        {"<table><thead><tr><td>h</thead><tbody><tr><td>a<td>b</tbody><tr><td>c</table>x", "h\na\tb\nc\nx"},
+        {"<table><tr><td>n<td><table><tr><td>a<td>b<tr><td>c</table><td>z</table>", "n\t\na\tb\nc\n\tz"},
         {"<table><tr><td><p>a</td><td>b</td></tr></table>", "a\n\n\tb"},
         {"<p>a<br>b<br><br>c", "a\nb\n\nc"},
         {"<p>one <br> two", "one\ntwo"},
