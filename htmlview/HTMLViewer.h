@@ -143,7 +143,9 @@ public:
     void SetDefBackground(THtColor colour);
 
     // --- state ---
-    std::string SelText() const;       // the selected text, lines joined by CR LF
+    // The selected text as a browser copies it (see THtDocumentView::SelText),
+    // lines joined by CR LF.
+    std::string SelText() const;
     void SelectAll();
     int Position() const;              // vertical scroll position in pixels
     void SetPosition(int y);           // clamped to the document
@@ -203,10 +205,11 @@ public:
     void Wheel(int delta, bool horizontal = false);
     // Keys by their Win32 virtual-key codes: up, down, left, right, page
     // up/down, home, end, space; ctrl+C copies, ctrl+A selects all; unless
-    // NoSelect, shift with an arrow, home or end moves the selection's free
-    // end (by a character, a line, to the line's start or end), starting
-    // at the first text in the window when nothing is selected. True when
-    // used.
+    // NoSelect, shift with an arrow, page up or down, home or end moves the
+    // selection's free end (by a character, a line, a page with the window
+    // along, to the line's start or end; with ctrl, home and end go to the
+    // start or end of the document), starting at the first text in the
+    // window when nothing is selected. True when used.
     bool KeyDown(int virtualKey, bool ctrl, bool shift);
     // The link under a client point ("" for none).
     std::string LinkAt(int x, int y) const;

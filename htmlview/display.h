@@ -13,6 +13,8 @@
 
 #include "htmlview/host.h"
 
+struct THtNode;
+
 struct THtItem {
     // ikBox: room taken, nothing drawn (a table's box, for the width).
     enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
@@ -27,6 +29,9 @@ struct THtItem {
     uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
     bool Marker = false;         // text: a list item's bullet or number (not copied)
     uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
+    // Text: the document's text node it comes from (null for markers and
+    // alt text); copying reads the blocks, cells and breaks around it.
+    const THtNode* Node = nullptr;
     int Picture = -1;            // picture: host id
     // A tiled picture (a background): tiles of TileWidth x TileHeight cover
     // Box and no more, the first one TileDX, TileDY left of and above

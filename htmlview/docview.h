@@ -113,6 +113,11 @@ public:
     const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
     int HoverLink() const { return hover_; }
 
+    // The selected text as a browser copies it: blocks on lines of their
+    // own, an empty line around paragraphs, table cells parted by tabs and
+    // rows by line breaks, <br> a line break, wrapped lines joined by a
+    // space, preformatted text as written, no list markers; lines joined by
+    // CR LF.
     std::string SelText() const;
     void SelectAll();
     bool HasSelection() const { return selStart_ != selEnd_; }
@@ -126,8 +131,9 @@ public:
 
 private:
     THtPictureInfo Picture(const std::string& src);
-    // Shift with an arrow, home or end: moves the selection's free end.
-    void ExtendSelection(int vk);
+    // Shift with an arrow, page up or down, home or end (with ctrl: of the
+    // document): moves the selection's free end.
+    void ExtendSelection(int vk, bool ctrl);
     int NextText(int item, int step) const;  // the next text item that is no marker, -1 for none
     void Changed();  // repaint and scroll bar
     int LineStep() const { return 20; }

@@ -164,7 +164,9 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
     for (const auto& child : n.Children) {
         const THtNode& c = *child;
         if (c.Type == THtNode::nkText) {
+            size_t from = in.Atoms.size();
             Text(c.Text, StyleOf(n), in, first && n.Is("pre"));
+            for (size_t k = from; k < in.Atoms.size(); ++k) in.Atoms[k].Node = &c;
             first = false;
             continue;
         }

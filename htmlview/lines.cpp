@@ -394,6 +394,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     t.SpaceBefore = spaceBefore && !lineStart;
                     t.Spaces = static_cast<uint16_t>(std::clamp(spaces, 1, 1000));
                     t.Text = a.Text;
+                    t.Node = a.Node;
                     out.Items.push_back(std::move(t));
                     lineStart = false;
                 }

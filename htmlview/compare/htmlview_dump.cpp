@@ -3,8 +3,11 @@
 // browser (compare.py):
 //   word <left> <top> <height> <text>
 //   pic <left> <top> <width> <height>
-// Pictures are read from files beside the page. Usage:
-//   htmlview_dump page.htm width
+// Pictures are read from files beside the page. With --text it prints
+// instead what a select-all copies (compare_text.py). Usage:
+//   htmlview_dump page.htm width [--text]
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -18,11 +21,12 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: htmlview_dump page.htm width\n");
+        std::fprintf(stderr, "usage: htmlview_dump page.htm width [--text]\n");
         return 2;
     }
     std::string path = argv[1];
     int width = std::atoi(argv[2]);
+    bool text = argc > 3 && std::string(argv[3]) == "--text";
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -52,6 +56,14 @@ int main(int argc, char** argv) {
     HWND h = v.CreateHandle(frame, 0, 0, width + GetSystemMetrics(SM_CXVSCROLL), 600);
     if (!h) return 1;
     v.LoadFromString(page);
+    if (text) {
+        v.SelectAll();
+        std::string copied = v.SelText();
+        _setmode(_fileno(stdout), _O_BINARY);  // as copied: CR LF already
+        std::fwrite(copied.data(), 1, copied.size(), stdout);
+        DestroyWindow(frame);
+        return 0;
+    }
     for (const THtItem& it : v.View().List().Items) {
         if (it.Type == THtItem::ikText && !it.Marker) {
             // The word's own box, as a browser reports it: the font's height

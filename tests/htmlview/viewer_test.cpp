@@ -230,16 +230,16 @@ TEST(HtmlViewer, SelectionAndCopy) {
     f.v.MouseMove(150, 20);
     f.v.MouseMove(30, 52);
     f.v.MouseUp(30, 52);
-    EXPECT_EQ(f.v.SelText(), "beta gamma\r\ndel");
+    EXPECT_EQ(f.v.SelText(), "beta gamma\r\n\r\ndel");  // paragraphs: an empty line between
     EXPECT_TRUE(f.v.CopyToClipboard());
-    EXPECT_EQ(f.host.Clipboard, "beta gamma\r\ndel");
+    EXPECT_EQ(f.host.Clipboard, "beta gamma\r\n\r\ndel");
     f.v.Paint();
     EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au);  // highlighted
     EXPECT_TRUE(f.v.KeyDown('A', true, false));
-    EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\ndelta");
+    EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\n\r\ndelta");
     f.host.Clipboard.clear();
     EXPECT_TRUE(f.v.KeyDown('C', true, false));
-    EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\ndelta");
+    EXPECT_EQ(f.host.Clipboard, "alpha beta gamma\r\n\r\ndelta");
 
     // A double click takes the word, without its punctuation.
     f.v.LoadFromString("<p>alpha, beta");
@@ -284,6 +284,58 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
     f.v.SelectAll();
     EXPECT_EQ(f.v.SelText(), "Title\r\n\r\nif a<b then\r\n  indented");
+}
+
+// Copied text reads as a browser's: the expected texts are Chromium's
+// document.body.innerText for the same pages (line feeds there), except
+// where marked, which are its copy of a select-all.
+TEST(HtmlViewer, CopyReadsLikeABrowser) {
+    struct Case {
+        const char* page;
+        const char* copied;
+    } cases[] = {
+        {"<h1>Head</h1><p>one two<p>three", "Head\n\none two\n\nthree"},
+        {"<div>x</div><div>y</div><p>z", "x\ny\n\nz"},
+        {"text<div>block</div>more", "text\nblock\nmore"},
+        {"<dl><dt>T<dd>D</dl><blockquote>q</blockquote>", "T\nD\nq"},
+        {"<ul><li>one<li>two two<ul><li>in</ul></ul><ol><li>three</ol>", "one\ntwo two\nin\nthree"},
+        {"<table><tr><th>A<th>B<tr><td>1<td><td>3</table>after", "A\tB\n1\t\t3\nafter"},
+        {"<table><caption>Cap</caption><tr><td>a</table>", "Cap\na"},
+        {"<table><thead><tr><td>h</thead><tbody><tr><td>a<td>b</tbody><tr><td>c</table>x", "h\na\tb\nc\nx"},
+        {"<table><tr><td>n<td><table><tr><td>a<td>b<tr><td>c</table><td>z</table>", "n\t\na\tb\nc\n\tz"},
+        {"<table><tr><td><p>a</td><td>b</td></tr></table>", "a\n\n\tb"},
+        {"<p>a<br>b<br><br>c", "a\nb\n\nc"},
+        {"<p>one <br> two", "one\ntwo"},
+        {"<p>t<pre>  p\n\n q</pre>u", "t\n\n  p\n\n q\nu"},
+        {"a<b>b</b>c d<i> e</i>", "abc d e"},
+        {"a<span style='display:none'>x</span>b", "ab"},
+        {"<p>a <img src=x.gif> b<img src=x.gif>c", "a  bc"},
+        // A floating picture keeps no space (its copy; innerText makes it a block).
+        {"<p>c <img src=x.gif> <img src=x.gif align=left> d", "c  d"},
+        {"<p>a<img src=x.gif><br><img src=x.gif>b", "a\nb"},
+        {"<p>a&nbsp;b", "a b"},  // innerText keeps the no-break space; a copy has a space
+        // A wrapped paragraph is one line (the client is 35 characters wide).
+        {"<p>the words of this paragraph do not fit on one line of the window",
+         "the words of this paragraph do not fit on one line of the window"},
+        // A <br> that ends a block makes no empty line (innerText has one more).
+        {"<p>a<br></p><p>b", "a\n\nb"},
+        {"<p>a<br><br></p><p>b", "a\n\n\nb"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(c.page);
+        f.v.SelectAll();
+        std::string want;
+        for (const char* p = c.copied; *p; ++p) want += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+        EXPECT_EQ(f.v.SelText(), want) << c.page;
+    }
+    // Part of a table: from inside one cell into the next row.
+    Fixture f;
+    f.v.LoadFromString("<table cellspacing=0 cellpadding=0><tr><td>alpha<td>beta<tr><td>gamma<td>delta</table>");
+    f.v.MouseDown(8 + 2 * 8 + 1, 12, false);
+    f.v.MouseMove(8 + 2 * 8 + 1, 12 + 16);
+    f.v.MouseUp(8 + 2 * 8 + 1, 12 + 16);
+    EXPECT_EQ(f.v.SelText(), "pha\tbeta\r\nga");
 }
 
 // Copied text keeps the blank lines and the indents of a plain-text page
@@ -516,7 +568,7 @@ TEST(HtmlViewer, KeyboardSelection) {
         {{0x23}, "alpha beta"},
         {{0x23, 0x28}, "alpha beta\r\ngamma delt"},  // the same x: before the last "a"
         {{0x27, 0x27, 0x28}, "alpha beta\r\nga"},
-        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n"},
+        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n\r\n"},  // to the list after the paragraph
         {{0x28, 0x28, 0x27, 0x26, 0x26}, "alpha "},  // down to "eps", on 1, up to x=56 twice: "beta"
         {{0x26, 0x25}, ""},
         {{0x27, 0x27, 0x27, 0x27, 0x27, 0x27, 0x27}, "alpha b"},  // across the space
@@ -564,10 +616,70 @@ TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
     EXPECT_GT(f.v.Position(), 0);
     std::string sel = f.v.SelText();
     ASSERT_GT(sel.size(), 8u);
-    EXPECT_EQ(sel.substr(sel.size() - 8), "line11\r\n");  // up to the start of line12
+    EXPECT_EQ(sel.substr(sel.size() - 10), "line11\r\n\r\n");  // up to the start of line12
     // line12's paragraph (8 + 12 * 32) is in the window.
     EXPECT_LE(f.v.Position(), 8 + 12 * 32);
     EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
+}
+
+// Shift with page up or down moves the free end a page at the same x and
+// the window with it; with ctrl, shift with home or end moves it to the
+// start or the end of the document's text.
+TEST(HtmlViewer, KeyboardSelectionByPagesAndToTheEnds) {
+    // Paragraphs at 8 + 32 i, 16px high; a page is 200 - 20 px.
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
+    constexpr int kNext = 0x22, kPrior = 0x21, kEnd = 0x23, kHome = 0x24;
+    struct Key {
+        int vk;
+        bool ctrl;
+    };
+    struct Case {
+        std::vector<Key> keys;
+        const char* ends;  // the selection's last characters ("" for none)
+        int position;
+    } cases[] = {
+        {{{kNext, false}}, "line4\r\n\r\n", 160},  // to the start of line5 at 168
+        {{{kNext, false}, {kNext, false}}, "line9\r\n\r\n", 320},
+        {{{kNext, false}, {kPrior, false}}, "", 0},
+        {{{kEnd, true}}, "line29", -1},  // -1: the end of the document
+        {{{kEnd, true}, {kHome, true}}, "", 0},
+        // Up from line29 (936) to line23 (744, at x 56: its end), the window
+        // up from the bottom (768) as far; down to line28's end, then past
+        // the end.
+        {{{kEnd, true}, {kPrior, false}}, "line22\r\n\r\nline23", 768 - 192},
+        {{{kEnd, true}, {kPrior, false}, {kNext, false}}, "line28", 768 - 192 + 160},
+        {{{kEnd, true}, {kPrior, false}, {kNext, false}, {kNext, false}}, "line29", -1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.v.LoadFromString(tall);
+        for (const Key& k : c.keys) EXPECT_TRUE(f.v.KeyDown(k.vk, k.ctrl, true));
+        std::string sel = f.v.SelText(), ends = c.ends;
+        EXPECT_EQ(sel.substr(sel.size() - std::min(sel.size(), ends.size())), ends) << c.keys.size();
+        EXPECT_EQ(sel.empty(), ends.empty()) << c.keys.size();
+        EXPECT_EQ(f.v.Position(), c.position < 0 ? f.v.DocumentHeight() - 200 : c.position) << c.keys.size();
+        if (c.position < 0) {
+            f.v.SelectAll();
+            EXPECT_EQ(f.v.SelText(), sel);  // all of it
+        }
+    }
+    // From a mouse selection: ctrl+shift+home takes the text before it.
+    Fixture f;
+    f.v.LoadFromString("<p>alpha beta<p>gamma");
+    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
+    f.v.MouseUp(8 + 6 * 8 + 1, 12);
+    EXPECT_TRUE(f.v.KeyDown(kHome, true, true));
+    EXPECT_EQ(f.v.SelText(), "alpha ");
+    EXPECT_TRUE(f.v.KeyDown(kEnd, true, true));
+    EXPECT_EQ(f.v.SelText(), "beta\r\n\r\ngamma");
+    // With NoSelect, shift with page down still pages.
+    Fixture g;
+    g.v.NoSelect = true;
+    g.v.LoadFromString(tall);
+    EXPECT_TRUE(g.v.KeyDown(kNext, false, true));
+    EXPECT_EQ(g.v.SelText(), "");
+    EXPECT_EQ(g.v.Position(), 180);
 }
 
 }  // namespace
