@@ -5,7 +5,10 @@
 // broken into lines (lines.cpp). Margins collapse by carrying the larger of
 // two adjoining margins as "pending" until content is placed.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "htmlview/layout_engine.h"
 
@@ -33,6 +36,29 @@ std::string Alpha(int n, bool upper) {
         n /= 26;
     }
     return r;
+}
+
+// About how many items a subtree lays out into: one per word and one per
+// element, a cell's frame and backgrounds more, so that the list is sized
+// once instead of grown by copying.
+size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
+    if (n.Type == THtNode::nkText) {
+        size_t words = 0;
+        bool inWord = false;
+        for (char c : n.Text) {
+            bool w = static_cast<unsigned char>(c) > ' ';  // an estimate: controls count as spaces
+            words += w && !inWord;
+            inWord = w;
+        }
+        return words;
+    }
+    size_t k = 1;
+    if (n.StyleIndex >= 0 && static_cast<size_t>(n.StyleIndex) < st.Styles.size()) {
+        THtDisplay d = st.Styles[static_cast<size_t>(n.StyleIndex)].Display;
+        if (d == dsCell || d == dsTable) k += 5;
+    }
+    for (const auto& c : n.Children) k += ItemEstimate(*c, st);
+    return k;
 }
 
 }  // namespace
@@ -117,17 +143,26 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
         if (styleFonts_.size() != st_.Styles.size()) styleFonts_.assign(st_.Styles.size(), -1);
         if (styleFonts_[index] >= 0) return styleFonts_[index];
     }
-    std::string key = s.FontFace + '|' + std::to_string(static_cast<int>(s.FontSize * 64)) + (s.Bold ? "b" : "") +
-                      (s.Italic ? "i" : "") + (s.Underline ? "u" : "") + (s.StrikeOut ? "s" : "");
+    // The key is built in a buffer kept from call to call: no allocation
+    // unless the font is new.
+    std::string& key = fontKey_;
+    key.assign(s.FontFace);
+    key += '|';
+    char size[16];
+    auto [end, ec] = std::to_chars(size, size + sizeof size, static_cast<int>(s.FontSize * 64));
+    key.append(size, ec == std::errc() ? end : size);
+    if (s.Bold) key += 'b';
+    if (s.Italic) key += 'i';
+    if (s.Underline) key += 'u';
+    if (s.StrikeOut) key += 's';
     auto it = fonts_.find(key);
     int f = it != fonts_.end() ? it->second : host_.Font(FontSpecOf(s));
-    if (it == fonts_.end()) fonts_.emplace(std::move(key), f);
+    if (it == fonts_.end()) fonts_.emplace(key, f);
     if (ours) styleFonts_[index] = f;
     return f;
 }
 
-THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
-    int f = FontOf(s);
+THtFontMetrics THtLayoutEngine::FontMetrics(int f) {
     if (f < 0) return host_.Metrics(f);
     size_t k = static_cast<size_t>(f);
     if (k >= metrics_.size()) {
@@ -141,8 +176,8 @@ THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
     return metrics_[k];
 }
 
-void THtLayoutEngine::LineExtent(const THtStyle& s, int& above, int& below) {
-    THtFontMetrics m = MetricsOf(s);
+void THtLayoutEngine::LineExtent(const THtStyle& s, int font, int& above, int& below) {
+    THtFontMetrics m = FontMetrics(font);
     above = m.Ascent;
     below = m.Descent;
     int line = s.LineFactor > 0 ? static_cast<int>(s.LineFactor * s.FontSize + 0.5) : s.LinePx;
@@ -150,6 +185,36 @@ void THtLayoutEngine::LineExtent(const THtStyle& s, int& above, int& below) {
     int leading = line - (m.Ascent + m.Descent);
     above += leading / 2;
     below += leading - leading / 2;
+}
+
+std::vector<THtAtom> THtLayoutEngine::TakeAtoms() {
+    if (atomPool_.empty()) {
+        std::vector<THtAtom> v;
+        v.reserve(64);
+        return v;
+    }
+    std::vector<THtAtom> v = std::move(atomPool_.back());
+    atomPool_.pop_back();
+    return v;
+}
+
+void THtLayoutEngine::GiveAtoms(std::vector<THtAtom>&& atoms) {
+    atoms.clear();
+    atomPool_.push_back(std::move(atoms));
+}
+
+THtDisplayList& THtLayoutEngine::EnterTable() {
+    if (tableDepth_ == tableLists_.size()) tableLists_.emplace_back();
+    THtDisplayList& l = tableLists_[tableDepth_++];
+    l.Items.clear();
+    l.Anchors.clear();
+    return l;
+}
+
+void THtLayoutEngine::LeaveTable() {
+    THtDisplayList& l = tableLists_[--tableDepth_];
+    l.Items.clear();  // keeps the room for the next table at this depth
+    l.Anchors.clear();
 }
 
 void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
@@ -211,8 +276,10 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
     int saved = width_;
     width_ = flow.Right - flow.Left;
     Inline in;
+    in.Atoms = TakeAtoms();
     InlineChildren(block, in, flow, out, floats, block);
     Flush(in, block, flow, out, floats);
+    GiveAtoms(std::move(in.Atoms));
     width_ = saved;
 }
 
@@ -370,24 +437,32 @@ void THtLayoutEngine::IntrinsicChildren(const THtNode& n, Inline& in, int& minW,
 }
 
 void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
-    auto it = intrinsic_.find(&n);
-    if (it != intrinsic_.end()) {
-        minW = it->second.first;
-        maxW = it->second.second;
-        return;
+    // Remembered by style index, checked against the node.
+    size_t slot = static_cast<size_t>(n.StyleIndex);
+    if (n.StyleIndex >= 0 && slot < st_.Styles.size()) {
+        if (intrinsic_.size() != st_.Styles.size()) intrinsic_.resize(st_.Styles.size());
+        if (intrinsic_[slot].Node == &n) {
+            minW = intrinsic_[slot].Min;
+            maxW = intrinsic_[slot].Max;
+            return;
+        }
+    } else {
+        slot = SIZE_MAX;
     }
     minW = maxW = 0;
     if (StyleOf(n).Display == dsTable) {
         TableIntrinsic(n, minW, maxW);
     } else {
         Inline in;
+        in.Atoms = TakeAtoms();
         IntrinsicChildren(n, in, minW, maxW);
         InlineIntrinsic(in.Atoms, minW, maxW);
+        GiveAtoms(std::move(in.Atoms));
     }
     const THtStyle& s = StyleOf(n);
     maxW += std::max(0, s.TextIndent);  // the first line's indent
     maxW = std::max(minW, maxW);
-    intrinsic_.emplace(&n, std::make_pair(minW, maxW));
+    if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
 }
 
 int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) {
@@ -398,8 +473,10 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
     flow.AtTop = true;
     PendingMarker saved = marker_;
     marker_.Active = false;
+    size_t savedStart = std::exchange(contextStart_, out.Items.size());
     BlockChildren(n, flow, out, floats);
-    marker_ = saved;
+    contextStart_ = savedStart;
+    marker_ = std::move(saved);
     return std::max(flow.Y, floats.Bottom());
 }
 
@@ -407,6 +484,7 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
                               const THtPictureFn& pictures, int width) {
     THtLayoutEngine engine(styles, host, pictures);
     THtDisplayList out;
+    out.Items.reserve(ItemEstimate(*doc.Body, styles));
     THtFloats floats;
     const THtStyle& body = engine.StyleOf(*doc.Body);
     THtFlow flow;

@@ -1,7 +1,9 @@
 // Inside of the layout: the engine shared by block, inline and table code.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,22 +23,25 @@ struct THtFloats {
     int Bottom() const;
 };
 
-// One piece of inline content.
+// One piece of inline content (members widest first: atoms are many).
 struct THtAtom {
-    enum Kind { Word, Picture, Break, Anchor, Float } Type = Word;
     const THtStyle* Style = nullptr;
-    std::string Text;        // word; anchor name
+    // Word: a view of the document's text, or of the engine's own store for
+    // preformatted words that differ from their source (tabs expanded).
+    std::string_view Text;
+    const THtNode* Node = nullptr;  // pictures, anchors
+    int Font = -1;           // word: the host font of Style
     int Width = 0;           // advance, excluding the following space
     int SpaceWidth = 0;      // width of a following space, 0 when none
     int Spaces = 1;          // spaces that width stands for (preformatted text)
-    bool BreakAfter = false; // the line may break after this atom
     // Pictures.
-    const THtNode* Node = nullptr;
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
-    bool FloatRight = false;
     THtVAlign Align = vaBaseline;  // pictures in the line
     int Clear = 0;  // break: 1 left, 2 right, 3 all
+    enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
+    bool BreakAfter = false; // the line may break after this atom
+    bool FloatRight = false;
 };
 
 struct THtFlow {
@@ -73,8 +78,20 @@ public:
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
     // leading shared out half above and half below.
-    void LineExtent(const THtStyle& s, int& above, int& below);
-    THtFontMetrics MetricsOf(const THtStyle& s);
+    void LineExtent(const THtStyle& s, int& above, int& below) { LineExtent(s, FontOf(s), above, below); }
+    // The same for s drawn in font (FontOf(s)).
+    void LineExtent(const THtStyle& s, int font, int& above, int& below);
+    THtFontMetrics MetricsOf(const THtStyle& s) { return FontMetrics(FontOf(s)); }
+    THtFontMetrics FontMetrics(int font);
+
+    // Cell contents of the tables being laid out, one list per depth of
+    // nesting, kept for the next table at that depth: laying a table out
+    // then reuses room instead of asking for it again.
+    THtDisplayList& EnterTable();
+    void LeaveTable();
+    // The list's first item that belongs to the formatting context being
+    // filled (a list marker looks back for its line no further).
+    size_t ContextStart() const { return contextStart_; }
 
 private:
     struct Inline {
@@ -82,11 +99,17 @@ private:
         bool LastSpace = true;  // collapse a space that follows this
         int Column = 0;         // pre text: for tabs
     };
+    // Atom vectors are lent from a pool, so that each block does not grow
+    // one from nothing.
+    std::vector<THtAtom> TakeAtoms();
+    void GiveAtoms(std::vector<THtAtom>&& atoms);
     void InlineChildren(const THtNode& n, Inline& in, THtFlow& flow, THtDisplayList& out,
                         THtFloats& floats, const THtNode& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
     void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow, THtDisplayList& out,
+               THtFloats& floats);
     void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
@@ -101,8 +124,13 @@ private:
     THtHost& host_;
     const THtPictureFn& pictures_;
     std::unordered_map<const THtNode*, THtPictureInfo> pics_;
-    std::unordered_map<const THtNode*, std::pair<int, int>> intrinsic_;
+    struct IntrinsicWidths {
+        const THtNode* Node = nullptr;
+        int Min = 0, Max = 0;
+    };
+    std::vector<IntrinsicWidths> intrinsic_;  // by style index
     std::unordered_map<std::string, int> fonts_;
+    std::string fontKey_;
     std::vector<int> styleFonts_;              // font id by style index, -1 until asked
     std::vector<THtFontMetrics> metrics_;      // by font id
     std::vector<bool> haveMetrics_;
@@ -114,6 +142,11 @@ private:
         int ContentLeft = 0;
     } marker_;
     std::unordered_map<const THtNode*, int> counters_;
+    std::vector<std::vector<THtAtom>> atomPool_;
+    std::deque<std::string> ownText_;         // preformatted words the atoms view
+    std::deque<THtDisplayList> tableLists_;   // by depth; see EnterTable
+    size_t tableDepth_ = 0;
+    size_t contextStart_ = 0;
     int blank_ = 0;  // empty lines since the last text
     int width_ = 0;  // content width of the block being filled (percent picture widths)
 };

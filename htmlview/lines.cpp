@@ -39,7 +39,8 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             if (word.empty() && spaces == 0) return;
             THtAtom a;
             a.Style = &s;
-            a.Text = word;
+            a.Font = font;
+            if (!word.empty()) a.Text = ownText_.emplace_back(word);
             a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
             if (spaces) {
                 a.SpaceWidth = spaces * host_.TextWidth(font, " ");
@@ -82,12 +83,14 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         return;
     }
     size_t i = 0;
+    int space = -1;
     while (i < text.size()) {
         if (IsSpace(text[i])) {
             while (i < text.size() && IsSpace(text[i])) ++i;
             if (!in.LastSpace) {
                 if (THtAtom* prev = lastContent()) {
-                    prev->SpaceWidth = host_.TextWidth(font, " ");
+                    if (space < 0) space = host_.TextWidth(font, " ");
+                    prev->SpaceWidth = space;
                     prev->BreakAfter = s.WhiteSpace == wsNormal;
                 }
                 in.LastSpace = true;
@@ -96,11 +99,11 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         }
         size_t st = i;
         while (i < text.size() && !IsSpace(text[i])) ++i;
-        THtAtom a;
+        THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
-        a.Text = text.substr(st, i - st);
+        a.Font = font;
+        a.Text = std::string_view(text).substr(st, i - st);
         a.Width = host_.TextWidth(font, a.Text);
-        in.Atoms.push_back(std::move(a));
         in.LastSpace = false;
     }
 }
@@ -159,12 +162,11 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
     int w = a.Width - 2 * a.HSpace, h = a.Height - 2 * a.VSpace;
     THtColor frame = a.Style->Colour;
     auto fill = [&](int fl, int ft, int fr, int fb, THtColor c) {
-        THtItem f;
+        THtItem& f = out.Items.emplace_back();
         f.Type = THtItem::ikFill;
         f.Box = {fl, ft, fr, fb};
         f.Colour = c;
         f.Link = a.Style->Link;
-        out.Items.push_back(f);
     };
     if (a.Border > 0) {
         int b = a.Border;
@@ -223,9 +225,13 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
 void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out,
                             THtFloats& floats) {
     if (in.Atoms.empty()) return;
-    std::vector<THtAtom> atoms = std::move(in.Atoms);
-    in.Atoms.clear();
     in.LastSpace = true;
+    Lines(in.Atoms, block, flow, out, floats);
+    in.Atoms.clear();  // its room stays for the next lines of the block
+}
+
+void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
+                            THtDisplayList& out, THtFloats& floats) {
     bool content = false;
     for (const auto& a : atoms) content = content || a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
     if (!content) {
@@ -321,7 +327,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             const THtAtom& a = atoms[k];
             if (a.Type == THtAtom::Word) {
                 int above = 0, below = 0;
-                LineExtent(*a.Style, above, below);
+                LineExtent(*a.Style, a.Font, above, below);
                 asc = std::max(asc, above + a.Style->BaselineShift);
                 desc = std::max(desc, below - a.Style->BaselineShift);
                 width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
@@ -371,21 +377,20 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             if (k >= last) continue;
             if (a.Type == THtAtom::Word) {
                 const THtStyle& s = *a.Style;
-                THtFontMetrics m = MetricsOf(s);
                 int by = baseline - s.BaselineShift;
                 int sw = k + 1 < last ? a.SpaceWidth : 0;
                 if (s.HasBackground && s.Display == dsInline) {
-                    THtItem f;
+                    THtFontMetrics m = FontMetrics(a.Font);
+                    THtItem& f = out.Items.emplace_back();
                     f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
                     f.Colour = s.Background;
-                    out.Items.push_back(f);
                 }
                 if (!a.Text.empty()) {
-                    THtItem t;
+                    THtItem& t = out.Items.emplace_back();
                     t.Type = THtItem::ikText;
                     t.Box = {cx, top, cx + a.Width, top + lineH};
                     t.Baseline = by;
-                    t.Font = FontOf(s);
+                    t.Font = a.Font;
                     t.Colour = s.Colour;
                     t.Link = s.Link;
                     t.LinkUnderline = s.Link >= 0 && s.LinkUnderline;
@@ -393,8 +398,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     if (lineStart) t.BlankLines = static_cast<uint16_t>(std::exchange(blank_, 0));
                     t.SpaceBefore = spaceBefore && !lineStart;
                     t.Spaces = static_cast<uint16_t>(std::clamp(spaces, 1, 1000));
-                    t.Text = a.Text;
-                    out.Items.push_back(std::move(t));
+                    t.Text.assign(a.Text);
                     lineStart = false;
                 }
                 spaceBefore = a.SpaceWidth > 0;
@@ -428,7 +432,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                 t.Marker = true;
                 out.Items.push_back(std::move(t));
                 // The item's own first text then continues the marker's line.
-                for (size_t q = out.Items.size() - 1; q-- > 0;) {
+                for (size_t q = out.Items.size() - 1; q-- > contextStart_;) {
                     THtItem& it = out.Items[q];
                     if (it.Type == THtItem::ikText && it.Box.Top == top && it.LineStart) {
                         it.LineStart = false;

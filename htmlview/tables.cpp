@@ -8,7 +8,9 @@
 // out: widest widths first, and when they do not fit, the narrowest plus a
 // share of the rest in proportion to what each column would like more.
 #include <algorithm>
+#include <map>
 #include <numeric>
+#include <string>
 
 #include "htmlview/layout_engine.h"
 
@@ -24,7 +26,10 @@ struct Cell {
     int Fixed = -1;    // width attribute in pixels
     int Percent = -1;  // width attribute in percent
     int MinHeight = 0;
-    THtDisplayList Content;
+    // The content, laid out at the cell's origin: items [From, To) of the
+    // table's list of parts, and its anchors.
+    size_t From = 0, To = 0;
+    std::map<std::string, int> Anchors;
     int ContentHeight = 0;
 };
 
@@ -117,6 +122,21 @@ void Spread(std::vector<int>& cols, const std::vector<int>& weights, int first, 
         given += share;
     }
     cols[static_cast<size_t>(first + span - 1)] += extra - given;
+}
+
+// Moves items [from, to) of parts to the end of out, and anchors into
+// out's (the first of a name stays), offset by (dx, dy).
+void MoveOut(std::vector<THtItem>& parts, size_t from, size_t to, const std::map<std::string, int>& anchors, int dx,
+             int dy, THtDisplayList& out) {
+    for (size_t k = from; k < to; ++k) {
+        THtItem& it = out.Items.emplace_back(std::move(parts[k]));
+        it.Box.Left += dx;
+        it.Box.Right += dx;
+        it.Box.Top += dy;
+        it.Box.Bottom += dy;
+        it.Baseline += dy;
+    }
+    for (const auto& [name, y] : anchors) out.Anchors.emplace(name, y + dy);
 }
 
 }  // namespace
@@ -259,11 +279,22 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     for (size_t k = 0; k < ncols; ++k) colX[k + 1] = colX[k] + w[k] + f.Spacing;
     int cellEdge = f.Border > 0 ? 1 : 0;
 
-    // Lay out each cell's content at its width.
+    // Lay out each cell's content at its width, into the list of parts of
+    // this depth of tables; they go out in place once the rows are known.
+    struct Scope {
+        THtLayoutEngine& Engine;
+        THtDisplayList& Parts;
+        explicit Scope(THtLayoutEngine& e) : Engine(e), Parts(e.EnterTable()) {}
+        ~Scope() { Engine.LeaveTable(); }
+    } scope(*this);
+    THtDisplayList& parts = scope.Parts;
     for (auto& cell : g.Cells) {
         int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - colX[static_cast<size_t>(cell.Col)] - f.Spacing;
         int content = std::max(0, cw - 2 * (f.Padding + cellEdge));
-        cell.ContentHeight = Fragment(*cell.Node, content, cell.Content);
+        cell.From = parts.Items.size();
+        cell.ContentHeight = Fragment(*cell.Node, content, parts);
+        cell.To = parts.Items.size();
+        cell.Anchors.swap(parts.Anchors);
     }
     // Row heights.
     size_t nrows = g.Rows.size();
@@ -281,22 +312,55 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         if (boxHeight(cell) > have) h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += boxHeight(cell) - have;
     }
 
-    THtDisplayList t;
+    size_t captionFrom = parts.Items.size();
+    std::map<std::string, int> captionAnchors;
     int captionH = 0;
     if (g.Caption) {
-        captionH = Fragment(*g.Caption, target, t);
+        captionH = Fragment(*g.Caption, target, parts);
+        captionAnchors.swap(parts.Anchors);
     }
+    size_t captionTo = parts.Items.size();
     std::vector<int> rowY(nrows + 1, captionH + f.Border + f.Spacing);
     for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
     int height = rowY[nrows] + f.Border;
     if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
 
+    // Place the table: floated, centred or at the left edge.
+    std::string align;
+    if (const std::string* v = table.Attr("align")) align = *v;
+    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
+    bool floated = align == "left" || align == "right";
+    int tx = l, ty = flow.Y;
+    if (floated) {
+        bool right = align == "right";
+        int y = flow.Y;
+        int fl = 0, fr = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
+            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
+            int next = floats.NextBottom(y);
+            if (next <= y) break;
+            y = next;
+        }
+        tx = right ? fr - target : fl;
+        ty = y;
+        (right ? floats.Right : floats.Left).push_back({y, y + height, tx, tx + target});
+    } else if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter)) {
+        tx = l + std::max(0, (available - target) / 2);
+    } else if (parent && parent->Align == taRight) {
+        tx = l + std::max(0, available - target);
+    }
+
+    // The caption, then the table's box, background and frame, then each
+    // cell's background, frame and content.
+    MoveOut(parts.Items, captionFrom, captionTo, captionAnchors, tx, ty, out);
     auto fill = [&](int fl, int ft, int fr, int fb, THtColor col) {
-        THtItem it;
+        THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikFill;
-        it.Box = {fl, ft, fr, fb};
+        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
+        it.Baseline = ty;  // as a translated item's
         it.Colour = col;
-        t.Items.push_back(it);
     };
     // Background pictures are tiled from the top left of their own box (a
     // row's from the row's first cell).
@@ -304,23 +368,23 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         if (src.empty()) return;
         THtPictureInfo pic = pictures_(src);
         if (pic.Id < 0 || pic.Width <= 0 || pic.Height <= 0 || fr <= fl || fb <= ft) return;
-        THtItem it;
+        THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikPicture;
         it.Tiled = true;
         it.Picture = pic.Id;
-        it.Box = {fl, ft, fr, fb};
+        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
+        it.Baseline = ty;
         int w = std::min(pic.Width, htMaxPictureSide), h = std::min(pic.Height, htMaxPictureSide);
         it.TileDX = static_cast<int16_t>(((fl - ox) % w + w) % w);
         it.TileDY = static_cast<int16_t>(((ft - oy) % h + h) % h);
         it.TileWidth = static_cast<int16_t>(w);
         it.TileHeight = static_cast<int16_t>(h);
-        t.Items.push_back(it);
     };
     int top = captionH;
-    THtItem box;
+    THtItem& box = out.Items.emplace_back();
     box.Type = THtItem::ikBox;
-    box.Box = {0, 0, target, height};
-    t.Items.push_back(box);
+    box.Box = {tx, ty, tx + target, ty + height};
+    box.Baseline = ty;
     if (ts.HasBackground) fill(0, top, target, height, ts.Background);
     tile(0, top, target, height, 0, top, ts.BackgroundPicture);
     for (int b = 0; b < f.Border; ++b) {  // raised outer frame
@@ -350,44 +414,14 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         int dy = 0;
         if (cs.VAlign == vaMiddle) dy = std::max(0, (inside - cell.ContentHeight) / 2);
         else if (cs.VAlign == vaBottom) dy = std::max(0, inside - cell.ContentHeight);
-        cell.Content.Translate(x0 + cellEdge + f.Padding, y0 + cellEdge + f.Padding + dy);
-        t.Append(std::move(cell.Content));
+        MoveOut(parts.Items, cell.From, cell.To, cell.Anchors, tx + x0 + cellEdge + f.Padding,
+                ty + y0 + cellEdge + f.Padding + dy, out);
     }
-
-    // Place the table: floated, centred or at the left edge.
-    std::string align;
-    if (const std::string* v = table.Attr("align")) align = *v;
-    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
-    if (align == "left" || align == "right") {
-        THtAtom a;
-        a.Width = target;
-        a.Height = height;
-        a.FloatRight = align == "right";
-        int y = flow.Y;
-        int fl = 0, fr = 0;
-        for (int guard = 0; guard < 10000; ++guard) {
-            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
-            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
-            int next = floats.NextBottom(y);
-            if (next <= y) break;
-            y = next;
-        }
-        int x = a.FloatRight ? fr - target : fl;
-        (a.FloatRight ? floats.Right : floats.Left).push_back({y, y + height, x, x + target});
-        t.Translate(x, y);
-        out.Append(std::move(t));
+    if (floated) {
         flow.Pending = 0;
         return;
     }
-    int x = l;
-    if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter))
-        x = l + std::max(0, (available - target) / 2);
-    else if (parent && parent->Align == taRight)
-        x = l + std::max(0, available - target);
-    t.Translate(x, flow.Y);
-    Anchor(table, flow.Y, t);
-    out.Append(std::move(t));
+    Anchor(table, ty + ty, out);
     flow.Y += height;
     flow.Pending = ts.MarginBottom;
 }
