@@ -417,11 +417,12 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         MoveOut(parts.Items, cell.From, cell.To, cell.Anchors, tx + x0 + cellEdge + f.Padding,
                 ty + y0 + cellEdge + f.Padding + dy, out);
     }
+    // The table's own name: at its top, where it landed.
+    Anchor(table, ty, out);
     if (floated) {
         flow.Pending = 0;
         return;
     }
-    Anchor(table, ty + ty, out);
     flow.Y += height;
     flow.Pending = ts.MarginBottom;
 }

@@ -220,6 +220,33 @@ TEST(HtmlLayout, TableColumnWidths) {
     }
 }
 
+TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
+    THtTestHost host;
+    // p 8..24 and its 16px margin: the table's top is at 40, and so is the
+    // name in its first row; its second row starts at 56. Floated or not.
+    for (const char* align : {"", " align=right"}) {
+        std::string html = std::string("<p>a</p><table id=t cellspacing=0 cellpadding=0") + align +
+                           "><tr><td>x<a name=in>y</a><tr><td><table id=inner><tr><td>z</table></table>";
+        Laid l = Layout(html, 400, host);
+        ASSERT_EQ(l.List.Anchors.count("t"), 1u) << html;
+        EXPECT_EQ(l.List.Anchors.at("t"), 40) << html;
+        EXPECT_EQ(l.List.Anchors.at("in"), 40) << html;
+        EXPECT_EQ(l.List.Anchors.at("inner"), 56) << html;
+    }
+    // A list item whose first line holds only a picture: its marker looks
+    // for the line's first text in its own cell, not in the one before.
+    auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 10}; };
+    Laid l = Layout("<table cellspacing=0 cellpadding=0><tr><td>x<td><ul><li><img src=p.gif></ul></table>", 400,
+                    host, pic);
+    const THtItem* x = Text(l.List, "x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(x->LineStart);
+    EXPECT_FALSE(x->SpaceBefore);
+    const THtItem* marker = Text(l.List, "\x95");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_GT(marker, x);
+}
+
 TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
     THtTestHost host;
     std::string nested;
