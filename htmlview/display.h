@@ -14,7 +14,9 @@
 #include "htmlview/host.h"
 
 struct THtItem {
-    // Members ordered widest first, so that an item takes no padding.
+    // Given, so that a new item gets its members' initial values only, not
+    // a clearing of the whole first. Members widest first: no padding.
+    THtItem() {}
     std::string Text;
     THtRect Box;            // text: its part of the line box (left, line top, width, line height)
     int Baseline = 0;       // text

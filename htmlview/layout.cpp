@@ -40,17 +40,11 @@ std::string Alpha(int n, bool upper) {
 
 // About how many items a subtree lays out into: one per word and one per
 // element, a cell's frame and backgrounds more, so that the list is sized
-// once instead of grown by copying.
+// once instead of grown by copying. A guess too low costs one growth.
 size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
     if (n.Type == THtNode::nkText) {
-        size_t words = 0;
-        bool inWord = false;
-        for (char c : n.Text) {
-            bool w = static_cast<unsigned char>(c) > ' ';  // an estimate: controls count as spaces
-            words += w && !inWord;
-            inWord = w;
-        }
-        return words;
+        // A word and its space take five bytes or more in most text.
+        return n.Text.size() / 5 + 1;
     }
     size_t k = 1;
     if (n.StyleIndex >= 0 && static_cast<size_t>(n.StyleIndex) < st.Styles.size()) {

@@ -25,6 +25,9 @@ struct THtFloats {
 
 // One piece of inline content (members widest first: atoms are many).
 struct THtAtom {
+    // Given, so that a new atom gets its members' initial values only, not
+    // a clearing of the whole first.
+    THtAtom() {}
     const THtStyle* Style = nullptr;
     // Word: a view of the document's text, or of the engine's own store for
     // preformatted words that differ from their source (tabs expanded).
