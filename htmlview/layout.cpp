@@ -197,20 +197,6 @@ void THtLayoutEngine::GiveAtoms(std::vector<THtAtom>&& atoms) {
     atomPool_.push_back(std::move(atoms));
 }
 
-THtDisplayList& THtLayoutEngine::EnterTable() {
-    if (tableDepth_ == tableLists_.size()) tableLists_.emplace_back();
-    THtDisplayList& l = tableLists_[tableDepth_++];
-    l.Items.clear();
-    l.Anchors.clear();
-    return l;
-}
-
-void THtLayoutEngine::LeaveTable() {
-    THtDisplayList& l = tableLists_[--tableDepth_];
-    l.Items.clear();  // keeps the room for the next table at this depth
-    l.Anchors.clear();
-}
-
 void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
     if (const std::string* v = n.Attr("id"); v && !v->empty()) out.Anchors.emplace(*v, y);
     if (n.Is("a"))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,10 +62,17 @@ struct THtFlow {
     }
 };
 
+struct THtTableWork;  // tables.cpp
+struct THtTableWorkFree {
+    void operator()(THtTableWork* w) const;
+};
+
 class THtLayoutEngine {
 public:
     THtLayoutEngine(const THtStyledDocument& styles, THtHost& host, const THtPictureFn& pictures)
         : st_(styles), host_(host), pictures_(pictures) {}
+    THtLayoutEngine(const THtLayoutEngine&) = delete;
+    THtLayoutEngine& operator=(const THtLayoutEngine&) = delete;
 
     // Lays the children of a block out from flow into out.
     void BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
@@ -87,10 +95,9 @@ public:
     THtFontMetrics MetricsOf(const THtStyle& s) { return FontMetrics(FontOf(s)); }
     THtFontMetrics FontMetrics(int font);
 
-    // Cell contents of the tables being laid out, one list per depth of
-    // nesting, kept for the next table at that depth: laying a table out
-    // then reuses room instead of asking for it again.
-    THtDisplayList& EnterTable();
+    // The work of the table being laid out or measured at the next depth
+    // of nesting (tables.cpp); LeaveTable gives it back.
+    THtTableWork& EnterTable();
     void LeaveTable();
     // The list's first item that belongs to the formatting context being
     // filled (a list marker looks back for its line no further).
@@ -147,7 +154,7 @@ private:
     std::unordered_map<const THtNode*, int> counters_;
     std::vector<std::vector<THtAtom>> atomPool_;
     std::deque<std::string> ownText_;         // preformatted words the atoms view
-    std::deque<THtDisplayList> tableLists_;   // by depth; see EnterTable
+    std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>> tableWork_;  // by depth; see EnterTable
     size_t tableDepth_ = 0;
     size_t contextStart_ = 0;
     int blank_ = 0;  // empty lines since the last text

@@ -9,6 +9,7 @@
 // share of the rest in proportion to what each column would like more.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 
@@ -38,6 +39,7 @@ struct Grid {
     std::vector<const THtNode*> Rows;
     int Columns = 0;
     const THtNode* Caption = nullptr;
+    std::vector<std::vector<bool>> Used;  // [row][col], rows past Rows.size() left over from another table
 };
 
 void ReadWidth(const THtNode& n, int& fixed, int& percent) {
@@ -50,9 +52,12 @@ void ReadWidth(const THtNode& n, int& fixed, int& percent) {
     else fixed = std::min(k, 100000);
 }
 
-Grid BuildGrid(const THtNode& table) {
-    Grid g;
-    std::vector<std::vector<bool>> used;  // [row][col]
+// Fills g (whose vectors keep their room from the table before).
+void BuildGrid(const THtNode& table, Grid& g) {
+    g.Cells.clear();
+    g.Rows.clear();
+    g.Columns = 0;
+    g.Caption = nullptr;
     auto rowsOf = [&](const THtNode& parent, auto& self) -> void {
         for (const auto& c : parent.Children) {
             if (c->Is("tr")) {
@@ -66,7 +71,9 @@ Grid BuildGrid(const THtNode& table) {
     };
     rowsOf(table, rowsOf);
     int nrows = static_cast<int>(g.Rows.size());
-    used.assign(static_cast<size_t>(nrows), {});
+    std::vector<std::vector<bool>>& used = g.Used;
+    if (used.size() < g.Rows.size()) used.resize(g.Rows.size());
+    for (size_t r = 0; r < g.Rows.size(); ++r) used[r].clear();
     for (int r = 0; r < nrows; ++r) {
         int col = 0;
         for (const auto& c : g.Rows[static_cast<size_t>(r)]->Children) {
@@ -93,7 +100,6 @@ Grid BuildGrid(const THtNode& table) {
             g.Cells.push_back(std::move(cell));
         }
     }
-    return g;
 }
 
 struct Frame {
@@ -146,8 +152,52 @@ struct THtColumns {
     std::vector<int> Fixed;  // widest width given to a cell of the column, padding included; 0 for none
 };
 
-static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
-    THtColumns c;
+// What laying out or measuring one table needs, kept by depth of nesting
+// for the next table at that depth: tables then reuse room instead of
+// asking for it again.
+struct THtTableWork {
+    Grid G;
+    THtColumns Cols;
+    std::vector<int> Widths, ColX, Heights, RowY, Weights;
+    std::vector<bool> Given;
+    THtDisplayList Parts;  // the cells' and caption's content, at their own origins
+};
+
+void THtTableWorkFree::operator()(THtTableWork* w) const { delete w; }
+
+THtTableWork& THtLayoutEngine::EnterTable() {
+    if (tableDepth_ == tableWork_.size()) {
+        tableWork_.emplace_back();
+        tableWork_.back().reset(new THtTableWork);
+    }
+    THtTableWork& w = *tableWork_[tableDepth_++];
+    w.Parts.Items.clear();
+    w.Parts.Anchors.clear();
+    return w;
+}
+
+void THtLayoutEngine::LeaveTable() {
+    THtTableWork& w = *tableWork_[--tableDepth_];
+    w.Parts.Items.clear();
+    w.Parts.Anchors.clear();
+    w.G.Cells.clear();
+}
+
+namespace {
+
+// Holds the work of a depth for one table.
+struct TableScope {
+    THtLayoutEngine& Engine;
+    THtTableWork& Work;
+    explicit TableScope(THtLayoutEngine& e) : Engine(e), Work(e.EnterTable()) {}
+    ~TableScope() { Engine.LeaveTable(); }
+    TableScope(const TableScope&) = delete;
+    TableScope& operator=(const TableScope&) = delete;
+};
+
+}  // namespace
+
+static void Columns(THtLayoutEngine& e, Grid& g, const Frame& f, THtColumns& c) {
     size_t n = static_cast<size_t>(g.Columns);
     c.Min.assign(n, 0);
     c.Max.assign(n, 0);
@@ -182,13 +232,15 @@ static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
         Spread(c.Max, c.Max, cell.Col, cell.ColSpan, cell.Max - haveMax);
     }
     for (size_t k = 0; k < n; ++k) c.Max[k] = std::max(c.Max[k], c.Min[k]);
-    return c;
 }
 
 void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW) {
-    Grid g = BuildGrid(table);
+    TableScope scope(*this);
+    Grid& g = scope.Work.G;
+    BuildGrid(table, g);
     Frame f = ReadFrame(table);
-    THtColumns c = Columns(*this, g, f);
+    THtColumns& c = scope.Work.Cols;
+    Columns(*this, g, f, c);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
     minW = overhead + std::accumulate(c.Min.begin(), c.Min.end(), 0);
     maxW = overhead + std::accumulate(c.Max.begin(), c.Max.end(), 0);
@@ -206,9 +258,13 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     const THtStyle& ts = StyleOf(table);
     flow.Pending = std::max(flow.Pending, ts.MarginTop);
     flow.Settle();
-    Grid g = BuildGrid(table);
+    TableScope scope(*this);
+    THtTableWork& work = scope.Work;
+    Grid& g = work.G;
+    BuildGrid(table, g);
     Frame f = ReadFrame(table);
-    THtColumns c = Columns(*this, g, f);
+    THtColumns& c = work.Cols;
+    Columns(*this, g, f, c);
     size_t ncols = static_cast<size_t>(g.Columns);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
     int sumMin = std::accumulate(c.Min.begin(), c.Min.end(), 0);
@@ -233,8 +289,10 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
 
     // Column widths: those given in percent or pixels first, then the rest
     // shared among the others.
-    std::vector<int> w(ncols, 0);
-    std::vector<bool> pct(ncols, false);  // the width was given
+    std::vector<int>& w = work.Widths;
+    w.assign(ncols, 0);
+    std::vector<bool>& pct = work.Given;  // the width was given
+    pct.assign(ncols, false);
     int rest = inner, restMin = 0, restMax = 0;
     for (size_t k = 0; k < ncols; ++k) {
         if (c.Percent[k] > 0 || c.Fixed[k] > 0) {
@@ -267,7 +325,8 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     if (used < inner && ncols > 0) {
         // A table wider than its content: widen the columns whose width
         // was not given, in proportion to their widest widths.
-        std::vector<int> weights(ncols, 0);
+        std::vector<int>& weights = work.Weights;
+        weights.assign(ncols, 0);
         bool any = false;
         for (size_t k = 0; k < ncols; ++k)
             if (!pct[k]) weights[k] = std::max(1, c.Max[k]), any = true;
@@ -275,19 +334,14 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         Spread(w, weights, 0, static_cast<int>(ncols), inner - used);
     }
 
-    std::vector<int> colX(ncols + 1, f.Border + f.Spacing);
+    std::vector<int>& colX = work.ColX;
+    colX.assign(ncols + 1, f.Border + f.Spacing);
     for (size_t k = 0; k < ncols; ++k) colX[k + 1] = colX[k] + w[k] + f.Spacing;
     int cellEdge = f.Border > 0 ? 1 : 0;
 
-    // Lay out each cell's content at its width, into the list of parts of
-    // this depth of tables; they go out in place once the rows are known.
-    struct Scope {
-        THtLayoutEngine& Engine;
-        THtDisplayList& Parts;
-        explicit Scope(THtLayoutEngine& e) : Engine(e), Parts(e.EnterTable()) {}
-        ~Scope() { Engine.LeaveTable(); }
-    } scope(*this);
-    THtDisplayList& parts = scope.Parts;
+    // Lay out each cell's content at its width, into the list of parts;
+    // they go out in place once the rows are known.
+    THtDisplayList& parts = work.Parts;
     for (auto& cell : g.Cells) {
         int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - colX[static_cast<size_t>(cell.Col)] - f.Spacing;
         int content = std::max(0, cw - 2 * (f.Padding + cellEdge));
@@ -298,7 +352,8 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     }
     // Row heights.
     size_t nrows = g.Rows.size();
-    std::vector<int> h(nrows, 0);
+    std::vector<int>& h = work.Heights;
+    h.assign(nrows, 0);
     for (size_t r = 0; r < nrows; ++r) h[r] = std::clamp(AttrInt(*g.Rows[r], "height", 0), 0, 100000);
     auto boxHeight = [&](const Cell& cell) {
         return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f.Padding + cellEdge));
@@ -320,7 +375,8 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         captionAnchors.swap(parts.Anchors);
     }
     size_t captionTo = parts.Items.size();
-    std::vector<int> rowY(nrows + 1, captionH + f.Border + f.Spacing);
+    std::vector<int>& rowY = work.RowY;
+    rowY.assign(nrows + 1, captionH + f.Border + f.Spacing);
     for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
     int height = rowY[nrows] + f.Border;
     if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
