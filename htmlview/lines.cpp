@@ -232,8 +232,9 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
 
 void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
                             THtDisplayList& out, THtFloats& floats) {
-    bool content = false;
-    for (const auto& a : atoms) content = content || a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
+    bool content = std::any_of(atoms.begin(), atoms.end(), [](const THtAtom& a) {
+        return a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
+    });
     if (!content) {
         // Anchors and floats alone take no line.
         for (const auto& a : atoms) {
