@@ -224,7 +224,7 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
                 std::string clear;
                 if (const std::string* v = c.Attr("clear")) clear = *v;
                 for (char& ch : clear) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-                b.Clear = clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0;
+                b.Clear = static_cast<uint8_t>(clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0);
                 in.Atoms.push_back(b);
                 in.LastSpace = true;
                 in.Column = 0;

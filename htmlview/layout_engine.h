@@ -1,6 +1,7 @@
 // Inside of the layout: the engine shared by block, inline and table code.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ struct THtAtom {
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
     THtVAlign Align = vaBaseline;  // pictures in the line
-    int Clear = 0;  // break: 1 left, 2 right, 3 all
+    uint8_t Clear = 0;  // break: 1 left, 2 right, 3 all
+    uint8_t Gap = 0;    // floats: room kept between the picture and the text beside it
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;

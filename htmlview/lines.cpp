@@ -140,6 +140,9 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     if (align == "left" || align == "right") {
         a.Type = THtAtom::Float;
         a.FloatRight = align == "right";
+        // Browsers keep text 3px off a floated picture's inner side unless
+        // hspace says how far.
+        if (!n.Attr("hspace")) a.Gap = 3;
         in.Atoms.push_back(std::move(a));
         return;
     }
@@ -211,13 +214,13 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
     int l = 0, r = 0;
     for (int guard = 0; guard < 10000; ++guard) {
         floats.Edges(y, a.Height, flow.Left, flow.Right, l, r);
-        if (r - l >= a.Width || (l == flow.Left && r == flow.Right)) break;
+        if (r - l >= a.Width + a.Gap || (l == flow.Left && r == flow.Right)) break;
         int next = floats.NextBottom(y);
         if (next <= y) break;
         y = next;
     }
     int x = a.FloatRight ? r - a.Width : l;
-    THtFloatBox box{y, y + a.Height, x, x + a.Width};
+    THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x, a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
     (a.FloatRight ? floats.Right : floats.Left).push_back(box);
     EmitPicture(a, x, y, out);
 }
@@ -276,7 +279,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 continue;
             }
             if (a.Type == THtAtom::Float) {
-                if (x + a.Width <= r - l) {
+                if (x + a.Width + a.Gap <= r - l) {
                     PlaceFloat(a, top, flow, out, floats);
                     edges();
                 } else {
@@ -474,8 +477,8 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
         }
         if (a.Type == THtAtom::Anchor) continue;
         if (a.Type == THtAtom::Float) {
-            minW = std::max(minW, a.Width);
-            line += a.Width;
+            minW = std::max(minW, a.Width + a.Gap);
+            line += a.Width + a.Gap;
             continue;
         }
         piece += a.Width;
