@@ -136,6 +136,13 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
     if (ours) {
         if (styleFonts_.size() != st_.Styles.size()) styleFonts_.assign(st_.Styles.size(), -1);
         if (styleFonts_[index] >= 0) return styleFonts_[index];
+        // Most styles have the font of the style asked for before (a
+        // parent's, a sibling's): the same key, found without building it.
+        const THtStyle* p = lastFontStyle_;
+        if (p && p->Bold == s.Bold && p->Italic == s.Italic && p->Underline == s.Underline &&
+            p->StrikeOut == s.StrikeOut && static_cast<int>(p->FontSize * 64) == static_cast<int>(s.FontSize * 64) &&
+            p->FontFace == s.FontFace)
+            return styleFonts_[index] = styleFonts_[static_cast<size_t>(p - st_.Styles.data())];
     }
     // The key is built in a buffer kept from call to call: no allocation
     // unless the font is new.
@@ -152,7 +159,10 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
     auto it = fonts_.find(key);
     int f = it != fonts_.end() ? it->second : host_.Font(FontSpecOf(s));
     if (it == fonts_.end()) fonts_.emplace(key, f);
-    if (ours) styleFonts_[index] = f;
+    if (ours) {
+        styleFonts_[index] = f;
+        lastFontStyle_ = &s;
+    }
     return f;
 }
 

@@ -143,6 +143,7 @@ private:
     std::vector<IntrinsicWidths> intrinsic_;  // by style index
     std::unordered_map<std::string, int> fonts_;
     std::string fontKey_;
+    const THtStyle* lastFontStyle_ = nullptr;  // of st_, its font in styleFonts_
     std::vector<int> styleFonts_;              // font id by style index, -1 until asked
     std::vector<THtFontMetrics> metrics_;      // by font id
     std::vector<bool> haveMetrics_;
