@@ -101,9 +101,6 @@ public:
     // of nesting (tables.cpp); LeaveTable gives it back.
     THtTableWork& EnterTable();
     void LeaveTable();
-    // The list's first item that belongs to the formatting context being
-    // filled (a list marker looks back for its line no further).
-    size_t ContextStart() const { return contextStart_; }
 
 private:
     struct Inline {
@@ -159,6 +156,8 @@ private:
     std::deque<std::string> ownText_;         // preformatted words the atoms view
     std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>> tableWork_;  // by depth; see EnterTable
     size_t tableDepth_ = 0;
+    // The list's first item that belongs to the formatting context being
+    // filled: a list marker looks back for its line no further.
     size_t contextStart_ = 0;
     int blank_ = 0;  // empty lines since the last text
     int width_ = 0;  // content width of the block being filled (percent picture widths)

@@ -31,6 +31,9 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             else if (!text.empty() && text[0] == '\n') i = 1;
         }
         std::string word;
+        // The word is text[from, from + size) unless a tab in it became spaces.
+        size_t from = 0;
+        bool verbatim = true;
         int spaces = 0;
         // Spaces that start a line belong to its first word: they stay
         // where the text puts them, and are copied with it.
@@ -40,7 +43,9 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             THtAtom a;
             a.Style = &s;
             a.Font = font;
-            if (!word.empty()) a.Text = ownText_.emplace_back(word);
+            if (!word.empty())
+                a.Text = verbatim ? std::string_view(text).substr(from, word.size())
+                                  : std::string_view(ownText_.emplace_back(word));
             a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
             if (spaces) {
                 a.SpaceWidth = spaces * host_.TextWidth(font, " ");
@@ -49,6 +54,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             }
             in.Atoms.push_back(std::move(a));
             word.clear();
+            verbatim = true;
             spaces = 0;
         };
         for (; i < text.size(); ++i) {
@@ -70,11 +76,14 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
                 if (wrap && !lead) {
                     spaces += n;
                 } else {
+                    if (word.empty()) from = i;
+                    verbatim = verbatim && c == ' ';
                     word.append(static_cast<size_t>(n), ' ');
                 }
                 continue;
             }
             if (spaces) push();
+            if (word.empty()) from = i;
             word += c;
             lead = false;
         }
