@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "htmlview/layout_engine.h"
@@ -57,29 +58,45 @@ size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
 
 }  // namespace
 
+namespace {
+
+// The first float of a side that may reach below y.
+size_t FirstBelow(const std::vector<int>& reach, int y) {
+    return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), y) - reach.begin());
+}
+
+}  // namespace
+
+void THtFloats::Add(bool right, const THtFloatBox& f) {
+    std::vector<int>& reach = right ? rightReach_ : leftReach_;
+    reach.push_back(reach.empty() ? f.Bottom : std::max(reach.back(), f.Bottom));
+    (right ? right_ : left_).push_back(f);
+}
+
 void THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
     l = left;
     r = right;
     int bottom = y + std::max(h, 1);
-    for (const auto& f : Left)
-        if (f.Top < bottom && f.Bottom > y) l = std::max(l, f.Right);
-    for (const auto& f : Right)
-        if (f.Top < bottom && f.Bottom > y) r = std::min(r, f.Left);
+    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
+        if (left_[k].Top < bottom && left_[k].Bottom > y) l = std::max(l, left_[k].Right);
+    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
+        if (right_[k].Top < bottom && right_[k].Bottom > y) r = std::min(r, right_[k].Left);
 }
 
 int THtFloats::NextBottom(int y) const {
     int best = -1;
-    for (const auto* v : {&Left, &Right})
-        for (const auto& f : *v)
-            if (f.Bottom > y && (best < 0 || f.Bottom < best)) best = f.Bottom;
+    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
+        if (left_[k].Bottom > y && (best < 0 || left_[k].Bottom < best)) best = left_[k].Bottom;
+    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
+        if (right_[k].Bottom > y && (best < 0 || right_[k].Bottom < best)) best = right_[k].Bottom;
     return best;
 }
 
-int THtFloats::Bottom() const {
-    int b = 0;
-    for (const auto* v : {&Left, &Right})
-        for (const auto& f : *v) b = std::max(b, f.Bottom);
-    return b;
+int THtFloats::Bottom() const { return std::max({0, SideBottom(false), SideBottom(true)}); }
+
+int THtFloats::SideBottom(bool right) const {
+    const std::vector<int>& reach = right ? rightReach_ : leftReach_;
+    return reach.empty() ? std::numeric_limits<int>::min() : reach.back();
 }
 
 THtFontSpec FontSpecOf(const THtStyle& s) {

@@ -16,13 +16,25 @@ struct THtFloatBox {
 };
 
 // Floats of one formatting context (the page or one table cell).
-struct THtFloats {
-    std::vector<THtFloatBox> Left, Right;
+class THtFloats {
+public:
+    void Add(bool right, const THtFloatBox& f);
     // Edges available to a line [y, y+h) between left and right.
     void Edges(int y, int h, int left, int right, int& l, int& r) const;
     // Lowest float bottom below y that ends a float overlapping y, or -1.
     int NextBottom(int y) const;
+    // How far down the floats reach, 0 at least.
     int Bottom() const;
+    // How far down one side's floats reach; INT_MIN when it has none.
+    int SideBottom(bool right) const;
+
+private:
+    std::vector<THtFloatBox> left_, right_;
+    // How far down the first k floats of a side reach, by k. It only grows:
+    // the floats before the first whose reach passes y all end above y, and
+    // a look at the page at y starts after them (floats pile up on a long
+    // page; a line only meets the last few).
+    std::vector<int> leftReach_, rightReach_;
 };
 
 // One piece of inline content (members widest first: atoms are many).

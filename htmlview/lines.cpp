@@ -230,7 +230,7 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
     }
     int x = a.FloatRight ? r - a.Width : l;
     THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x, a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
-    (a.FloatRight ? floats.Right : floats.Left).push_back(box);
+    floats.Add(a.FloatRight, box);
     EmitPicture(a, x, y, out);
 }
 
@@ -464,10 +464,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         later.clear();
         if (clear) {
             int y = flow.Y;
-            for (const auto& f : floats.Left)
-                if (clear & 1) y = std::max(y, f.Bottom);
-            for (const auto& f : floats.Right)
-                if (clear & 2) y = std::max(y, f.Bottom);
+            if (clear & 1) y = std::max(y, floats.SideBottom(false));
+            if (clear & 2) y = std::max(y, floats.SideBottom(true));
             flow.Y = y;
         }
         i = j;

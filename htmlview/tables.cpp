@@ -401,7 +401,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         }
         tx = right ? fr - target : fl;
         ty = y;
-        (right ? floats.Right : floats.Left).push_back({y, y + height, tx, tx + target});
+        floats.Add(right, {y, y + height, tx, tx + target});
     } else if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter)) {
         tx = l + std::max(0, (available - target) / 2);
     } else if (parent && parent->Align == taRight) {
