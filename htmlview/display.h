@@ -16,29 +16,32 @@
 struct THtNode;
 
 struct THtItem {
-    // ikBox: room taken, nothing drawn (a table's box, for the width).
-    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
+    // Given, so that a new item gets its members' initial values only, not
+    // a clearing of the whole first. Members widest first: no padding.
+    THtItem() {}
+    std::string Text;
+    // Text: the document's text node it comes from (null for markers and
+    // alt text); copying reads the blocks, cells and breaks around it.
+    const THtNode* Node = nullptr;
     THtRect Box;            // text: its part of the line box (left, line top, width, line height)
     int Baseline = 0;       // text
     int Font = -1;          // text: host font id
     THtColor Colour = 0;
     int Link = -1;          // index of the link the item belongs to
-    bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
-    bool LineStart = false;      // text: first text of a line
-    bool SpaceBefore = false;    // text: a space separates it from the text before
-    uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
-    bool Marker = false;         // text: a list item's bullet or number (not copied)
-    uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
-    // Text: the document's text node it comes from (null for markers and
-    // alt text); copying reads the blocks, cells and breaks around it.
-    const THtNode* Node = nullptr;
     int Picture = -1;            // picture: host id
     // A tiled picture (a background): tiles of TileWidth x TileHeight cover
     // Box and no more, the first one TileDX, TileDY left of and above
     // Box's corner (less than a tile: the sizes are capped).
-    bool Tiled = false;
     int16_t TileDX = 0, TileDY = 0, TileWidth = 0, TileHeight = 0;
-    std::string Text;
+    uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
+    uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
+    // ikBox: room taken, nothing drawn (a table's box, for the width).
+    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
+    bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
+    bool LineStart = false;      // text: first text of a line
+    bool SpaceBefore = false;    // text: a space separates it from the text before
+    bool Marker = false;         // text: a list item's bullet or number (not copied)
+    bool Tiled = false;
 };
 
 struct THtDisplayList {

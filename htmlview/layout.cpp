@@ -5,7 +5,11 @@
 // broken into lines (lines.cpp). Margins collapse by carrying the larger of
 // two adjoining margins as "pending" until content is placed.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "htmlview/layout_engine.h"
 
@@ -35,31 +39,64 @@ std::string Alpha(int n, bool upper) {
     return r;
 }
 
+// About how many items a subtree lays out into: one per word and one per
+// element, a cell's frame and backgrounds more, so that the list is sized
+// once instead of grown by copying. A guess too low costs one growth.
+size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
+    if (n.Type == THtNode::nkText) {
+        // A word and its space take five bytes or more in most text.
+        return n.Text.size() / 5 + 1;
+    }
+    size_t k = 1;
+    if (n.StyleIndex >= 0 && static_cast<size_t>(n.StyleIndex) < st.Styles.size()) {
+        THtDisplay d = st.Styles[static_cast<size_t>(n.StyleIndex)].Display;
+        if (d == dsCell || d == dsTable) k += 5;
+    }
+    for (const auto& c : n.Children) k += ItemEstimate(*c, st);
+    return k;
+}
+
 }  // namespace
+
+namespace {
+
+// The first float of a side that may reach below y.
+size_t FirstBelow(const std::vector<int>& reach, int y) {
+    return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), y) - reach.begin());
+}
+
+}  // namespace
+
+void THtFloats::Add(bool right, const THtFloatBox& f) {
+    std::vector<int>& reach = right ? rightReach_ : leftReach_;
+    reach.push_back(reach.empty() ? f.Bottom : std::max(reach.back(), f.Bottom));
+    (right ? right_ : left_).push_back(f);
+}
 
 void THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
     l = left;
     r = right;
     int bottom = y + std::max(h, 1);
-    for (const auto& f : Left)
-        if (f.Top < bottom && f.Bottom > y) l = std::max(l, f.Right);
-    for (const auto& f : Right)
-        if (f.Top < bottom && f.Bottom > y) r = std::min(r, f.Left);
+    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
+        if (left_[k].Top < bottom && left_[k].Bottom > y) l = std::max(l, left_[k].Right);
+    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
+        if (right_[k].Top < bottom && right_[k].Bottom > y) r = std::min(r, right_[k].Left);
 }
 
 int THtFloats::NextBottom(int y) const {
     int best = -1;
-    for (const auto* v : {&Left, &Right})
-        for (const auto& f : *v)
-            if (f.Bottom > y && (best < 0 || f.Bottom < best)) best = f.Bottom;
+    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
+        if (left_[k].Bottom > y && (best < 0 || left_[k].Bottom < best)) best = left_[k].Bottom;
+    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
+        if (right_[k].Bottom > y && (best < 0 || right_[k].Bottom < best)) best = right_[k].Bottom;
     return best;
 }
 
-int THtFloats::Bottom() const {
-    int b = 0;
-    for (const auto* v : {&Left, &Right})
-        for (const auto& f : *v) b = std::max(b, f.Bottom);
-    return b;
+int THtFloats::Bottom() const { return std::max({0, SideBottom(false), SideBottom(true)}); }
+
+int THtFloats::SideBottom(bool right) const {
+    const std::vector<int>& reach = right ? rightReach_ : leftReach_;
+    return reach.empty() ? std::numeric_limits<int>::min() : reach.back();
 }
 
 THtFontSpec FontSpecOf(const THtStyle& s) {
@@ -116,18 +153,37 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
     if (ours) {
         if (styleFonts_.size() != st_.Styles.size()) styleFonts_.assign(st_.Styles.size(), -1);
         if (styleFonts_[index] >= 0) return styleFonts_[index];
+        // Most styles have the font of the style asked for before (a
+        // parent's, a sibling's): the same key, found without building it.
+        const THtStyle* p = lastFontStyle_;
+        if (p && p->Bold == s.Bold && p->Italic == s.Italic && p->Underline == s.Underline &&
+            p->StrikeOut == s.StrikeOut && static_cast<int>(p->FontSize * 64) == static_cast<int>(s.FontSize * 64) &&
+            p->FontFace == s.FontFace)
+            return styleFonts_[index] = styleFonts_[static_cast<size_t>(p - st_.Styles.data())];
     }
-    std::string key = s.FontFace + '|' + std::to_string(static_cast<int>(s.FontSize * 64)) + (s.Bold ? "b" : "") +
-                      (s.Italic ? "i" : "") + (s.Underline ? "u" : "") + (s.StrikeOut ? "s" : "");
+    // The key is built in a buffer kept from call to call: no allocation
+    // unless the font is new.
+    std::string& key = fontKey_;
+    key.assign(s.FontFace);
+    key += '|';
+    char size[16];
+    auto [end, ec] = std::to_chars(size, size + sizeof size, static_cast<int>(s.FontSize * 64));
+    key.append(size, ec == std::errc() ? end : size);
+    if (s.Bold) key += 'b';
+    if (s.Italic) key += 'i';
+    if (s.Underline) key += 'u';
+    if (s.StrikeOut) key += 's';
     auto it = fonts_.find(key);
     int f = it != fonts_.end() ? it->second : host_.Font(FontSpecOf(s));
-    if (it == fonts_.end()) fonts_.emplace(std::move(key), f);
-    if (ours) styleFonts_[index] = f;
+    if (it == fonts_.end()) fonts_.emplace(key, f);
+    if (ours) {
+        styleFonts_[index] = f;
+        lastFontStyle_ = &s;
+    }
     return f;
 }
 
-THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
-    int f = FontOf(s);
+THtFontMetrics THtLayoutEngine::FontMetrics(int f) {
     if (f < 0) return host_.Metrics(f);
     size_t k = static_cast<size_t>(f);
     if (k >= metrics_.size()) {
@@ -141,8 +197,8 @@ THtFontMetrics THtLayoutEngine::MetricsOf(const THtStyle& s) {
     return metrics_[k];
 }
 
-void THtLayoutEngine::LineExtent(const THtStyle& s, int& above, int& below) {
-    THtFontMetrics m = MetricsOf(s);
+void THtLayoutEngine::LineExtent(const THtStyle& s, int font, int& above, int& below) {
+    THtFontMetrics m = FontMetrics(font);
     above = m.Ascent;
     below = m.Descent;
     int line = s.LineFactor > 0 ? static_cast<int>(s.LineFactor * s.FontSize + 0.5) : s.LinePx;
@@ -150,6 +206,22 @@ void THtLayoutEngine::LineExtent(const THtStyle& s, int& above, int& below) {
     int leading = line - (m.Ascent + m.Descent);
     above += leading / 2;
     below += leading - leading / 2;
+}
+
+std::vector<THtAtom> THtLayoutEngine::TakeAtoms() {
+    if (atomPool_.empty()) {
+        std::vector<THtAtom> v;
+        v.reserve(64);
+        return v;
+    }
+    std::vector<THtAtom> v = std::move(atomPool_.back());
+    atomPool_.pop_back();
+    return v;
+}
+
+void THtLayoutEngine::GiveAtoms(std::vector<THtAtom>&& atoms) {
+    atoms.clear();
+    atomPool_.push_back(std::move(atoms));
 }
 
 void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
@@ -181,7 +253,7 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
                 std::string clear;
                 if (const std::string* v = c.Attr("clear")) clear = *v;
                 for (char& ch : clear) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-                b.Clear = clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0;
+                b.Clear = static_cast<uint8_t>(clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0);
                 in.Atoms.push_back(b);
                 in.LastSpace = true;
                 in.Column = 0;
@@ -213,8 +285,10 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
     int saved = width_;
     width_ = flow.Right - flow.Left;
     Inline in;
+    in.Atoms = TakeAtoms();
     InlineChildren(block, in, flow, out, floats, block);
     Flush(in, block, flow, out, floats);
+    GiveAtoms(std::move(in.Atoms));
     width_ = saved;
 }
 
@@ -372,24 +446,32 @@ void THtLayoutEngine::IntrinsicChildren(const THtNode& n, Inline& in, int& minW,
 }
 
 void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
-    auto it = intrinsic_.find(&n);
-    if (it != intrinsic_.end()) {
-        minW = it->second.first;
-        maxW = it->second.second;
-        return;
+    // Remembered by style index, checked against the node.
+    size_t slot = static_cast<size_t>(n.StyleIndex);
+    if (n.StyleIndex >= 0 && slot < st_.Styles.size()) {
+        if (intrinsic_.size() != st_.Styles.size()) intrinsic_.resize(st_.Styles.size());
+        if (intrinsic_[slot].Node == &n) {
+            minW = intrinsic_[slot].Min;
+            maxW = intrinsic_[slot].Max;
+            return;
+        }
+    } else {
+        slot = SIZE_MAX;
     }
     minW = maxW = 0;
     if (StyleOf(n).Display == dsTable) {
         TableIntrinsic(n, minW, maxW);
     } else {
         Inline in;
+        in.Atoms = TakeAtoms();
         IntrinsicChildren(n, in, minW, maxW);
         InlineIntrinsic(in.Atoms, minW, maxW);
+        GiveAtoms(std::move(in.Atoms));
     }
     const THtStyle& s = StyleOf(n);
     maxW += std::max(0, s.TextIndent);  // the first line's indent
     maxW = std::max(minW, maxW);
-    intrinsic_.emplace(&n, std::make_pair(minW, maxW));
+    if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
 }
 
 int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) {
@@ -400,8 +482,10 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
     flow.AtTop = true;
     PendingMarker saved = marker_;
     marker_.Active = false;
+    size_t savedStart = std::exchange(contextStart_, out.Items.size());
     BlockChildren(n, flow, out, floats);
-    marker_ = saved;
+    contextStart_ = savedStart;
+    marker_ = std::move(saved);
     return std::max(flow.Y, floats.Bottom());
 }
 
@@ -409,6 +493,7 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
                               const THtPictureFn& pictures, int width) {
     THtLayoutEngine engine(styles, host, pictures);
     THtDisplayList out;
+    out.Items.reserve(ItemEstimate(*doc.Body, styles));
     THtFloats floats;
     const THtStyle& body = engine.StyleOf(*doc.Body);
     THtFlow flow;

@@ -1,7 +1,11 @@
 // Inside of the layout: the engine shared by block, inline and table code.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,31 +16,50 @@ struct THtFloatBox {
 };
 
 // Floats of one formatting context (the page or one table cell).
-struct THtFloats {
-    std::vector<THtFloatBox> Left, Right;
+class THtFloats {
+public:
+    void Add(bool right, const THtFloatBox& f);
     // Edges available to a line [y, y+h) between left and right.
     void Edges(int y, int h, int left, int right, int& l, int& r) const;
     // Lowest float bottom below y that ends a float overlapping y, or -1.
     int NextBottom(int y) const;
+    // How far down the floats reach, 0 at least.
     int Bottom() const;
+    // How far down one side's floats reach; INT_MIN when it has none.
+    int SideBottom(bool right) const;
+
+private:
+    std::vector<THtFloatBox> left_, right_;
+    // How far down the first k floats of a side reach, by k. It only grows:
+    // the floats before the first whose reach passes y all end above y, and
+    // a look at the page at y starts after them (floats pile up on a long
+    // page; a line only meets the last few).
+    std::vector<int> leftReach_, rightReach_;
 };
 
-// One piece of inline content.
+// One piece of inline content (members widest first: atoms are many).
 struct THtAtom {
-    enum Kind { Word, Picture, Break, Anchor, Float } Type = Word;
+    // Given, so that a new atom gets its members' initial values only, not
+    // a clearing of the whole first.
+    THtAtom() {}
     const THtStyle* Style = nullptr;
-    std::string Text;        // word; anchor name
+    // Word: a view of the document's text, or of the engine's own store for
+    // preformatted words that differ from their source (tabs expanded).
+    std::string_view Text;
+    const THtNode* Node = nullptr;  // pictures, anchors
+    int Font = -1;           // word: the host font of Style
     int Width = 0;           // advance, excluding the following space
     int SpaceWidth = 0;      // width of a following space, 0 when none
     int Spaces = 1;          // spaces that width stands for (preformatted text)
-    bool BreakAfter = false; // the line may break after this atom
     // Pictures.
-    const THtNode* Node = nullptr;
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
-    bool FloatRight = false;
     THtVAlign Align = vaBaseline;  // pictures in the line
-    int Clear = 0;  // break: 1 left, 2 right, 3 all
+    uint8_t Clear = 0;  // break: 1 left, 2 right, 3 all
+    uint8_t Gap = 0;    // floats: room kept between the picture and the text beside it
+    enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
+    bool BreakAfter = false; // the line may break after this atom
+    bool FloatRight = false;
 };
 
 struct THtFlow {
@@ -53,10 +76,17 @@ struct THtFlow {
     }
 };
 
+struct THtTableWork;  // tables.cpp
+struct THtTableWorkFree {
+    void operator()(THtTableWork* w) const;
+};
+
 class THtLayoutEngine {
 public:
     THtLayoutEngine(const THtStyledDocument& styles, THtHost& host, const THtPictureFn& pictures)
         : st_(styles), host_(host), pictures_(pictures) {}
+    THtLayoutEngine(const THtLayoutEngine&) = delete;
+    THtLayoutEngine& operator=(const THtLayoutEngine&) = delete;
 
     // Lays the children of a block out from flow into out.
     void BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
@@ -73,8 +103,16 @@ public:
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
     // leading shared out half above and half below.
-    void LineExtent(const THtStyle& s, int& above, int& below);
-    THtFontMetrics MetricsOf(const THtStyle& s);
+    void LineExtent(const THtStyle& s, int& above, int& below) { LineExtent(s, FontOf(s), above, below); }
+    // The same for s drawn in font (FontOf(s)).
+    void LineExtent(const THtStyle& s, int font, int& above, int& below);
+    THtFontMetrics MetricsOf(const THtStyle& s) { return FontMetrics(FontOf(s)); }
+    THtFontMetrics FontMetrics(int font);
+
+    // The work of the table being laid out or measured at the next depth
+    // of nesting (tables.cpp); LeaveTable gives it back.
+    THtTableWork& EnterTable();
+    void LeaveTable();
 
 private:
     struct Inline {
@@ -82,11 +120,17 @@ private:
         bool LastSpace = true;  // collapse a space that follows this
         int Column = 0;         // pre text: for tabs
     };
+    // Atom vectors are lent from a pool, so that each block does not grow
+    // one from nothing.
+    std::vector<THtAtom> TakeAtoms();
+    void GiveAtoms(std::vector<THtAtom>&& atoms);
     void InlineChildren(const THtNode& n, Inline& in, THtFlow& flow, THtDisplayList& out,
                         THtFloats& floats, const THtNode& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
     void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    void Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow, THtDisplayList& out,
+               THtFloats& floats);
     void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
@@ -101,8 +145,14 @@ private:
     THtHost& host_;
     const THtPictureFn& pictures_;
     std::unordered_map<const THtNode*, THtPictureInfo> pics_;
-    std::unordered_map<const THtNode*, std::pair<int, int>> intrinsic_;
+    struct IntrinsicWidths {
+        const THtNode* Node = nullptr;
+        int Min = 0, Max = 0;
+    };
+    std::vector<IntrinsicWidths> intrinsic_;  // by style index
     std::unordered_map<std::string, int> fonts_;
+    std::string fontKey_;
+    const THtStyle* lastFontStyle_ = nullptr;  // of st_, its font in styleFonts_
     std::vector<int> styleFonts_;              // font id by style index, -1 until asked
     std::vector<THtFontMetrics> metrics_;      // by font id
     std::vector<bool> haveMetrics_;
@@ -114,6 +164,13 @@ private:
         int ContentLeft = 0;
     } marker_;
     std::unordered_map<const THtNode*, int> counters_;
+    std::vector<std::vector<THtAtom>> atomPool_;
+    std::deque<std::string> ownText_;         // preformatted words the atoms view
+    std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>> tableWork_;  // by depth; see EnterTable
+    size_t tableDepth_ = 0;
+    // The list's first item that belongs to the formatting context being
+    // filled: a list marker looks back for its line no further.
+    size_t contextStart_ = 0;
     int blank_ = 0;  // empty lines since the last text
     int width_ = 0;  // content width of the block being filled (percent picture widths)
 };

@@ -31,6 +31,9 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             else if (!text.empty() && text[0] == '\n') i = 1;
         }
         std::string word;
+        // The word is text[from, from + size) unless a tab in it became spaces.
+        size_t from = 0;
+        bool verbatim = true;
         int spaces = 0;
         // Spaces that start a line belong to its first word: they stay
         // where the text puts them, and are copied with it.
@@ -39,7 +42,10 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             if (word.empty() && spaces == 0) return;
             THtAtom a;
             a.Style = &s;
-            a.Text = word;
+            a.Font = font;
+            if (!word.empty())
+                a.Text = verbatim ? std::string_view(text).substr(from, word.size())
+                                  : std::string_view(ownText_.emplace_back(word));
             a.Width = word.empty() ? 0 : host_.TextWidth(font, word);
             if (spaces) {
                 a.SpaceWidth = spaces * host_.TextWidth(font, " ");
@@ -48,6 +54,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             }
             in.Atoms.push_back(std::move(a));
             word.clear();
+            verbatim = true;
             spaces = 0;
         };
         for (; i < text.size(); ++i) {
@@ -69,11 +76,14 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
                 if (wrap && !lead) {
                     spaces += n;
                 } else {
+                    if (word.empty()) from = i;
+                    verbatim = verbatim && c == ' ';
                     word.append(static_cast<size_t>(n), ' ');
                 }
                 continue;
             }
             if (spaces) push();
+            if (word.empty()) from = i;
             word += c;
             lead = false;
         }
@@ -82,12 +92,14 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         return;
     }
     size_t i = 0;
+    int space = -1;
     while (i < text.size()) {
         if (IsSpace(text[i])) {
             while (i < text.size() && IsSpace(text[i])) ++i;
             if (!in.LastSpace) {
                 if (THtAtom* prev = lastContent()) {
-                    prev->SpaceWidth = host_.TextWidth(font, " ");
+                    if (space < 0) space = host_.TextWidth(font, " ");
+                    prev->SpaceWidth = space;
                     prev->BreakAfter = s.WhiteSpace == wsNormal;
                 }
                 in.LastSpace = true;
@@ -96,11 +108,11 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         }
         size_t st = i;
         while (i < text.size() && !IsSpace(text[i])) ++i;
-        THtAtom a;
+        THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
-        a.Text = text.substr(st, i - st);
+        a.Font = font;
+        a.Text = std::string_view(text).substr(st, i - st);
         a.Width = host_.TextWidth(font, a.Text);
-        in.Atoms.push_back(std::move(a));
         in.LastSpace = false;
     }
 }
@@ -137,6 +149,9 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     if (align == "left" || align == "right") {
         a.Type = THtAtom::Float;
         a.FloatRight = align == "right";
+        // Browsers keep text 3px off a floated picture's inner side unless
+        // hspace says how far.
+        if (!n.Attr("hspace")) a.Gap = 3;
         in.Atoms.push_back(std::move(a));
         return;
     }
@@ -159,12 +174,11 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
     int w = a.Width - 2 * a.HSpace, h = a.Height - 2 * a.VSpace;
     THtColor frame = a.Style->Colour;
     auto fill = [&](int fl, int ft, int fr, int fb, THtColor c) {
-        THtItem f;
+        THtItem& f = out.Items.emplace_back();
         f.Type = THtItem::ikFill;
         f.Box = {fl, ft, fr, fb};
         f.Colour = c;
         f.Link = a.Style->Link;
-        out.Items.push_back(f);
     };
     if (a.Border > 0) {
         int b = a.Border;
@@ -209,25 +223,30 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
     int l = 0, r = 0;
     for (int guard = 0; guard < 10000; ++guard) {
         floats.Edges(y, a.Height, flow.Left, flow.Right, l, r);
-        if (r - l >= a.Width || (l == flow.Left && r == flow.Right)) break;
+        if (r - l >= a.Width + a.Gap || (l == flow.Left && r == flow.Right)) break;
         int next = floats.NextBottom(y);
         if (next <= y) break;
         y = next;
     }
     int x = a.FloatRight ? r - a.Width : l;
-    THtFloatBox box{y, y + a.Height, x, x + a.Width};
-    (a.FloatRight ? floats.Right : floats.Left).push_back(box);
+    THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x, a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
+    floats.Add(a.FloatRight, box);
     EmitPicture(a, x, y, out);
 }
 
 void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out,
                             THtFloats& floats) {
     if (in.Atoms.empty()) return;
-    std::vector<THtAtom> atoms = std::move(in.Atoms);
-    in.Atoms.clear();
     in.LastSpace = true;
-    bool content = false;
-    for (const auto& a : atoms) content = content || a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
+    Lines(in.Atoms, block, flow, out, floats);
+    in.Atoms.clear();  // its room stays for the next lines of the block
+}
+
+void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
+                            THtDisplayList& out, THtFloats& floats) {
+    bool content = std::any_of(atoms.begin(), atoms.end(), [](const THtAtom& a) {
+        return a.Type == THtAtom::Word || a.Type == THtAtom::Picture || a.Type == THtAtom::Break;
+    });
     if (!content) {
         // Anchors and floats alone take no line.
         for (const auto& a : atoms) {
@@ -269,7 +288,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                 continue;
             }
             if (a.Type == THtAtom::Float) {
-                if (x + a.Width <= r - l) {
+                if (x + a.Width + a.Gap <= r - l) {
                     PlaceFloat(a, top, flow, out, floats);
                     edges();
                 } else {
@@ -321,7 +340,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             const THtAtom& a = atoms[k];
             if (a.Type == THtAtom::Word) {
                 int above = 0, below = 0;
-                LineExtent(*a.Style, above, below);
+                LineExtent(*a.Style, a.Font, above, below);
                 asc = std::max(asc, above + a.Style->BaselineShift);
                 desc = std::max(desc, below - a.Style->BaselineShift);
                 width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
@@ -371,21 +390,20 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
             if (k >= last) continue;
             if (a.Type == THtAtom::Word) {
                 const THtStyle& s = *a.Style;
-                THtFontMetrics m = MetricsOf(s);
                 int by = baseline - s.BaselineShift;
                 int sw = k + 1 < last ? a.SpaceWidth : 0;
                 if (s.HasBackground && s.Display == dsInline) {
-                    THtItem f;
+                    THtFontMetrics m = FontMetrics(a.Font);
+                    THtItem& f = out.Items.emplace_back();
                     f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
                     f.Colour = s.Background;
-                    out.Items.push_back(f);
                 }
                 if (!a.Text.empty()) {
-                    THtItem t;
+                    THtItem& t = out.Items.emplace_back();
                     t.Type = THtItem::ikText;
                     t.Box = {cx, top, cx + a.Width, top + lineH};
                     t.Baseline = by;
-                    t.Font = FontOf(s);
+                    t.Font = a.Font;
                     t.Colour = s.Colour;
                     t.Link = s.Link;
                     t.LinkUnderline = s.Link >= 0 && s.LinkUnderline;
@@ -393,9 +411,8 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                     if (lineStart) t.BlankLines = static_cast<uint16_t>(std::exchange(blank_, 0));
                     t.SpaceBefore = spaceBefore && !lineStart;
                     t.Spaces = static_cast<uint16_t>(std::clamp(spaces, 1, 1000));
-                    t.Text = a.Text;
+                    t.Text.assign(a.Text);
                     t.Node = a.Node;
-                    out.Items.push_back(std::move(t));
                     lineStart = false;
                 }
                 spaceBefore = a.SpaceWidth > 0;
@@ -429,7 +446,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
                 t.Marker = true;
                 out.Items.push_back(std::move(t));
                 // The item's own first text then continues the marker's line.
-                for (size_t q = out.Items.size() - 1; q-- > 0;) {
+                for (size_t q = out.Items.size() - 1; q-- > contextStart_;) {
                     THtItem& it = out.Items[q];
                     if (it.Type == THtItem::ikText && it.Box.Top == top && it.LineStart) {
                         it.LineStart = false;
@@ -448,10 +465,8 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
         later.clear();
         if (clear) {
             int y = flow.Y;
-            for (const auto& f : floats.Left)
-                if (clear & 1) y = std::max(y, f.Bottom);
-            for (const auto& f : floats.Right)
-                if (clear & 2) y = std::max(y, f.Bottom);
+            if (clear & 1) y = std::max(y, floats.SideBottom(false));
+            if (clear & 2) y = std::max(y, floats.SideBottom(true));
             flow.Y = y;
         }
         i = j;
@@ -470,8 +485,8 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
         }
         if (a.Type == THtAtom::Anchor) continue;
         if (a.Type == THtAtom::Float) {
-            minW = std::max(minW, a.Width);
-            line += a.Width;
+            minW = std::max(minW, a.Width + a.Gap);
+            line += a.Width + a.Gap;
             continue;
         }
         piece += a.Width;

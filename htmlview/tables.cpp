@@ -8,7 +8,10 @@
 // out: widest widths first, and when they do not fit, the narrowest plus a
 // share of the rest in proportion to what each column would like more.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <numeric>
+#include <string>
 
 #include "htmlview/layout_engine.h"
 
@@ -24,7 +27,10 @@ struct Cell {
     int Fixed = -1;    // width attribute in pixels
     int Percent = -1;  // width attribute in percent
     int MinHeight = 0;
-    THtDisplayList Content;
+    // The content, laid out at the cell's origin: items [From, To) of the
+    // table's list of parts, and its anchors.
+    size_t From = 0, To = 0;
+    std::map<std::string, int> Anchors;
     int ContentHeight = 0;
 };
 
@@ -33,6 +39,7 @@ struct Grid {
     std::vector<const THtNode*> Rows;
     int Columns = 0;
     const THtNode* Caption = nullptr;
+    std::vector<std::vector<bool>> Used;  // [row][col], rows past Rows.size() left over from another table
 };
 
 void ReadWidth(const THtNode& n, int& fixed, int& percent) {
@@ -45,9 +52,12 @@ void ReadWidth(const THtNode& n, int& fixed, int& percent) {
     else fixed = std::min(k, 100000);
 }
 
-Grid BuildGrid(const THtNode& table) {
-    Grid g;
-    std::vector<std::vector<bool>> used;  // [row][col]
+// Fills g (whose vectors keep their room from the table before).
+void BuildGrid(const THtNode& table, Grid& g) {
+    g.Cells.clear();
+    g.Rows.clear();
+    g.Columns = 0;
+    g.Caption = nullptr;
     auto rowsOf = [&](const THtNode& parent, auto& self) -> void {
         for (const auto& c : parent.Children) {
             if (c->Is("tr")) {
@@ -61,7 +71,9 @@ Grid BuildGrid(const THtNode& table) {
     };
     rowsOf(table, rowsOf);
     int nrows = static_cast<int>(g.Rows.size());
-    used.assign(static_cast<size_t>(nrows), {});
+    std::vector<std::vector<bool>>& used = g.Used;
+    if (used.size() < g.Rows.size()) used.resize(g.Rows.size());
+    for (size_t r = 0; r < g.Rows.size(); ++r) used[r].clear();
     for (int r = 0; r < nrows; ++r) {
         int col = 0;
         for (const auto& c : g.Rows[static_cast<size_t>(r)]->Children) {
@@ -88,7 +100,6 @@ Grid BuildGrid(const THtNode& table) {
             g.Cells.push_back(std::move(cell));
         }
     }
-    return g;
 }
 
 struct Frame {
@@ -119,6 +130,21 @@ void Spread(std::vector<int>& cols, const std::vector<int>& weights, int first, 
     cols[static_cast<size_t>(first + span - 1)] += extra - given;
 }
 
+// Moves items [from, to) of parts to the end of out, and anchors into
+// out's (the first of a name stays), offset by (dx, dy).
+void MoveOut(std::vector<THtItem>& parts, size_t from, size_t to, const std::map<std::string, int>& anchors, int dx,
+             int dy, THtDisplayList& out) {
+    for (size_t k = from; k < to; ++k) {
+        THtItem& it = out.Items.emplace_back(std::move(parts[k]));
+        it.Box.Left += dx;
+        it.Box.Right += dx;
+        it.Box.Top += dy;
+        it.Box.Bottom += dy;
+        it.Baseline += dy;
+    }
+    for (const auto& [name, y] : anchors) out.Anchors.emplace(name, y + dy);
+}
+
 }  // namespace
 
 struct THtColumns {
@@ -126,8 +152,52 @@ struct THtColumns {
     std::vector<int> Fixed;  // widest width given to a cell of the column, padding included; 0 for none
 };
 
-static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
-    THtColumns c;
+// What laying out or measuring one table needs, kept by depth of nesting
+// for the next table at that depth: tables then reuse room instead of
+// asking for it again.
+struct THtTableWork {
+    Grid G;
+    THtColumns Cols;
+    std::vector<int> Widths, ColX, Heights, RowY, Weights;
+    std::vector<bool> Given;
+    THtDisplayList Parts;  // the cells' and caption's content, at their own origins
+};
+
+void THtTableWorkFree::operator()(THtTableWork* w) const { delete w; }
+
+THtTableWork& THtLayoutEngine::EnterTable() {
+    if (tableDepth_ == tableWork_.size()) {
+        tableWork_.emplace_back();
+        tableWork_.back().reset(new THtTableWork);
+    }
+    THtTableWork& w = *tableWork_[tableDepth_++];
+    w.Parts.Items.clear();
+    w.Parts.Anchors.clear();
+    return w;
+}
+
+void THtLayoutEngine::LeaveTable() {
+    THtTableWork& w = *tableWork_[--tableDepth_];
+    w.Parts.Items.clear();
+    w.Parts.Anchors.clear();
+    w.G.Cells.clear();
+}
+
+namespace {
+
+// Holds the work of a depth for one table.
+struct TableScope {
+    THtLayoutEngine& Engine;
+    THtTableWork& Work;
+    explicit TableScope(THtLayoutEngine& e) : Engine(e), Work(e.EnterTable()) {}
+    ~TableScope() { Engine.LeaveTable(); }
+    TableScope(const TableScope&) = delete;
+    TableScope& operator=(const TableScope&) = delete;
+};
+
+}  // namespace
+
+static void Columns(THtLayoutEngine& e, Grid& g, const Frame& f, THtColumns& c) {
     size_t n = static_cast<size_t>(g.Columns);
     c.Min.assign(n, 0);
     c.Max.assign(n, 0);
@@ -162,13 +232,15 @@ static THtColumns Columns(THtLayoutEngine& e, Grid& g, const Frame& f) {
         Spread(c.Max, c.Max, cell.Col, cell.ColSpan, cell.Max - haveMax);
     }
     for (size_t k = 0; k < n; ++k) c.Max[k] = std::max(c.Max[k], c.Min[k]);
-    return c;
 }
 
 void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW) {
-    Grid g = BuildGrid(table);
+    TableScope scope(*this);
+    Grid& g = scope.Work.G;
+    BuildGrid(table, g);
     Frame f = ReadFrame(table);
-    THtColumns c = Columns(*this, g, f);
+    THtColumns& c = scope.Work.Cols;
+    Columns(*this, g, f, c);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
     minW = overhead + std::accumulate(c.Min.begin(), c.Min.end(), 0);
     maxW = overhead + std::accumulate(c.Max.begin(), c.Max.end(), 0);
@@ -186,9 +258,13 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     const THtStyle& ts = StyleOf(table);
     flow.Pending = std::max(flow.Pending, ts.MarginTop);
     flow.Settle();
-    Grid g = BuildGrid(table);
+    TableScope scope(*this);
+    THtTableWork& work = scope.Work;
+    Grid& g = work.G;
+    BuildGrid(table, g);
     Frame f = ReadFrame(table);
-    THtColumns c = Columns(*this, g, f);
+    THtColumns& c = work.Cols;
+    Columns(*this, g, f, c);
     size_t ncols = static_cast<size_t>(g.Columns);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
     int sumMin = std::accumulate(c.Min.begin(), c.Min.end(), 0);
@@ -213,8 +289,10 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
 
     // Column widths: those given in percent or pixels first, then the rest
     // shared among the others.
-    std::vector<int> w(ncols, 0);
-    std::vector<bool> pct(ncols, false);  // the width was given
+    std::vector<int>& w = work.Widths;
+    w.assign(ncols, 0);
+    std::vector<bool>& pct = work.Given;  // the width was given
+    pct.assign(ncols, false);
     int rest = inner, restMin = 0, restMax = 0;
     for (size_t k = 0; k < ncols; ++k) {
         if (c.Percent[k] > 0 || c.Fixed[k] > 0) {
@@ -247,7 +325,8 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     if (used < inner && ncols > 0) {
         // A table wider than its content: widen the columns whose width
         // was not given, in proportion to their widest widths.
-        std::vector<int> weights(ncols, 0);
+        std::vector<int>& weights = work.Weights;
+        weights.assign(ncols, 0);
         bool any = false;
         for (size_t k = 0; k < ncols; ++k)
             if (!pct[k]) weights[k] = std::max(1, c.Max[k]), any = true;
@@ -255,19 +334,26 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         Spread(w, weights, 0, static_cast<int>(ncols), inner - used);
     }
 
-    std::vector<int> colX(ncols + 1, f.Border + f.Spacing);
+    std::vector<int>& colX = work.ColX;
+    colX.assign(ncols + 1, f.Border + f.Spacing);
     for (size_t k = 0; k < ncols; ++k) colX[k + 1] = colX[k] + w[k] + f.Spacing;
     int cellEdge = f.Border > 0 ? 1 : 0;
 
-    // Lay out each cell's content at its width.
+    // Lay out each cell's content at its width, into the list of parts;
+    // they go out in place once the rows are known.
+    THtDisplayList& parts = work.Parts;
     for (auto& cell : g.Cells) {
         int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - colX[static_cast<size_t>(cell.Col)] - f.Spacing;
         int content = std::max(0, cw - 2 * (f.Padding + cellEdge));
-        cell.ContentHeight = Fragment(*cell.Node, content, cell.Content);
+        cell.From = parts.Items.size();
+        cell.ContentHeight = Fragment(*cell.Node, content, parts);
+        cell.To = parts.Items.size();
+        cell.Anchors.swap(parts.Anchors);
     }
     // Row heights.
     size_t nrows = g.Rows.size();
-    std::vector<int> h(nrows, 0);
+    std::vector<int>& h = work.Heights;
+    h.assign(nrows, 0);
     for (size_t r = 0; r < nrows; ++r) h[r] = std::clamp(AttrInt(*g.Rows[r], "height", 0), 0, 100000);
     auto boxHeight = [&](const Cell& cell) {
         return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f.Padding + cellEdge));
@@ -281,22 +367,56 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         if (boxHeight(cell) > have) h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += boxHeight(cell) - have;
     }
 
-    THtDisplayList t;
+    size_t captionFrom = parts.Items.size();
+    std::map<std::string, int> captionAnchors;
     int captionH = 0;
     if (g.Caption) {
-        captionH = Fragment(*g.Caption, target, t);
+        captionH = Fragment(*g.Caption, target, parts);
+        captionAnchors.swap(parts.Anchors);
     }
-    std::vector<int> rowY(nrows + 1, captionH + f.Border + f.Spacing);
+    size_t captionTo = parts.Items.size();
+    std::vector<int>& rowY = work.RowY;
+    rowY.assign(nrows + 1, captionH + f.Border + f.Spacing);
     for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
     int height = rowY[nrows] + f.Border;
     if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
 
+    // Place the table: floated, centred or at the left edge.
+    std::string align;
+    if (const std::string* v = table.Attr("align")) align = *v;
+    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
+    bool floated = align == "left" || align == "right";
+    int tx = l, ty = flow.Y;
+    if (floated) {
+        bool right = align == "right";
+        int y = flow.Y;
+        int fl = 0, fr = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
+            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
+            int next = floats.NextBottom(y);
+            if (next <= y) break;
+            y = next;
+        }
+        tx = right ? fr - target : fl;
+        ty = y;
+        floats.Add(right, {y, y + height, tx, tx + target});
+    } else if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter)) {
+        tx = l + std::max(0, (available - target) / 2);
+    } else if (parent && parent->Align == taRight) {
+        tx = l + std::max(0, available - target);
+    }
+
+    // The caption, then the table's box, background and frame, then each
+    // cell's background, frame and content.
+    MoveOut(parts.Items, captionFrom, captionTo, captionAnchors, tx, ty, out);
     auto fill = [&](int fl, int ft, int fr, int fb, THtColor col) {
-        THtItem it;
+        THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikFill;
-        it.Box = {fl, ft, fr, fb};
+        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
+        it.Baseline = ty;  // as a translated item's
         it.Colour = col;
-        t.Items.push_back(it);
     };
     // Background pictures are tiled from the top left of their own box (a
     // row's from the row's first cell).
@@ -304,23 +424,23 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         if (src.empty()) return;
         THtPictureInfo pic = pictures_(src);
         if (pic.Id < 0 || pic.Width <= 0 || pic.Height <= 0 || fr <= fl || fb <= ft) return;
-        THtItem it;
+        THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikPicture;
         it.Tiled = true;
         it.Picture = pic.Id;
-        it.Box = {fl, ft, fr, fb};
+        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
+        it.Baseline = ty;
         int w = std::min(pic.Width, htMaxPictureSide), h = std::min(pic.Height, htMaxPictureSide);
         it.TileDX = static_cast<int16_t>(((fl - ox) % w + w) % w);
         it.TileDY = static_cast<int16_t>(((ft - oy) % h + h) % h);
         it.TileWidth = static_cast<int16_t>(w);
         it.TileHeight = static_cast<int16_t>(h);
-        t.Items.push_back(it);
     };
     int top = captionH;
-    THtItem box;
+    THtItem& box = out.Items.emplace_back();
     box.Type = THtItem::ikBox;
-    box.Box = {0, 0, target, height};
-    t.Items.push_back(box);
+    box.Box = {tx, ty, tx + target, ty + height};
+    box.Baseline = ty;
     if (ts.HasBackground) fill(0, top, target, height, ts.Background);
     tile(0, top, target, height, 0, top, ts.BackgroundPicture);
     for (int b = 0; b < f.Border; ++b) {  // raised outer frame
@@ -350,44 +470,15 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         int dy = 0;
         if (cs.VAlign == vaMiddle) dy = std::max(0, (inside - cell.ContentHeight) / 2);
         else if (cs.VAlign == vaBottom) dy = std::max(0, inside - cell.ContentHeight);
-        cell.Content.Translate(x0 + cellEdge + f.Padding, y0 + cellEdge + f.Padding + dy);
-        t.Append(std::move(cell.Content));
+        MoveOut(parts.Items, cell.From, cell.To, cell.Anchors, tx + x0 + cellEdge + f.Padding,
+                ty + y0 + cellEdge + f.Padding + dy, out);
     }
-
-    // Place the table: floated, centred or at the left edge.
-    std::string align;
-    if (const std::string* v = table.Attr("align")) align = *v;
-    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
-    if (align == "left" || align == "right") {
-        THtAtom a;
-        a.Width = target;
-        a.Height = height;
-        a.FloatRight = align == "right";
-        int y = flow.Y;
-        int fl = 0, fr = 0;
-        for (int guard = 0; guard < 10000; ++guard) {
-            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
-            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
-            int next = floats.NextBottom(y);
-            if (next <= y) break;
-            y = next;
-        }
-        int x = a.FloatRight ? fr - target : fl;
-        (a.FloatRight ? floats.Right : floats.Left).push_back({y, y + height, x, x + target});
-        t.Translate(x, y);
-        out.Append(std::move(t));
+    // The table's own name: at its top, where it landed.
+    Anchor(table, ty, out);
+    if (floated) {
         flow.Pending = 0;
         return;
     }
-    int x = l;
-    if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter))
-        x = l + std::max(0, (available - target) / 2);
-    else if (parent && parent->Align == taRight)
-        x = l + std::max(0, available - target);
-    t.Translate(x, flow.Y);
-    Anchor(table, flow.Y, t);
-    out.Append(std::move(t));
     flow.Y += height;
     flow.Pending = ts.MarginBottom;
 }

@@ -122,17 +122,17 @@ TEST(HtmlLayout, DocumentHeightAndAnchors) {
 TEST(HtmlLayout, FloatedPicturesAndTextAround) {
     THtTestHost host;
     // A missing picture keeps its given size: 50x40 at the left, text beside
-    // it, and the line that no longer meets it back at the margin.
+    // it 3px off, and the line that no longer meets it back at the margin.
     Laid l = Layout("<img align=left width=50 height=40 src=a.gif>one two three four five six seven eight", 150, host);
     const THtItem* one = Text(l.List, "one");
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(one->Box.Left, 58);
+    EXPECT_EQ(one->Box.Left, 61);
     EXPECT_EQ(one->Box.Top, 8);
     // Lines at 8, 24 and 40 meet the float (down to 48); the one at 56 does not.
     const THtItem* five = Text(l.List, "five");
     ASSERT_NE(five, nullptr);
     EXPECT_EQ(five->Box.Top, 40);
-    EXPECT_EQ(five->Box.Left, 58);
+    EXPECT_EQ(five->Box.Left, 61);
     const THtItem* seven = Text(l.List, "seven");
     ASSERT_NE(seven, nullptr);
     EXPECT_EQ(seven->Box.Top, 56);
@@ -147,6 +147,34 @@ TEST(HtmlLayout, FloatedPicturesAndTextAround) {
 
     Laid c = Layout("<img align=left width=30 height=50>a<br clear=all>b", 200, host);
     EXPECT_EQ(Text(c.List, "b")->Box.Top, 58);
+}
+
+TEST(HtmlLayout, FloatedPicturesKeepTextThreePixelsOff) {
+    // Unless hspace says otherwise, as browsers do. At 196px a right float
+    // of 50 leaves 130px, 127 past the gap: a word of 128 goes below it.
+    struct Case {
+        const char* html;
+        int width;
+        Pos expect;
+    } cases[] = {
+        {"<img align=left width=50 height=40>one", 200, {"one", 61, 8}},
+        {"<img align=left width=50 height=40 hspace=0>one", 200, {"one", 58, 8}},
+        {"<img align=right width=50 height=20>aaaaaaaaaaaaaaaa", 196, {"aaaaaaaaaaaaaaaa", 8, 28}},
+        {"<img align=right width=50 height=20 hspace=0>aaaaaaaaaaaaaaaa", 196, {"aaaaaaaaaaaaaaaa", 8, 8}},
+        // Two right floats side by side, the gap between them.
+        {"<img align=right width=50 height=20><img align=right width=50 height=20>aaaaaaaaaa", 196,
+         {"aaaaaaaaaa", 8, 28}},
+        // A cell is as wide as the picture, the gap and the text.
+        {"<table cellspacing=0 cellpadding=0><tr><td><img align=left width=50 height=10>ab</table>", 400, {"ab", 61, 8}},
+    };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        const THtItem* it = Text(l.List, c.expect.text);
+        ASSERT_NE(it, nullptr) << c.html;
+        EXPECT_EQ(it->Box.Left, c.expect.left) << c.html;
+        EXPECT_EQ(it->Box.Top, c.expect.top) << c.html;
+    }
 }
 
 TEST(HtmlLayout, InlinePicturesSitOnTheBaseline) {
@@ -218,6 +246,33 @@ TEST(HtmlLayout, TableColumnWidths) {
         }
         EXPECT_EQ(l.List.Height, c.height) << c.html;
     }
+}
+
+TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
+    THtTestHost host;
+    // p 8..24 and its 16px margin: the table's top is at 40, and so is the
+    // name in its first row; its second row starts at 56. Floated or not.
+    for (const char* align : {"", " align=right"}) {
+        std::string html = std::string("<p>a</p><table id=t cellspacing=0 cellpadding=0") + align +
+                           "><tr><td>x<a name=in>y</a><tr><td><table id=inner><tr><td>z</table></table>";
+        Laid l = Layout(html, 400, host);
+        ASSERT_EQ(l.List.Anchors.count("t"), 1u) << html;
+        EXPECT_EQ(l.List.Anchors.at("t"), 40) << html;
+        EXPECT_EQ(l.List.Anchors.at("in"), 40) << html;
+        EXPECT_EQ(l.List.Anchors.at("inner"), 56) << html;
+    }
+    // A list item whose first line holds only a picture: its marker looks
+    // for the line's first text in its own cell, not in the one before.
+    auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 10}; };
+    Laid l = Layout("<table cellspacing=0 cellpadding=0><tr><td>x<td><ul><li><img src=p.gif></ul></table>", 400,
+                    host, pic);
+    const THtItem* x = Text(l.List, "x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(x->LineStart);
+    EXPECT_FALSE(x->SpaceBefore);
+    const THtItem* marker = Text(l.List, "\x95");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_GT(marker, x);
 }
 
 TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
