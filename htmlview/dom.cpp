@@ -332,9 +332,12 @@ bool ParseIncludeComment(const std::string& c, std::string& keyword,
 }
 
 bool LooksLikePlainText(const std::string& text) {
-    // A page is HTML when it holds a comment, a declaration or a tag of a
-    // known element closed by '>'; a stray '<' in prose ("a < b", "if a<b
-    // then") does not make it one.
+    // duoleaf hands text files over as HTML, and a text file may well
+    // mention a tag ("start each paragraph with <p>"). A text is HTML when
+    // it starts with markup, holds a comment or declaration, names a
+    // document part (html, head, body, title, frameset), or has known tags
+    // on at least every other line; a stray '<' in prose ("a < b", "if
+    // a<b then") is no tag at all.
     static const char* const kTags[] = {
         "a", "abbr", "acronym", "address", "applet", "area", "b", "base", "basefont", "bdo", "bgsound",
         "big", "blink", "blockquote", "body", "br", "button", "caption", "center", "cite", "code", "col",
@@ -344,9 +347,12 @@ bool LooksLikePlainText(const std::string& text) {
         "object", "ol", "option", "p", "param", "pre", "q", "s", "samp", "script", "select", "small", "span",
         "strike", "strong", "style", "sub", "sup", "table", "tbody", "td", "textarea", "tfoot", "th", "thead",
         "title", "tr", "tt", "u", "ul", "var", "wbr", "xmp"};
+    static const char* const kDocumentParts[] = {"html", "head", "body", "title", "frameset"};
+    size_t first = text.find_first_not_of(" \t\r\n");
+    size_t tags = 0;
     for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
         size_t close = text.find('>', i + 1);
-        if (close == std::string::npos) return true;
+        if (close == std::string::npos) break;
         size_t next = text.find('<', i + 1);
         if (next < close) continue;  // "<" ... "<x>": only the later one can be a tag
         size_t j = i + 1;
@@ -359,10 +365,17 @@ bool LooksLikePlainText(const std::string& text) {
         if (after != '>' && after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '/') continue;
         std::string name = text.substr(st, j - st);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* t : kTags)
+        bool known = false;
+        for (const char* t : kTags) known = known || name == t;
+        if (!known) continue;
+        if (i == first) return false;
+        for (const char* t : kDocumentParts)
             if (name == t) return false;
+        ++tags;
     }
-    return true;
+    if (tags == 0) return true;
+    size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return tags * 2 < lines;
 }
 
 std::string PlainTextToHtml(const std::string& text) {

@@ -194,6 +194,12 @@ TEST(HtmlTree, PlainTextIsToldFromHtml) {
         {"<bgsound src=a.wav>", false},
         {"if a<b then\r\nc", true},
         {"a <b then <i>x</i>", false},
+        {"  <p>A page without its head", false},
+        {"HOW TO\nLine one: start each paragraph with <p>.\nLine two stays.\n    Line three.", true},
+        {"Notes\n\n13 March. Some characters: <b>not bold</b> & ampersand.\n\nMore.\nEnd.", true},
+        {"Notes\n\nThe end.\n<title>x</title>", false},
+        {"one<br>\ntwo<br>\nthree<br>\n", false},
+        {"a dangling <b", true},
     };
     for (const auto& c : cases) EXPECT_EQ(LooksLikePlainText(c.text), c.plain) << c.text;
     EXPECT_EQ(PlainTextToHtml("a<b>&"),
