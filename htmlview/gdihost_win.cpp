@@ -90,19 +90,84 @@ const THtGdiPicture* THtPictureStore::Get(int id) const {
 }
 
 THtGdiHost::THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures)
-    : dc_(dc), window_(window), pictures_(pictures ? std::move(pictures) : std::make_shared<THtPictureStore>()) {}
+    : dc_(nullptr),
+      window_(window),
+      pictures_(pictures ? std::move(pictures) : std::make_shared<THtPictureStore>()) {
+    SetDC(dc);
+}
 
 THtGdiHost::~THtGdiHost() {
-    if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    SetDC(nullptr);
     for (auto& f : fonts_) DeleteObject(f.Handle);
 }
 
 void THtGdiHost::SetDC(HDC dc) {
     if (dc_ == dc) return;
     if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    if (dc_ && originalBrush_) SelectObject(dc_, originalBrush_);
     dc_ = dc;
     selected_ = -1;
-    originalFont_ = nullptr;
+    originalFont_ = originalBrush_ = nullptr;
+    // A fill with the DC's brush costs a fraction of an opaque text call.
+    // Only where a solid brush is the exact colour (no dithering, no
+    // printer's own patterns) and coordinates are pixels.
+    patFills_ = dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY && GetDeviceCaps(dc, BITSPIXEL) >= 24 &&
+                GetMapMode(dc) == MM_TEXT;
+}
+
+void THtGdiHost::BeginRecording() {
+    recorded_.Clear();
+    recording_ = true;
+}
+
+void THtGdiHost::AbandonRecording() {
+    recording_ = false;
+    recorded_.Clear();
+}
+
+bool THtGdiHost::EndRecording(bool fresh) {
+    recording_ = false;
+    recorded_.PictureGeneration = pictures_->Generation();
+    recorded_.CanBlend = canBlend_;
+    if (!fresh && haveDrawn_ && drawnOn_ == dc_ && recorded_ == drawn_) {
+        recorded_.Clear();
+        return false;
+    }
+    haveDrawn_ = false;
+    Draw(recorded_);
+    std::swap(recorded_, drawn_);
+    recorded_.Clear();
+    drawnOn_ = dc_;
+    haveDrawn_ = true;
+    return true;
+}
+
+void THtGdiHost::Record(const TCall& call, std::string_view text) {
+    TCall c = call;
+    c.TextAt = static_cast<uint32_t>(recorded_.Text.size());
+    c.TextLen = static_cast<uint32_t>(text.size());
+    recorded_.Text.append(text);
+    recorded_.Calls.push_back(c);
+}
+
+void THtGdiHost::Draw(const TRecording& r) {
+    replaying_ = true;
+    for (const TCall& c : r.Calls) {
+        std::string_view text = std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+        switch (c.Kind) {
+            case TCall::ckFill: FillRect(c.R, c.Colour); break;
+            case TCall::ckText: DrawText(c.Font, c.X, c.Y, text, c.Colour); break;
+            case TCall::ckWords:
+                wordsAt_.clear();
+                for (uint32_t i = c.WordsAt; i < c.WordsAt + 2 * c.WordCount; i += 2)
+                    wordsAt_.push_back({static_cast<size_t>(r.Words[i]), r.Words[i + 1]});
+                DrawWords(c.Font, c.Y, text, wordsAt_, c.Colour);
+                break;
+            case TCall::ckPicture: DrawPicture(c.Picture, c.R); break;
+            case TCall::ckPictureClipped: DrawPictureClipped(c.Picture, c.R, c.Clip); break;
+        }
+    }
+    replaying_ = false;
 }
 
 bool THtGdiHost::Installed(const std::string& face) {
@@ -228,7 +293,24 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
 }
 
 void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
-    if (!dc_ || r.Empty()) return;
+    if (r.Empty()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckFill;
+        c.R = r;
+        c.Colour = colour;
+        Record(c);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
+    if (patFills_) {
+        HGDIOBJ old = SelectObject(dc_, GetStockObject(DC_BRUSH));
+        if (!originalBrush_) originalBrush_ = old;
+        SetDCBrushColor(dc_, colour);
+        PatBlt(dc_, r.Left, r.Top, r.Width(), r.Height(), PATCOPY);
+        return;
+    }
     RECT rc{r.Left, r.Top, r.Right, r.Bottom};
     COLORREF old = SetBkColor(dc_, colour);
     ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
@@ -236,7 +318,19 @@ void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
 }
 
 void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
-    if (!dc_ || text.empty()) return;
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckText;
+        c.Font = font;
+        c.X = x;
+        c.Y = baselineY;
+        c.Colour = colour;
+        Record(c, text);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
@@ -260,7 +354,24 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
 
 void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
                            THtColor colour) {
-    if (!dc_ || text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckWords;
+        c.Font = font;
+        c.Y = baselineY;
+        c.Colour = colour;
+        c.WordsAt = static_cast<uint32_t>(recorded_.Words.size());
+        c.WordCount = static_cast<uint32_t>(words.size());
+        for (const TWordAt& w : words) {
+            recorded_.Words.push_back(static_cast<int>(std::min<size_t>(w.Offset, 0x7FFFFFFF)));
+            recorded_.Words.push_back(w.X);
+        }
+        Record(c, text);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     const FontEntry& f = fonts_[static_cast<size_t>(font)];
     // A font's own line would run through the spaces that the words' own
     // calls leave out.
@@ -305,8 +416,17 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const
 }
 
 void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckPicture;
+        c.Picture = picture;
+        c.R = r;
+        Record(c);
+        return;
+    }
     const THtGdiPicture* p = pictures_->Get(picture);
     if (!p || !dc_ || r.Empty()) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = p->Width;
@@ -353,6 +473,15 @@ void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
 }
 
 void THtGdiHost::DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) {
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckPictureClipped;
+        c.Picture = picture;
+        c.R = r;
+        c.Clip = clip;
+        Record(c);
+        return;
+    }
     if (!dc_ || clip.Empty()) return;
     // The selected font is the same after RestoreDC: nothing is selected in between.
     int saved = SaveDC(dc_);
