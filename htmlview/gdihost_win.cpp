@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +35,28 @@ IWICImagingFactory* Factory() {
         return f;
     }();
     return factory;
+}
+
+// The parts of a bar that its look depends on: where it is, its thumb, and
+// which parts are disabled or pressed.
+bool SameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
+    return EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+           a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+
+// Sets a bar's state and has it drawn with the next paint, unless the
+// system says it looks as it did (a page a little longer, a scroll by less
+// than a pixel of the thumb): drawing a themed bar costs milliseconds under
+// some systems.
+void SetBar(HWND window, int bar, const SCROLLINFO& si) {
+    LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+    SCROLLBARINFO before{}, after{};
+    before.cbSize = after.cbSize = sizeof before;
+    bool known = GetScrollBarInfo(window, object, &before) != FALSE;
+    SetScrollInfo(window, bar, &si, FALSE);
+    if (known && GetScrollBarInfo(window, object, &after) && SameLook(before, after)) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
@@ -520,17 +543,14 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     si.nMax = std::max(0, range - 1);
     si.nPage = static_cast<UINT>(std::max(0, page));
     si.nPos = position;
-    // Drawing the bar costs milliseconds under some systems: not when it
-    // would look the same (a reload, a repaint), and at once never, only
-    // with the next paint.
+    // Nothing to do for a reload or a repaint that leaves it as it is.
     SCROLLINFO now{};
     now.cbSize = sizeof now;
     now.fMask = SIF_ALL;
     if (GetScrollInfo(window_, SB_VERT, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
-    SetScrollInfo(window_, SB_VERT, &si, FALSE);
-    RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    SetBar(window_, SB_VERT, si);
 }
 
 void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
@@ -553,8 +573,12 @@ void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
     if (need == shown && GetScrollInfo(window_, SB_HORZ, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
+    if (need == shown) {
+        SetBar(window_, SB_HORZ, si);
+        return;
+    }
     SetScrollInfo(window_, SB_HORZ, &si, FALSE);
-    if (need != shown) ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
+    ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
     RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 

@@ -593,3 +593,48 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bars are drawn again only when they would look different: after each
+// scroll by a little, the vertical bar on the screen is the one a full
+// redraw of the window's frame gives.
+TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
+    Frame f;
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "<p>paragraph " + std::to_string(i);
+    f.v.LoadFromString(page);
+    HWND h = f.v.Handle();
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
+    ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &sbi));
+    RECT wr;
+    GetWindowRect(h, &wr);
+    RECT bar = sbi.rcScrollBar;
+    OffsetRect(&bar, -wr.left, -wr.top);
+    int bw = bar.right - bar.left, bh = bar.bottom - bar.top;
+    ASSERT_GT(bw, 0);
+    ASSERT_GT(bh, 0);
+    auto grab = [&] {
+        HDC wdc = GetWindowDC(h);
+        Canvas c(bw, bh);
+        BitBlt(c.dc, 0, 0, bw, bh, wdc, bar.left, bar.top, SRCCOPY);
+        ReleaseDC(h, wdc);
+        return c.Pixels();
+    };
+    int thumbMoves = 0, last = sbi.xyThumbTop;
+    for (int pos = 0; pos < 400; pos += 7) {
+        f.v.SetPosition(pos);
+        UpdateWindow(h);
+        std::vector<uint32_t> shown = grab();
+        GetScrollBarInfo(h, OBJID_VSCROLL, &sbi);
+        thumbMoves += sbi.xyThumbTop != last;
+        last = sbi.xyThumbTop;
+        RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_EQ(Differ(shown, grab()), 0) << pos;
+    }
+    EXPECT_GT(thumbMoves, 3);
+    EXPECT_LT(thumbMoves, 50);  // some scrolls left the thumb where it was
+}
+
+}  // namespace
