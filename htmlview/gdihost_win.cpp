@@ -371,7 +371,8 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
         dx_[i] = pos - prev;
         prev = pos;
     }
-    ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
+    const FontEntry& f = fonts_[static_cast<size_t>(font)];
+    Emit(x, baselineY, text.substr(0, n), !f.Spec.Underline && !f.Spec.StrikeOut);
     SetTextAlign(dc_, align);
 }
 
@@ -434,8 +435,32 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const
         dx_[i] = pos - prev;
         prev = pos;
     }
-    ExtTextOutA(dc_, x0, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
+    Emit(x0, baselineY, text, true);
     SetTextAlign(dc_, align);
+}
+
+void THtGdiHost::Emit(int x, int baselineY, std::string_view text, bool dropSpaces) {
+    // A space puts no pixel down but costs a text call as much as a letter
+    // does (under wine about half a microsecond each): its advance goes to
+    // the glyph before it, or moves the start, and every glyph stays where
+    // it was. Not where the font draws a line under or through the spaces.
+    size_t n = text.size(), k = 0;
+    if (dropSpaces) {
+        chars_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (text[i] == ' ') {
+                if (k > 0) dx_[k - 1] += dx_[i];
+                else x += dx_[i];
+                continue;
+            }
+            chars_[k] = text[i];
+            dx_[k] = dx_[i];
+            ++k;
+        }
+        text = std::string_view(chars_.data(), k);
+    }
+    if (!text.empty())
+        ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx_.data());
 }
 
 void THtGdiHost::DrawPicture(int picture, const THtRect& r) {

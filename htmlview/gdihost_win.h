@@ -131,6 +131,9 @@ private:
         bool operator==(const TRecording&) const = default;
     };
     void Record(const TCall& call, std::string_view text = {});
+    // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
+    // dropSpaces: without the spaces, every other glyph in its place.
+    void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
     void Draw(const TRecording& r);
 
     const std::vector<int>& Advances(int font);
@@ -149,6 +152,7 @@ private:
     bool canBlend_ = true;
     THtCursor cursor_ = hcArrow;
     std::vector<int> dx_;  // glyph spacing of the text being drawn
+    std::string chars_;    // the text being drawn, without its spaces
     bool patFills_ = false;  // fills with the DC's brush: a true-colour raster device
     HGDIOBJ originalBrush_ = nullptr;
     bool recording_ = false;

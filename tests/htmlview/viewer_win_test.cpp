@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -635,6 +636,74 @@ TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
     }
     EXPECT_GT(thumbMoves, 3);
     EXPECT_LT(thumbMoves, 50);  // some scrolls left the thumb where it was
+}
+
+}  // namespace
+
+namespace {
+
+int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// Text with spaces in it (preformatted, leading, trailing, runs of them)
+// puts every glyph where one ExtTextOut of the whole text with the same
+// advances puts it.
+TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
+    const std::string texts[] = {"  lead", "trail  ", "a  b   c d", " ", "x", "mid dle\xA0nbsp"};
+    // A face the system has under this name, so that the host takes it as it is.
+    std::string face;
+    for (const char* name : {"Liberation Mono", "Courier New", "DejaVu Sans Mono", "Tahoma", "Arial"}) {
+        LOGFONTA lf{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::strcpy(lf.lfFaceName, name);
+        bool found = false;
+        HDC screen = GetDC(nullptr);
+        EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+        ReleaseDC(nullptr, screen);
+        if (found) {
+            face = name;
+            break;
+        }
+    }
+    ASSERT_FALSE(face.empty());
+    for (bool underline : {false, true})
+        for (const std::string& text : texts) {
+            Canvas a(200, 30), b(200, 30);
+            THtGdiHost host(a.dc, nullptr, nullptr);
+            THtFontSpec spec;
+            spec.Face = face;
+            spec.SizePx = 13;
+            spec.Size = 13.333;
+            spec.Underline = underline;
+            int font = host.Font(spec);
+            host.FillRect({0, 0, 200, 30}, 0xFFFFFF);
+            host.DrawText(font, 7, 20, text, 0x000000);
+
+            // The reference: the whole text in one call, each glyph advanced
+            // by the width the host measures.
+            HFONT hf = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+            HGDIOBJ old = SelectObject(b.dc, hf);
+            std::vector<int> dx;
+            for (size_t i = 0; i < text.size(); ++i)
+                dx.push_back(host.TextWidth(font, std::string_view(text).substr(0, i + 1)) -
+                             host.TextWidth(font, std::string_view(text).substr(0, i)));
+            RECT all{0, 0, 200, 30};
+            FillRect(b.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetBkMode(b.dc, TRANSPARENT);
+            SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+            ExtTextOutA(b.dc, 7, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
+            SelectObject(b.dc, old);
+            DeleteObject(hf);
+            std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
+            int inked = 0;
+            for (uint32_t p : want) inked += p != 0xFFFFFF;
+            EXPECT_GT(inked, text == " " && !underline ? -1 : 5) << text;
+            EXPECT_EQ(Differ(got, want), 0) << "'" << text << "' " << underline;
+        }
 }
 
 }  // namespace
