@@ -168,11 +168,12 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
 }
 
 // What a font change and a text call cost apart from their pixels: one
-// glyph drawn with the font kept and with two fonts taken in turn.
-void FontChangeCost() {
+// glyph drawn with the font kept and with two fonts taken in turn; and what
+// the spaces of a line cost.
+void TextCallCosts() {
     HDC mem = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(bi.bmiHeader), 64, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bi.bmiHeader = {sizeof(bi.bmiHeader), 660, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -190,13 +191,40 @@ void FontChangeCost() {
         ExtTextOutA(mem, 2, 20, 0, nullptr, "e", 1, nullptr);
     }
     double changed = Since(a) * 1000 / n;
+    // A line of words with its spaces and without them, each glyph at the
+    // same place, taken in turn.
+    const char line[] = "It was the best of times, it was the worst of times, it was the age of";
+    std::string letters;
+    std::vector<int> all, some;
+    INT widths[256];
+    GetCharWidth32A(mem, 0, 255, widths);
+    for (const char* c = line; *c; ++c) {
+        int w = widths[static_cast<unsigned char>(*c)] + 1;
+        all.push_back(w);
+        if (*c == ' ') some.back() += w;
+        else {
+            letters += *c;
+            some.push_back(w);
+        }
+    }
+    double withSpaces = 0, without = 0;
+    for (int i = 0; i < n; ++i) {
+        LARGE_INTEGER t = Now();
+        ExtTextOutA(mem, 2, 20, 0, nullptr, line, static_cast<UINT>(all.size()), all.data());
+        LARGE_INTEGER u = Now();
+        ExtTextOutA(mem, 2, 20, 0, nullptr, letters.data(), static_cast<UINT>(some.size()), some.data());
+        withSpaces += Ms(t, u);
+        without += Since(u);
+    }
     SelectObject(mem, oldFont);
     DeleteObject(fonts[0]);
     DeleteObject(fonts[1]);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
-    std::printf("  a text call of one glyph %.1f us; with a font change before it %.1f us\n", kept, changed);
+    std::printf("  a text call of one glyph %.1f us; with a font change before it %.1f us; a line of %zu characters "
+                "with its spaces %.1f us, without them %.1f us\n",
+                kept, changed, all.size(), withSpaces * 1000 / n, without * 1000 / n);
 }
 
 LRESULT CALLBACK BlitProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -291,7 +319,7 @@ int main() {
     std::printf("a repaint of the 20 KB page, part by part (medians of 30):\n");
     Breakdown(h, v, false);
     Breakdown(h, v, true);
-    FontChangeCost();
+    TextCallCosts();
     std::vector<double> whole, part;
     RECT rc;
     GetClientRect(h, &rc);
