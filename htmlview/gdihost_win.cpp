@@ -135,7 +135,7 @@ void THtGdiHost::SetDC(HDC dc) {
     // Only where a solid brush is the exact colour (no dithering, no
     // printer's own patterns) and coordinates are pixels.
     patFills_ = dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY && GetDeviceCaps(dc, BITSPIXEL) >= 24 &&
-                GetMapMode(dc) == MM_TEXT;
+                GetMapMode(dc) == MM_TEXT && GetGraphicsMode(dc) == GM_COMPATIBLE;
 }
 
 void THtGdiHost::BeginRecording() {

@@ -537,7 +537,7 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     }
     std::vector<uint32_t> want = direct.Pixels();
     int inked = 0;
-    for (uint32_t p : want) inked += p != 0xF0FFFF && p != 0xC0FFC0;
+    for (uint32_t p : want) inked += p != 0xFFFFF0 && p != 0xC0FFC0;
     EXPECT_GT(inked, 1000);
     EXPECT_EQ(Differ(ReadBack(compatible, ddb, w, h), want), 0);
     EXPECT_EQ(Differ(recorded.Pixels(), want), 0);
