@@ -140,6 +140,15 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: v.SetClientSize(LOWORD(lp), HIWORD(lp)); return 0;
+        case WM_SETTINGCHANGE:  // font smoothing among others
+        case WM_FONTCHANGE:
+        case WM_SYSCOLORCHANGE:
+        case WM_DISPLAYCHANGE:
+        case WM_THEMECHANGED:
+            // The same calls may give other pixels now: the kept buffer goes.
+            w.buffer.Free();
+            InvalidateRect(h, nullptr, FALSE);
+            break;
         case WM_VSCROLL: {
             SCROLLINFO si{};
             si.cbSize = sizeof si;
