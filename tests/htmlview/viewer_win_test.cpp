@@ -707,3 +707,24 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text in a font id the host never gave out draws nothing, whether drawn at
+// once or recorded first.
+TEST(HtmlViewerWindow, TextInAnUnknownFontDrawsNothing) {
+    Canvas c(40, 20);
+    THtGdiHost host(c.dc, nullptr, nullptr);
+    host.FillRect({0, 0, 40, 20}, 0xFFFFFF);
+    std::vector<uint32_t> before = c.Pixels();
+    for (int font : {-1, 0, 7, 1 << 20}) {
+        host.DrawText(font, 2, 15, "text", 0x000000);
+        host.DrawWords(font, 15, "two words", {{0, 2}, {4, 20}}, 0x000000);
+        host.BeginRecording();
+        host.DrawText(font, 2, 15, "text", 0x000000);
+        host.EndRecording(true);
+    }
+    EXPECT_EQ(Differ(c.Pixels(), before), 0);
+}
+
+}  // namespace
