@@ -152,12 +152,18 @@ bool THtGdiHost::EndRecording(bool fresh) {
     recording_ = false;
     recorded_.PictureGeneration = pictures_->Generation();
     recorded_.CanBlend = canBlend_;
-    if (!fresh && haveDrawn_ && drawnOn_ == dc_ && recorded_ == drawn_) {
+    bool held = !fresh && haveDrawn_ && drawnOn_ == dc_;
+    if (held && recorded_ == drawn_) {
         recorded_.Clear();
+        lastDrawn_ = 0;
         return false;
     }
+    // Where the calls differ from those drawn only in a few places (a link
+    // under the mouse), only that part is drawn again.
+    THtRect damage;
+    bool part = held && Damage(drawn_, recorded_, damage);
     haveDrawn_ = false;
-    Draw(recorded_);
+    Draw(recorded_, part ? &damage : nullptr);
     std::swap(recorded_, drawn_);
     recorded_.Clear();
     drawnOn_ = dc_;
@@ -173,9 +179,79 @@ void THtGdiHost::Record(const TCall& call, std::string_view text) {
     recorded_.Calls.push_back(c);
 }
 
-void THtGdiHost::Draw(const TRecording& r) {
+namespace {
+THtRect Union(const THtRect& a, const THtRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+}  // namespace
+
+THtRect THtGdiHost::Bounds(const TRecording& r, const TCall& c) {
+    switch (c.Kind) {
+        case TCall::ckFill:
+        case TCall::ckPicture: return c.R;
+        case TCall::ckPictureClipped:
+            return {std::max(c.R.Left, c.Clip.Left), std::max(c.R.Top, c.Clip.Top), std::min(c.R.Right, c.Clip.Right),
+                    std::min(c.R.Bottom, c.Clip.Bottom)};
+        case TCall::ckText:
+        case TCall::ckWords: break;
+    }
+    // Text: from its first glyph to the end of its last word, the font's
+    // height above and below, and two ems more on every side for whatever
+    // a glyph reaches beyond its cell (slant, accents, smoothing).
+    std::string_view text = std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+    const FontEntry& f = fonts_[static_cast<size_t>(c.Font)];
+    THtFontMetrics m = Metrics(c.Font);
+    int x0 = c.X, x1 = c.X + TextWidth(c.Font, text);
+    if (c.Kind == TCall::ckWords) {
+        x0 = x1 = r.Words[c.WordsAt + 1];
+        for (uint32_t i = c.WordsAt; i < c.WordsAt + 2 * c.WordCount; i += 2) {
+            size_t at = std::min<size_t>(static_cast<size_t>(r.Words[i]), text.size());
+            x0 = std::min(x0, r.Words[i + 1]);
+            x1 = std::max(x1, r.Words[i + 1] + TextWidth(c.Font, text.substr(at)));
+        }
+    }
+    int margin = 2 * std::max({f.Spec.SizePx, m.Ascent + m.Descent, 1});
+    return {x0 - margin, c.Y - m.Ascent - margin, x1 + margin, c.Y + m.Descent + margin};
+}
+
+bool THtGdiHost::Damage(const TRecording& was, const TRecording& now, THtRect& damage) {
+    if (was.Calls.size() != now.Calls.size() || was.PictureGeneration != now.PictureGeneration ||
+        was.CanBlend != now.CanBlend)
+        return false;
+    auto text = [](const TRecording& r, const TCall& c) {
+        return std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+    };
+    auto words = [](const TRecording& r, const TCall& c) {
+        return std::basic_string_view<int>(r.Words.data() + c.WordsAt, 2 * c.WordCount);
+    };
+    damage = {};
+    int differ = 0;
+    for (size_t i = 0; i < now.Calls.size(); ++i) {
+        const TCall &a = was.Calls[i], &b = now.Calls[i];
+        if (a.Kind == b.Kind && a.Font == b.Font && a.X == b.X && a.Y == b.Y && a.Picture == b.Picture &&
+            a.Colour == b.Colour && a.R == b.R && a.Clip == b.Clip && text(was, a) == text(now, b) &&
+            words(was, a) == words(now, b))
+            continue;
+        if (++differ > 32) return false;
+        damage = Union(damage, Union(Bounds(was, a), Bounds(now, b)));
+    }
+    return !damage.Empty();
+}
+
+void THtGdiHost::Draw(const TRecording& r, const THtRect* only) {
     replaying_ = true;
+    int saved = 0;
+    if (only) {
+        // Within the part, every call that may put a pixel there, in order.
+        saved = SaveDC(dc_);
+        IntersectClipRect(dc_, only->Left, only->Top, only->Right, only->Bottom);
+    }
+    lastDrawn_ = 0;
     for (const TCall& c : r.Calls) {
+        if (only && !Bounds(r, c).Intersects(*only)) continue;
+        ++lastDrawn_;
         std::string_view text = std::string_view(r.Text).substr(c.TextAt, c.TextLen);
         switch (c.Kind) {
             case TCall::ckFill: FillRect(c.R, c.Colour); break;
@@ -189,6 +265,10 @@ void THtGdiHost::Draw(const TRecording& r) {
             case TCall::ckPicture: DrawPicture(c.Picture, c.R); break;
             case TCall::ckPictureClipped: DrawPictureClipped(c.Picture, c.R, c.Clip); break;
         }
+    }
+    if (only) {
+        RestoreDC(dc_, saved);
+        selected_ = -1;  // the font selected before the part is back
     }
     replaying_ = false;
 }

@@ -75,9 +75,12 @@ public:
     // already and it returns false. fresh: the DC's bitmap was remade, or
     // changed by someone else, since. AbandonRecording drops a recording
     // cut short.
+    // When only a few calls differ, only the part of the target they cover
+    // is drawn again. LastDrawn: how many calls the last EndRecording drew.
     void BeginRecording();
     bool EndRecording(bool fresh);
     void AbandonRecording();
+    size_t LastDrawn() const { return lastDrawn_; }
 
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
@@ -134,7 +137,14 @@ private:
     // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
     // dropSpaces: without the spaces, every other glyph in its place.
     void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
-    void Draw(const TRecording& r);
+    // Draws the calls, or only the part of them within *only.
+    void Draw(const TRecording& r, const THtRect* only = nullptr);
+    // Where a call may put pixels (text: generously).
+    THtRect Bounds(const TRecording& r, const TCall& c);
+    // The part of the target where now's calls would change the pixels was's
+    // left; false when that is not worth finding (many calls differ, or
+    // their number, or the pictures).
+    bool Damage(const TRecording& was, const TRecording& now, THtRect& damage);
 
     const std::vector<int>& Advances(int font);
     std::string PickFace(const std::string& faces);
@@ -161,4 +171,5 @@ private:
     HDC drawnOn_ = nullptr;
     bool replaying_ = false;
     std::vector<TWordAt> wordsAt_;  // words of a recorded call being drawn
+    size_t lastDrawn_ = 0;
 };

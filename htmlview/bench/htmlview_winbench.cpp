@@ -336,6 +336,28 @@ int main() {
                 Median(whole), Median(part));
     PaintMessageCost(frame, rc.right, rc.bottom);
 
+    // The link under the mouse takes its colour: the part of the buffer
+    // around it is drawn again.
+    v.htOptions = htOverLinksActive;
+    POINT over{-1, -1};
+    for (const THtItem& it : v.View().List().Items)
+        if (it.Type == THtItem::ikText && it.Link >= 0 && it.Box.Bottom - v.Position() < rc.bottom) {
+            over = {(it.Box.Left + it.Box.Right) / 2 - v.HPosition(), (it.Box.Top + it.Box.Bottom) / 2 - v.Position()};
+            break;
+        }
+    if (over.x >= 0) {
+        std::vector<double> hover;
+        for (int i = 0; i < 30; ++i) {
+            LARGE_INTEGER a = Now();
+            SendMessageA(h, WM_MOUSEMOVE, 0, MAKELPARAM(i % 2 ? over.x : 2, i % 2 ? over.y : 2));
+            UpdateWindow(h);
+            hover.push_back(Since(a));
+        }
+        std::printf("  a link under the mouse or not any more + the repaint %.2f ms\n", Median(hover));
+    }
+    v.htOptions = 0;
+    redraw();
+
     // The scroll bars on a load: a page of the same length leaves them as
     // they are; one of another length sets and redraws the vertical bar.
     std::string other = MakeEraPage(size_t(19) << 10);

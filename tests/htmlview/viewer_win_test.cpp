@@ -494,7 +494,8 @@ TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
 }
 
 // A page painted through the host gives the same pixels on a back buffer
-// of either kind, and when its calls are recorded and then drawn.
+// of either kind, and when its calls are recorded and then drawn, also
+// when a change (the link under the mouse) is drawn only where it is.
 TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     const int w = 320, h = 240;
     HDC screen = GetDC(nullptr);
@@ -502,7 +503,8 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     HBITMAP ddb = CreateCompatibleBitmap(screen, w, h);
     ReleaseDC(nullptr, screen);
     HGDIOBJ oldDdb = SelectObject(compatible, ddb);
-    Canvas direct(w, h), recorded(w, h);
+    Canvas direct(w, h), recorded(w, h), hovered(w, h);
+    std::vector<uint32_t> firstRecorded;
     HDC measure = CreateCompatibleDC(nullptr);
     {
         THtGdiHost host(measure, nullptr, nullptr);
@@ -529,10 +531,26 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
         EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)), 0);
         EXPECT_TRUE(host.EndRecording(true));
+        size_t all = host.LastDrawn();
         // The same calls again onto a buffer that holds them: nothing drawn.
         host.BeginRecording();
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
         EXPECT_FALSE(host.EndRecording(false));
+        EXPECT_EQ(host.LastDrawn(), 0u);
+        firstRecorded = recorded.Pixels();
+
+        // The link under the mouse: only the part around it drawn again,
+        // giving the pixels of the whole page painted so.
+        THtPaintState hover = st;
+        hover.HoverLink = 0;
+        hover.OverLink = 0x0000FF;
+        host.BeginRecording();
+        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
+        EXPECT_TRUE(host.EndRecording(false));
+        EXPECT_GT(host.LastDrawn(), 1u);
+        EXPECT_LT(host.LastDrawn(), all / 2);
+        host.SetDC(hovered.dc);
+        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
         host.SetDC(measure);
     }
     std::vector<uint32_t> want = direct.Pixels();
@@ -540,7 +558,11 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     for (uint32_t p : want) inked += p != 0xFFFFF0 && p != 0xC0FFC0;
     EXPECT_GT(inked, 1000);
     EXPECT_EQ(Differ(ReadBack(compatible, ddb, w, h), want), 0);
-    EXPECT_EQ(Differ(recorded.Pixels(), want), 0);
+    EXPECT_EQ(Differ(firstRecorded, want), 0);
+    int red = 0;
+    for (uint32_t p : hovered.Pixels()) red += p == 0xFF0000;
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(Differ(recorded.Pixels(), hovered.Pixels()), 0);
     DeleteDC(measure);
     SelectObject(compatible, oldDdb);
     DeleteObject(ddb);
