@@ -3,8 +3,8 @@
 // median and best in milliseconds for a 20 KB and a 500 KB page, then where
 // a paint's time goes: the painter's calls into the GDI host by kind (fills,
 // text, pictures) on a back buffer of each kind, the copy to the window,
-// what the window's paint message adds around them, and the scroll bar
-// updates of a load.
+// what the window's paint message adds around them, a link under the mouse,
+// and the scroll bar updates of a load.
 #include <windows.h>
 
 #include <algorithm>
