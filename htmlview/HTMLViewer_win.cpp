@@ -1,9 +1,12 @@
 // THTMLViewer, Win32 part: the child window and printing.
 //
 // The window paints through a back buffer the size of its client area (one
-// BitBlt per paint, no erase: no flicker), feeds the view its size, scroll
-// bar, wheel, key and mouse messages, and keeps the mouse tracked so that
-// the hover colour goes when the mouse leaves. Its object pointer lives in
+// BitBlt per paint, no erase: no flicker). The buffer is kept between
+// paints, and the host draws a paint's calls into it only when they differ
+// from those it holds: uncovering the window or a repaint of an unchanged
+// page is one copy of the invalid part. The window feeds the view its size,
+// scroll bar, wheel, key and mouse messages, and keeps the mouse tracked so
+// that the hover colour goes when the mouse leaves. Its object pointer lives in
 // the window's extra bytes, leaving the user data to whoever wraps it. No
 // exception leaves the window procedure.
 #include "htmlview/HTMLViewer.h"
@@ -20,12 +23,15 @@ namespace {
 
 const char kClassName[] = "HtmlViewerWindow";
 
-// A memory DC with a bitmap selected, remade when the size changes.
+// A memory DC with a bitmap selected, remade when the size changes (fresh:
+// it holds nothing yet).
 class TBackBuffer {
 public:
     ~TBackBuffer() { Free(); }
-    HDC Get(HDC like, int w, int h) {
+    HDC Get(HDC like, int w, int h, bool& fresh) {
+        fresh = false;
         if (dc_ && w == w_ && h == h_) return dc_;
+        fresh = true;
         Free();
         dc_ = CreateCompatibleDC(like);
         bmp_ = CreateCompatibleBitmap(like, std::max(1, w), std::max(1, h));
@@ -69,6 +75,31 @@ private:
     HDC dc_;
 };
 
+// One paint recorded by the host into the back buffer; the host goes back
+// to the measuring DC, also when the paint is cut short by an exception.
+class TRecordedPaint {
+public:
+    TRecordedPaint(THtGdiHost& host, HDC target, HDC after) : host_(host), after_(after) {
+        host_.SetDC(target);
+        host_.BeginRecording();
+    }
+    ~TRecordedPaint() {
+        if (!ended_) host_.AbandonRecording();
+        host_.SetDC(after_);
+    }
+    void End(bool fresh) {
+        ended_ = true;
+        host_.EndRecording(fresh);
+    }
+    TRecordedPaint(const TRecordedPaint&) = delete;
+    TRecordedPaint& operator=(const TRecordedPaint&) = delete;
+
+private:
+    THtGdiHost& host_;
+    HDC after_;
+    bool ended_ = false;
+};
+
 struct TViewerWindow : TObject {
     explicit TViewerWindow(THTMLViewer& v) : viewer(v) {}
     ~TViewerWindow() override {
@@ -94,17 +125,30 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             HDC dc = BeginPaint(h, &ps);
             RECT rc;
             GetClientRect(h, &rc);
-            HDC back = w.buffer.Get(dc, rc.right, rc.bottom);
+            bool fresh = false;
+            HDC back = w.buffer.Get(dc, rc.right, rc.bottom, fresh);
             if (back && w.host) {
-                w.host->SetDC(back);
-                v.Paint();
-                BitBlt(dc, 0, 0, rc.right, rc.bottom, back, 0, 0, SRCCOPY);
-                w.host->SetDC(w.measure.Get());
+                {
+                    TRecordedPaint paint(*w.host, back, w.measure.Get());
+                    v.Paint();
+                    paint.End(fresh);
+                }
+                const RECT& r = ps.rcPaint;
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
             }
             EndPaint(h, &ps);
             return 0;
         }
         case WM_SIZE: v.SetClientSize(LOWORD(lp), HIWORD(lp)); return 0;
+        case WM_SETTINGCHANGE:  // font smoothing among others
+        case WM_FONTCHANGE:
+        case WM_SYSCOLORCHANGE:
+        case WM_DISPLAYCHANGE:
+        case WM_THEMECHANGED:
+            // The same calls may give other pixels now: the kept buffer goes.
+            w.buffer.Free();
+            InvalidateRect(h, nullptr, FALSE);
+            break;
         case WM_VSCROLL: {
             SCROLLINFO si{};
             si.cbSize = sizeof si;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +35,28 @@ IWICImagingFactory* Factory() {
         return f;
     }();
     return factory;
+}
+
+// The parts of a bar that its look depends on: where it is, its thumb, and
+// which parts are disabled or pressed.
+bool SameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
+    return EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+           a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+
+// Sets a bar's state and has it drawn with the next paint, unless the
+// system says it looks as it did (a page a little longer, a scroll by less
+// than a pixel of the thumb): drawing a themed bar costs milliseconds under
+// some systems.
+void SetBar(HWND window, int bar, const SCROLLINFO& si) {
+    LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+    SCROLLBARINFO before{}, after{};
+    before.cbSize = after.cbSize = sizeof before;
+    bool known = GetScrollBarInfo(window, object, &before) != FALSE;
+    SetScrollInfo(window, bar, &si, FALSE);
+    if (known && GetScrollBarInfo(window, object, &after) && SameLook(before, after)) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
@@ -90,19 +113,164 @@ const THtGdiPicture* THtPictureStore::Get(int id) const {
 }
 
 THtGdiHost::THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures)
-    : dc_(dc), window_(window), pictures_(pictures ? std::move(pictures) : std::make_shared<THtPictureStore>()) {}
+    : dc_(nullptr),
+      window_(window),
+      pictures_(pictures ? std::move(pictures) : std::make_shared<THtPictureStore>()) {
+    SetDC(dc);
+}
 
 THtGdiHost::~THtGdiHost() {
-    if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    SetDC(nullptr);
     for (auto& f : fonts_) DeleteObject(f.Handle);
 }
 
 void THtGdiHost::SetDC(HDC dc) {
     if (dc_ == dc) return;
     if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
+    if (dc_ && originalBrush_) SelectObject(dc_, originalBrush_);
     dc_ = dc;
     selected_ = -1;
-    originalFont_ = nullptr;
+    originalFont_ = originalBrush_ = nullptr;
+    // A fill with the DC's brush costs a fraction of an opaque text call.
+    // Only where a solid brush is the exact colour (no dithering, no
+    // printer's own patterns) and coordinates are pixels.
+    patFills_ = dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY && GetDeviceCaps(dc, BITSPIXEL) >= 24 &&
+                GetMapMode(dc) == MM_TEXT && GetGraphicsMode(dc) == GM_COMPATIBLE;
+}
+
+void THtGdiHost::BeginRecording() {
+    recorded_.Clear();
+    recording_ = true;
+}
+
+void THtGdiHost::AbandonRecording() {
+    recording_ = false;
+    recorded_.Clear();
+}
+
+bool THtGdiHost::EndRecording(bool fresh) {
+    recording_ = false;
+    recorded_.PictureGeneration = pictures_->Generation();
+    recorded_.CanBlend = canBlend_;
+    bool held = !fresh && haveDrawn_ && drawnOn_ == dc_;
+    if (held && recorded_ == drawn_) {
+        recorded_.Clear();
+        lastDrawn_ = 0;
+        return false;
+    }
+    // Where the calls differ from those drawn only in a few places (a link
+    // under the mouse), only that part is drawn again.
+    THtRect damage;
+    bool part = held && Damage(drawn_, recorded_, damage);
+    haveDrawn_ = false;
+    Draw(recorded_, part ? &damage : nullptr);
+    std::swap(recorded_, drawn_);
+    recorded_.Clear();
+    drawnOn_ = dc_;
+    haveDrawn_ = true;
+    return true;
+}
+
+void THtGdiHost::Record(const TCall& call, std::string_view text) {
+    TCall c = call;
+    c.TextAt = static_cast<uint32_t>(recorded_.Text.size());
+    c.TextLen = static_cast<uint32_t>(text.size());
+    recorded_.Text.append(text);
+    recorded_.Calls.push_back(c);
+}
+
+namespace {
+THtRect Union(const THtRect& a, const THtRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+}  // namespace
+
+THtRect THtGdiHost::Bounds(const TRecording& r, const TCall& c) {
+    switch (c.Kind) {
+        case TCall::ckFill:
+        case TCall::ckPicture: return c.R;
+        case TCall::ckPictureClipped:
+            return {std::max(c.R.Left, c.Clip.Left), std::max(c.R.Top, c.Clip.Top), std::min(c.R.Right, c.Clip.Right),
+                    std::min(c.R.Bottom, c.Clip.Bottom)};
+        case TCall::ckText:
+        case TCall::ckWords: break;
+    }
+    // Text: from its first glyph to the end of its last word, the font's
+    // height above and below, and two ems more on every side for whatever
+    // a glyph reaches beyond its cell (slant, accents, smoothing).
+    std::string_view text = std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+    const FontEntry& f = fonts_[static_cast<size_t>(c.Font)];
+    THtFontMetrics m = Metrics(c.Font);
+    int x0 = c.X, x1 = c.X + TextWidth(c.Font, text);
+    if (c.Kind == TCall::ckWords) {
+        x0 = x1 = r.Words[c.WordsAt + 1];
+        for (uint32_t i = c.WordsAt; i < c.WordsAt + 2 * c.WordCount; i += 2) {
+            size_t at = std::min<size_t>(static_cast<size_t>(r.Words[i]), text.size());
+            x0 = std::min(x0, r.Words[i + 1]);
+            x1 = std::max(x1, r.Words[i + 1] + TextWidth(c.Font, text.substr(at)));
+        }
+    }
+    int margin = 2 * std::max({f.Spec.SizePx, m.Ascent + m.Descent, 1});
+    return {x0 - margin, c.Y - m.Ascent - margin, x1 + margin, c.Y + m.Descent + margin};
+}
+
+bool THtGdiHost::Damage(const TRecording& was, const TRecording& now, THtRect& damage) {
+    if (was.Calls.size() != now.Calls.size() || was.PictureGeneration != now.PictureGeneration ||
+        was.CanBlend != now.CanBlend)
+        return false;
+    auto text = [](const TRecording& r, const TCall& c) {
+        return std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+    };
+    auto words = [](const TRecording& r, const TCall& c) {
+        return std::basic_string_view<int>(r.Words.data() + c.WordsAt, 2 * c.WordCount);
+    };
+    damage = {};
+    int differ = 0;
+    for (size_t i = 0; i < now.Calls.size(); ++i) {
+        const TCall &a = was.Calls[i], &b = now.Calls[i];
+        if (a.Kind == b.Kind && a.Font == b.Font && a.X == b.X && a.Y == b.Y && a.Picture == b.Picture &&
+            a.Colour == b.Colour && a.R == b.R && a.Clip == b.Clip && text(was, a) == text(now, b) &&
+            words(was, a) == words(now, b))
+            continue;
+        if (++differ > 32) return false;
+        damage = Union(damage, Union(Bounds(was, a), Bounds(now, b)));
+    }
+    return !damage.Empty();
+}
+
+void THtGdiHost::Draw(const TRecording& r, const THtRect* only) {
+    replaying_ = true;
+    int saved = 0;
+    if (only) {
+        // Within the part, every call that may put a pixel there, in order.
+        saved = SaveDC(dc_);
+        IntersectClipRect(dc_, only->Left, only->Top, only->Right, only->Bottom);
+    }
+    lastDrawn_ = 0;
+    for (const TCall& c : r.Calls) {
+        if (only && !Bounds(r, c).Intersects(*only)) continue;
+        ++lastDrawn_;
+        std::string_view text = std::string_view(r.Text).substr(c.TextAt, c.TextLen);
+        switch (c.Kind) {
+            case TCall::ckFill: FillRect(c.R, c.Colour); break;
+            case TCall::ckText: DrawText(c.Font, c.X, c.Y, text, c.Colour); break;
+            case TCall::ckWords:
+                wordsAt_.clear();
+                for (uint32_t i = c.WordsAt; i < c.WordsAt + 2 * c.WordCount; i += 2)
+                    wordsAt_.push_back({static_cast<size_t>(r.Words[i]), r.Words[i + 1]});
+                DrawWords(c.Font, c.Y, text, wordsAt_, c.Colour);
+                break;
+            case TCall::ckPicture: DrawPicture(c.Picture, c.R); break;
+            case TCall::ckPictureClipped: DrawPictureClipped(c.Picture, c.R, c.Clip); break;
+        }
+    }
+    if (only) {
+        RestoreDC(dc_, saved);
+        selected_ = -1;  // the font selected before the part is back
+    }
+    replaying_ = false;
 }
 
 bool THtGdiHost::Installed(const std::string& face) {
@@ -228,7 +396,24 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
 }
 
 void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
-    if (!dc_ || r.Empty()) return;
+    if (r.Empty()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckFill;
+        c.R = r;
+        c.Colour = colour;
+        Record(c);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
+    if (patFills_) {
+        HGDIOBJ old = SelectObject(dc_, GetStockObject(DC_BRUSH));
+        if (!originalBrush_) originalBrush_ = old;
+        SetDCBrushColor(dc_, colour);
+        PatBlt(dc_, r.Left, r.Top, r.Width(), r.Height(), PATCOPY);
+        return;
+    }
     RECT rc{r.Left, r.Top, r.Right, r.Bottom};
     COLORREF old = SetBkColor(dc_, colour);
     ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
@@ -236,7 +421,19 @@ void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
 }
 
 void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
-    if (!dc_ || text.empty()) return;
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckText;
+        c.Font = font;
+        c.X = x;
+        c.Y = baselineY;
+        c.Colour = colour;
+        Record(c, text);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
@@ -254,13 +451,31 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
         dx_[i] = pos - prev;
         prev = pos;
     }
-    ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
+    const FontEntry& f = fonts_[static_cast<size_t>(font)];
+    Emit(x, baselineY, text.substr(0, n), !f.Spec.Underline && !f.Spec.StrikeOut);
     SetTextAlign(dc_, align);
 }
 
 void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
                            THtColor colour) {
-    if (!dc_ || text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckWords;
+        c.Font = font;
+        c.Y = baselineY;
+        c.Colour = colour;
+        c.WordsAt = static_cast<uint32_t>(recorded_.Words.size());
+        c.WordCount = static_cast<uint32_t>(words.size());
+        for (const TWordAt& w : words) {
+            recorded_.Words.push_back(static_cast<int>(std::min<size_t>(w.Offset, 0x7FFFFFFF)));
+            recorded_.Words.push_back(w.X);
+        }
+        Record(c, text);
+        return;
+    }
+    if (!dc_) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     const FontEntry& f = fonts_[static_cast<size_t>(font)];
     // A font's own line would run through the spaces that the words' own
     // calls leave out.
@@ -300,13 +515,46 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const
         dx_[i] = pos - prev;
         prev = pos;
     }
-    ExtTextOutA(dc_, x0, baselineY, 0, nullptr, text.data(), static_cast<UINT>(n), dx_.data());
+    Emit(x0, baselineY, text, true);
     SetTextAlign(dc_, align);
 }
 
+void THtGdiHost::Emit(int x, int baselineY, std::string_view text, bool dropSpaces) {
+    // A space puts no pixel down but costs a text call as much as a letter
+    // does (under wine about half a microsecond each): its advance goes to
+    // the glyph before it, or moves the start, and every glyph stays where
+    // it was. Not where the font draws a line under or through the spaces.
+    size_t n = text.size(), k = 0;
+    if (dropSpaces) {
+        chars_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (text[i] == ' ') {
+                if (k > 0) dx_[k - 1] += dx_[i];
+                else x += dx_[i];
+                continue;
+            }
+            chars_[k] = text[i];
+            dx_[k] = dx_[i];
+            ++k;
+        }
+        text = std::string_view(chars_.data(), k);
+    }
+    if (!text.empty())
+        ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx_.data());
+}
+
 void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckPicture;
+        c.Picture = picture;
+        c.R = r;
+        Record(c);
+        return;
+    }
     const THtGdiPicture* p = pictures_->Get(picture);
     if (!p || !dc_ || r.Empty()) return;
+    haveDrawn_ = haveDrawn_ && replaying_;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = p->Width;
@@ -353,6 +601,15 @@ void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
 }
 
 void THtGdiHost::DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) {
+    if (recording_) {
+        TCall c;
+        c.Kind = TCall::ckPictureClipped;
+        c.Picture = picture;
+        c.R = r;
+        c.Clip = clip;
+        Record(c);
+        return;
+    }
     if (!dc_ || clip.Empty()) return;
     // The selected font is the same after RestoreDC: nothing is selected in between.
     int saved = SaveDC(dc_);
@@ -391,17 +648,14 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     si.nMax = std::max(0, range - 1);
     si.nPage = static_cast<UINT>(std::max(0, page));
     si.nPos = position;
-    // Drawing the bar costs milliseconds under some systems: not when it
-    // would look the same (a reload, a repaint), and at once never, only
-    // with the next paint.
+    // Nothing to do for a reload or a repaint that leaves it as it is.
     SCROLLINFO now{};
     now.cbSize = sizeof now;
     now.fMask = SIF_ALL;
     if (GetScrollInfo(window_, SB_VERT, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
-    SetScrollInfo(window_, SB_VERT, &si, FALSE);
-    RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    SetBar(window_, SB_VERT, si);
 }
 
 void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
@@ -424,8 +678,12 @@ void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
     if (need == shown && GetScrollInfo(window_, SB_HORZ, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
+    if (need == shown) {
+        SetBar(window_, SB_HORZ, si);
+        return;
+    }
     SetScrollInfo(window_, SB_HORZ, &si, FALSE);
-    if (need != shown) ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
+    ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
     RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 

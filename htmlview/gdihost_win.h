@@ -7,6 +7,11 @@
 // host draws the pictures the screen host decoded. Pictures with
 // transparency are drawn with alpha blending where the device can, else
 // over white.
+//
+// The window paints into a back buffer it keeps: the host records a paint's
+// drawing calls and draws them only when they differ from those the buffer
+// already holds, since under some systems every GDI call has a fixed cost of
+// microseconds and a repaint of an unchanged page would redo them all.
 #pragma once
 
 #include <windows.h>
@@ -32,12 +37,16 @@ public:
     void Clear() {
         pictures_.clear();
         pixels_ = 0;
+        ++generation_;
     }
+    // Changes whenever an id may come to stand for other pixels.
+    uint64_t Generation() const { return generation_; }
 
 private:
     static constexpr int64_t kMaxStorePixels = 64ll * 1024 * 1024;
     std::vector<THtGdiPicture> pictures_;
     int64_t pixels_ = 0;
+    uint64_t generation_ = 0;
 };
 
 class THtGdiHost : public THtHost {
@@ -58,6 +67,20 @@ public:
     std::shared_ptr<THtPictureStore> Pictures() const { return pictures_; }
     HCURSOR CurrentCursor() const;
     size_t FontCount() const { return fonts_.size(); }
+
+    // Recording: between BeginRecording and EndRecording the drawing calls
+    // are kept, not drawn (measuring works as ever). EndRecording draws them
+    // on the current DC and returns true, unless they are the calls last
+    // drawn there and nothing has drawn on it since: then the DC holds them
+    // already and it returns false. fresh: the DC's bitmap was remade, or
+    // changed by someone else, since. AbandonRecording drops a recording
+    // cut short.
+    // When only a few calls differ, only the part of the target they cover
+    // is drawn again. LastDrawn: how many calls the last EndRecording drew.
+    void BeginRecording();
+    bool EndRecording(bool fresh);
+    void AbandonRecording();
+    size_t LastDrawn() const { return lastDrawn_; }
 
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
@@ -88,6 +111,41 @@ private:
         std::string Face;           // as chosen
         double Scale;               // em size in pixels, exact
     };
+    // One drawing call, its text and words kept in the recording's pools.
+    struct TCall {
+        enum TKind : uint8_t { ckFill, ckText, ckWords, ckPicture, ckPictureClipped } Kind = ckFill;
+        int Font = 0, X = 0, Y = 0, Picture = 0;
+        THtColor Colour = 0;
+        THtRect R, Clip;
+        uint32_t TextAt = 0, TextLen = 0, WordsAt = 0, WordCount = 0;
+        bool operator==(const TCall&) const = default;
+    };
+    struct TRecording {
+        std::vector<TCall> Calls;
+        std::string Text;
+        std::vector<int> Words;  // offset and x of each word, in turn
+        uint64_t PictureGeneration = 0;
+        bool CanBlend = true;
+        void Clear() {
+            Calls.clear();
+            Text.clear();
+            Words.clear();
+        }
+        bool operator==(const TRecording&) const = default;
+    };
+    void Record(const TCall& call, std::string_view text = {});
+    // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
+    // dropSpaces: without the spaces, every other glyph in its place.
+    void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
+    // Draws the calls, or only the part of them within *only.
+    void Draw(const TRecording& r, const THtRect* only = nullptr);
+    // Where a call may put pixels (text: generously).
+    THtRect Bounds(const TRecording& r, const TCall& c);
+    // The part of the target where now's calls would change the pixels was's
+    // left; false when that is not worth finding (many calls differ, or
+    // their number, or the pictures).
+    bool Damage(const TRecording& was, const TRecording& now, THtRect& damage);
+
     const std::vector<int>& Advances(int font);
     std::string PickFace(const std::string& faces);
     bool Installed(const std::string& face);
@@ -104,4 +162,14 @@ private:
     bool canBlend_ = true;
     THtCursor cursor_ = hcArrow;
     std::vector<int> dx_;  // glyph spacing of the text being drawn
+    std::string chars_;    // the text being drawn, without its spaces
+    bool patFills_ = false;  // fills with the DC's brush: a true-colour raster device
+    HGDIOBJ originalBrush_ = nullptr;
+    bool recording_ = false;
+    TRecording recorded_, drawn_;
+    bool haveDrawn_ = false;  // drawnOn_ holds drawn_
+    HDC drawnOn_ = nullptr;
+    bool replaying_ = false;
+    std::vector<TWordAt> wordsAt_;  // words of a recorded call being drawn
+    size_t lastDrawn_ = 0;
 };

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "htmlview/HTMLViewer.h"
+#include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
 
 namespace {
@@ -418,6 +420,333 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
         DeleteObject(bmp[1]);
         DeleteDC(dc);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A 32-bit top-down DIB section selected into a memory DC.
+struct Canvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w, h;
+    Canvas(int width, int height) : w(width), h(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(bi.bmiHeader), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* p = nullptr;
+        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bmp);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    // The pixels, 0x00RRGGBB, after the device's drawing is done.
+    std::vector<uint32_t> Pixels() const {
+        GdiFlush();
+        std::vector<uint32_t> px(bits, bits + static_cast<size_t>(w) * h);
+        for (uint32_t& p : px) p &= 0xFFFFFF;
+        return px;
+    }
+};
+
+// The pixels of a bitmap of any kind, read back as 32-bit top-down rows.
+std::vector<uint32_t> ReadBack(HDC dc, HBITMAP bmp, int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(bi.bmiHeader), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    GdiFlush();
+    EXPECT_EQ(GetDIBits(dc, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS), h);
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+int Differ(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// The host's fills give the pixels of the system's own opaque fill, edges
+// included.
+TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
+    struct Case {
+        THtRect R;
+        THtColor Colour;
+    } cases[] = {{{0, 0, 64, 48}, 0xFFFFFF},   {{3, 5, 40, 6}, 0x6A240A},    {{-10, -10, 5, 7}, 0x010203},
+                 {{60, 40, 100, 90}, 0x000000}, {{10, 10, 11, 30}, 0xFEFDFC}, {{20, 20, 20, 30}, 0x00FF00}};
+    Canvas a(64, 48), b(64, 48);
+    THtGdiHost host(a.dc, nullptr, nullptr);
+    for (const Case& c : cases) {
+        host.FillRect(c.R, c.Colour);
+        RECT rc{c.R.Left, c.R.Top, c.R.Right, c.R.Bottom};
+        SetBkColor(b.dc, c.Colour);
+        if (!c.R.Empty()) ExtTextOutA(b.dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+        EXPECT_EQ(Differ(a.Pixels(), b.Pixels()), 0) << c.R.Left << "," << c.R.Top << " " << std::hex << c.Colour;
+    }
+    EXPECT_EQ(a.Pixels()[5 * 64 + 30], 0x0A246Au);  // the selection's blue, where the second case put it
+}
+
+// A page painted through the host gives the same pixels on a back buffer
+// of either kind, and when its calls are recorded and then drawn, also
+// when a change (the link under the mouse) is drawn only where it is.
+TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
+    const int w = 320, h = 240;
+    HDC screen = GetDC(nullptr);
+    HDC compatible = CreateCompatibleDC(screen);
+    HBITMAP ddb = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldDdb = SelectObject(compatible, ddb);
+    Canvas direct(w, h), recorded(w, h), hovered(w, h);
+    std::vector<uint32_t> firstRecorded;
+    HDC measure = CreateCompatibleDC(nullptr);
+    {
+        THtGdiHost host(measure, nullptr, nullptr);
+        THtDocumentView view;
+        view.SetHost(&host);
+        view.Resize(w, h);
+        THtViewSettings settings;
+        settings.Style.FontName = "Arial";
+        view.Load("<body bgcolor=#FFFFF0><h2>Heading</h2><p>Plain, <b>bold</b>, <i>slanted</i> and "
+                  "<a href=x>a link with words</a> <u>under</u> <s>struck</s>, again and again to wrap the "
+                  "line.<table border=1 cellpadding=3><tr><td bgcolor=#C0FFC0>cell<td>other</table><tt>code</tt>",
+                  settings);
+        view.SelectAll();
+        THtPaintState st = view.PaintState();
+        st.SelEnd.Char = 3;  // a part of the first line: selected words between plain ones
+        st.SelEnd.Item = st.SelStart.Item + 2;
+        THtRect clip{0, 0, w, h};
+        host.SetDC(direct.dc);
+        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        host.SetDC(compatible);
+        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        host.SetDC(recorded.dc);
+        host.BeginRecording();
+        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)), 0);
+        EXPECT_TRUE(host.EndRecording(true));
+        size_t all = host.LastDrawn();
+        // The same calls again onto a buffer that holds them: nothing drawn.
+        host.BeginRecording();
+        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        EXPECT_FALSE(host.EndRecording(false));
+        EXPECT_EQ(host.LastDrawn(), 0u);
+        firstRecorded = recorded.Pixels();
+
+        // The link under the mouse: only the part around it drawn again,
+        // giving the pixels of the whole page painted so.
+        THtPaintState hover = st;
+        hover.HoverLink = 0;
+        hover.OverLink = 0x0000FF;
+        host.BeginRecording();
+        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
+        EXPECT_TRUE(host.EndRecording(false));
+        EXPECT_GT(host.LastDrawn(), 1u);
+        EXPECT_LT(host.LastDrawn(), all / 2);
+        host.SetDC(hovered.dc);
+        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
+        host.SetDC(measure);
+    }
+    std::vector<uint32_t> want = direct.Pixels();
+    int inked = 0;
+    for (uint32_t p : want) inked += p != 0xFFFFF0 && p != 0xC0FFC0;
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(Differ(ReadBack(compatible, ddb, w, h), want), 0);
+    EXPECT_EQ(Differ(firstRecorded, want), 0);
+    int red = 0;
+    for (uint32_t p : hovered.Pixels()) red += p == 0xFF0000;
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(Differ(recorded.Pixels(), hovered.Pixels()), 0);
+    DeleteDC(measure);
+    SelectObject(compatible, oldDdb);
+    DeleteObject(ddb);
+    DeleteDC(compatible);
+}
+
+// The window keeps its back buffer between paints: every change still
+// shows, a picture of the next page that takes the same id and place as
+// the last one's included, and a repaint of part of the window copies the
+// pixels the whole paint gave.
+TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
+    Frame f;
+    TMemoryStream stream;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        std::vector<uint8_t> bytes = ReadData(src);
+        stream.SetPosition(0);
+        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+        s = &stream;
+    };
+    f.v.LoadFromString("<img src=yellow.bmp width=40 height=30>");
+    EXPECT_EQ(f.Pixel(28, 23), RGB(255, 255, 0));
+    f.v.LoadFromString("<img src=blue.gif width=40 height=30>");
+    EXPECT_EQ(f.Pixel(28, 23), RGB(0, 0, 255));
+
+    // Settings read at paint time, with nothing else changed.
+    f.v.LoadFromString("<a href=x><font size=6>Link</font></a>");
+    int before = f.Count(RGB(0, 0, 255), 0, 0, 120, 60);
+    f.v.htOptions = htOverLinksActive;  // underlines again
+    int after = f.Count(RGB(0, 0, 255), 0, 0, 120, 60);
+    EXPECT_GT(after, before + 20);
+
+    // A band repainted alone from the kept buffer.
+    HWND h = f.v.Handle();
+    RECT rc;
+    GetClientRect(h, &rc);
+    auto grab = [&] {
+        HDC wdc = GetDC(h);
+        Canvas c(rc.right, rc.bottom);
+        BitBlt(c.dc, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
+        ReleaseDC(h, wdc);
+        return c.Pixels();
+    };
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    std::vector<uint32_t> whole = grab();
+    RECT band{0, 10, rc.right, 30};
+    RedrawWindow(h, &band, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(Differ(grab(), whole), 0);
+    SendMessageA(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));  // hover colour: red
+    EXPECT_GT(f.Count(RGB(255, 0, 0), 0, 0, 120, 60), 50);
+    EXPECT_EQ(f.Count(RGB(0, 0, 255), 0, 0, 120, 60), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The bars are drawn again only when they would look different: after each
+// scroll by a little, the vertical bar on the screen is the one a full
+// redraw of the window's frame gives.
+TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
+    Frame f;
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "<p>paragraph " + std::to_string(i);
+    f.v.LoadFromString(page);
+    HWND h = f.v.Handle();
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
+    ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &sbi));
+    RECT wr;
+    GetWindowRect(h, &wr);
+    RECT bar = sbi.rcScrollBar;
+    OffsetRect(&bar, -wr.left, -wr.top);
+    int bw = bar.right - bar.left, bh = bar.bottom - bar.top;
+    ASSERT_GT(bw, 0);
+    ASSERT_GT(bh, 0);
+    auto grab = [&] {
+        HDC wdc = GetWindowDC(h);
+        Canvas c(bw, bh);
+        BitBlt(c.dc, 0, 0, bw, bh, wdc, bar.left, bar.top, SRCCOPY);
+        ReleaseDC(h, wdc);
+        return c.Pixels();
+    };
+    int thumbMoves = 0, last = sbi.xyThumbTop;
+    for (int pos = 0; pos < 400; pos += 7) {
+        f.v.SetPosition(pos);
+        UpdateWindow(h);
+        std::vector<uint32_t> shown = grab();
+        GetScrollBarInfo(h, OBJID_VSCROLL, &sbi);
+        thumbMoves += sbi.xyThumbTop != last;
+        last = sbi.xyThumbTop;
+        RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_EQ(Differ(shown, grab()), 0) << pos;
+    }
+    EXPECT_GT(thumbMoves, 3);
+    EXPECT_LT(thumbMoves, 50);  // some scrolls left the thumb where it was
+}
+
+}  // namespace
+
+namespace {
+
+int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// Text with spaces in it (preformatted, leading, trailing, runs of them)
+// puts every glyph where one ExtTextOut of the whole text with the same
+// advances puts it.
+TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
+    const std::string texts[] = {"  lead", "trail  ", "a  b   c d", " ", "x", "mid dle\xA0nbsp"};
+    // A face the system has under this name, so that the host takes it as it is.
+    std::string face;
+    for (const char* name : {"Liberation Mono", "Courier New", "DejaVu Sans Mono", "Tahoma", "Arial"}) {
+        LOGFONTA lf{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::strcpy(lf.lfFaceName, name);
+        bool found = false;
+        HDC screen = GetDC(nullptr);
+        EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+        ReleaseDC(nullptr, screen);
+        if (found) {
+            face = name;
+            break;
+        }
+    }
+    ASSERT_FALSE(face.empty());
+    for (bool underline : {false, true})
+        for (const std::string& text : texts) {
+            Canvas a(200, 30), b(200, 30);
+            THtGdiHost host(a.dc, nullptr, nullptr);
+            THtFontSpec spec;
+            spec.Face = face;
+            spec.SizePx = 13;
+            spec.Size = 13.333;
+            spec.Underline = underline;
+            int font = host.Font(spec);
+            host.FillRect({0, 0, 200, 30}, 0xFFFFFF);
+            host.DrawText(font, 7, 20, text, 0x000000);
+
+            // The reference: the whole text in one call, each glyph advanced
+            // by the width the host measures.
+            HFONT hf = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+            HGDIOBJ old = SelectObject(b.dc, hf);
+            std::vector<int> dx;
+            for (size_t i = 0; i < text.size(); ++i)
+                dx.push_back(host.TextWidth(font, std::string_view(text).substr(0, i + 1)) -
+                             host.TextWidth(font, std::string_view(text).substr(0, i)));
+            RECT all{0, 0, 200, 30};
+            FillRect(b.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetBkMode(b.dc, TRANSPARENT);
+            SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+            ExtTextOutA(b.dc, 7, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
+            SelectObject(b.dc, old);
+            DeleteObject(hf);
+            std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
+            int inked = 0;
+            for (uint32_t p : want) inked += p != 0xFFFFFF;
+            EXPECT_GT(inked, text == " " && !underline ? -1 : 5) << text;
+            EXPECT_EQ(Differ(got, want), 0) << "'" << text << "' " << underline;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// Text in a font id the host never gave out draws nothing, whether drawn at
+// once or recorded first.
+TEST(HtmlViewerWindow, TextInAnUnknownFontDrawsNothing) {
+    Canvas c(40, 20);
+    THtGdiHost host(c.dc, nullptr, nullptr);
+    host.FillRect({0, 0, 40, 20}, 0xFFFFFF);
+    std::vector<uint32_t> before = c.Pixels();
+    for (int font : {-1, 0, 7, 1 << 20}) {
+        host.DrawText(font, 2, 15, "text", 0x000000);
+        host.DrawWords(font, 15, "two words", {{0, 2}, {4, 20}}, 0x000000);
+        host.BeginRecording();
+        host.DrawText(font, 2, 15, "text", 0x000000);
+        host.EndRecording(true);
+    }
+    EXPECT_EQ(Differ(c.Pixels(), before), 0);
 }
 
 }  // namespace
