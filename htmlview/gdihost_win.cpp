@@ -477,12 +477,13 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const
     if (!dc_) return;
     haveDrawn_ = haveDrawn_ && replaying_;
     const FontEntry& f = fonts_[static_cast<size_t>(font)];
-    // A font's own line would run through the spaces that the words' own
-    // calls leave out.
-    if (f.Spec.Underline || f.Spec.StrikeOut || text.size() > 32767) {
+    if (text.size() > 32767) {
         THtHost::DrawWords(font, baselineY, text, words, colour);
         return;
     }
+    // An underline or strike-out runs on through the spaces between the
+    // words, as in one call of the whole text: those keep their spaces.
+    bool lined = f.Spec.Underline || f.Spec.StrikeOut;
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
@@ -515,7 +516,7 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text, const
         dx_[i] = pos - prev;
         prev = pos;
     }
-    Emit(x0, baselineY, text, true);
+    Emit(x0, baselineY, text, !lined);
     SetTextAlign(dc_, align);
 }
 

@@ -87,8 +87,8 @@ public:
     int TextWidth(int font, std::string_view text) override;
     void FillRect(const THtRect& r, THtColor colour) override;
     void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
-    // One call for all the words of a font without a line of its own
-    // (underline, strike-out), each glyph where DrawText would put it.
+    // One call for all the words, each glyph where DrawText would put it;
+    // an underline or strike-out of the font runs on through the spaces.
     void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
                    THtColor colour) override;
     void DrawPicture(int picture, const THtRect& r) override;

@@ -96,6 +96,14 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                 if (to > from) {
                     int x0 = x + host.TextWidth(it.Font, text.substr(0, from));
                     int x1 = x + host.TextWidth(it.Font, text.substr(0, to));
+                    // The space before a word is selected with it when the
+                    // word before it is too.
+                    if (from == 0 && item > a.Item && it.SpaceBefore && !it.LineStart) {
+                        const THtItem& prev = list.Items[i - 1];
+                        if (prev.Type == THtItem::ikText && prev.Box.Right < it.Box.Left)
+                            host.FillRect({prev.Box.Right + dx, it.Box.Top + dy, x0, it.Box.Bottom + dy},
+                                          kSelectionBack);
+                    }
                     host.DrawText(it.Font, x, base, text, colour);
                     host.FillRect({x0, it.Box.Top + dy, x1, it.Box.Bottom + dy}, kSelectionBack);
                     host.DrawText(it.Font, x0, base, text.substr(from, to - from), kSelectionText);
@@ -116,8 +124,11 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                         words.push_back({run.size(), next.Box.Left + dx});
                         run += next.Text;
                         if (next.LinkUnderline && !st.NoLinkUnderline) {
+                            // A link's line runs on under the space within it.
+                            const THtItem& prev = list.Items[k];
+                            int from = prev.Link == next.Link && prev.LinkUnderline ? prev.Box.Right : next.Box.Left;
                             int uy = next.Baseline + dy + 1 + (next.Box.Bottom - next.Baseline) / 4;
-                            host.FillRect({next.Box.Left + dx, uy, next.Box.Right + dx, uy + 1}, colour);
+                            host.FillRect({from + dx, uy, next.Box.Right + dx, uy + 1}, colour);
                         }
                         ++k;
                     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlview/HTMLViewer.h"
+#include "htmlview/docview.h"
 #include "htmlview/testhost.h"
 
 namespace {
@@ -235,6 +236,8 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_EQ(f.host.Clipboard, "beta gamma\r\n\r\ndel");
     f.v.Paint();
     EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au);  // highlighted
+    EXPECT_EQ(f.host.Pixel(92, 20), 0x6A240Au);  // the space between two selected words too
+    EXPECT_NE(f.host.Pixel(52, 20), 0x6A240Au);  // not the one before the selection
     EXPECT_TRUE(f.v.KeyDown('A', true, false));
     EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\n\r\ndelta");
     f.host.Clipboard.clear();
@@ -259,6 +262,25 @@ TEST(HtmlViewer, SelectionAndCopy) {
     g.v.MouseUp(100, 20);
     EXPECT_EQ(g.v.SelText(), "");
     EXPECT_FALSE(g.v.KeyDown('A', true, false));
+}
+
+TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
+    Fixture f;
+    f.v.LoadFromString("<p><a href=x>one two</a> three");
+    f.v.Paint();
+    const auto& items = f.v.View().List().Items;
+    const THtItem *one = nullptr, *two = nullptr, *three = nullptr;
+    for (const THtItem& it : items) {
+        if (it.Text == "one") one = &it;
+        if (it.Text == "two") two = &it;
+        if (it.Text == "three") three = &it;
+    }
+    ASSERT_TRUE(one && two && three);
+    int uy = one->Baseline + 1 + (one->Box.Bottom - one->Baseline) / 4;
+    THtColor link = f.host.Pixel(one->Box.Left + 1, uy);
+    EXPECT_NE(link, 0xFFFFFFu);
+    EXPECT_EQ(f.host.Pixel((one->Box.Right + two->Box.Left) / 2, uy), link);   // within the link
+    EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu);  // after it
 }
 
 TEST(HtmlViewer, LoadingFromStreamsAndLines) {

@@ -368,13 +368,15 @@ TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
 }
 
 // Words drawn in one call land on the pixels the word-by-word calls give,
-// whether each word is where the text before it ends or moved off it.
+// whether each word is where the text before it ends or moved off it
+// (underlined words moved off it differ there on purpose: their line runs
+// on under the spaces, see UnderlinedWordsKeepOneLine).
 TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
     struct Case {
         bool Underline;
         int Shift[4];  // pixels each word is moved from its natural place
     };
-    const Case cases[] = {{false, {0, 0, 0, 0}}, {false, {0, 3, 2, -1}}, {true, {0, 0, 4, 4}}};
+    const Case cases[] = {{false, {0, 0, 0, 0}}, {false, {0, 3, 2, -1}}, {true, {0, 0, 0, 0}}};
     const std::string text = "Wave fjord, taffy jig";
     for (const Case& c : cases) {
         BITMAPINFO bi{};
@@ -672,10 +674,8 @@ int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
 // Text with spaces in it (preformatted, leading, trailing, runs of them)
 // puts every glyph where one ExtTextOut of the whole text with the same
 // advances puts it.
-TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
-    const std::string texts[] = {"  lead", "trail  ", "a  b   c d", " ", "x", "mid dle\xA0nbsp"};
-    // A face the system has under this name, so that the host takes it as it is.
-    std::string face;
+// A face the system has under this name, so that the host takes it as it is.
+std::string InstalledFace() {
     for (const char* name : {"Liberation Mono", "Courier New", "DejaVu Sans Mono", "Tahoma", "Arial"}) {
         LOGFONTA lf{};
         lf.lfCharSet = DEFAULT_CHARSET;
@@ -684,11 +684,14 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
         HDC screen = GetDC(nullptr);
         EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         ReleaseDC(nullptr, screen);
-        if (found) {
-            face = name;
-            break;
-        }
+        if (found) return name;
     }
+    return "";
+}
+
+TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
+    const std::string texts[] = {"  lead", "trail  ", "a  b   c d", " ", "x", "mid dle\xA0nbsp"};
+    std::string face = InstalledFace();
     ASSERT_FALSE(face.empty());
     for (bool underline : {false, true})
         for (const std::string& text : texts) {
@@ -726,6 +729,61 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
             EXPECT_GT(inked, text == " " && !underline ? -1 : 5) << text;
             EXPECT_EQ(Differ(got, want), 0) << "'" << text << "' " << underline;
         }
+}
+
+// Underlined words of one line, the later ones off their natural place
+// (justified, or placed at fractional widths): the underline runs on under
+// the spaces, as GDI draws it for one call of the whole text.
+TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
+    Canvas a(220, 30), b(220, 30);
+    THtGdiHost host(a.dc, nullptr, nullptr);
+    std::string face = InstalledFace();
+    ASSERT_FALSE(face.empty());
+    THtFontSpec spec;
+    spec.Face = face;
+    spec.SizePx = 13;
+    spec.Size = 13.333;
+    spec.Underline = true;
+    int font = host.Font(spec);
+    host.FillRect({0, 0, 220, 30}, 0xFFFFFF);
+    const std::string text = "one two three";
+    int x0 = 7, x1 = x0 + host.TextWidth(font, "one ") + 3, x2 = x1 + host.TextWidth(font, "two ") + 5;
+    host.DrawWords(font, 20, text, {{0, x0}, {4, x1}, {8, x2}}, 0x000000);
+
+    LOGFONTA lf{};
+    lf.lfHeight = -13;
+    lf.lfUnderline = TRUE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(lf.lfFaceName, face.c_str());
+    HFONT hf = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(b.dc, hf);
+    std::vector<int> dx;
+    int pen = x0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t start = i < 4 ? 0 : i < 8 ? 4 : 8;
+        int wordX = start == 0 ? x0 : start == 4 ? x1 : x2;
+        int next = i + 1 == 4 ? x1 : i + 1 == 8 ? x2
+                 : wordX + host.TextWidth(font, std::string_view(text).substr(start, i + 1 - start));
+        dx.push_back(next - pen);
+        pen = next;
+    }
+    RECT all{0, 0, 220, 30};
+    FillRect(b.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(b.dc, TRANSPARENT);
+    SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    ExtTextOutA(b.dc, x0, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
+    SelectObject(b.dc, old);
+    DeleteObject(hf);
+    std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
+    // The reference has a row inked from the first word to the last.
+    bool line = false;
+    for (int y = 20; y < 30 && !line; ++y) {
+        bool all_inked = true;
+        for (int x = x0 + 1; x < x2; ++x) all_inked = all_inked && want[static_cast<size_t>(y * 220 + x)] != 0xFFFFFF;
+        line = all_inked;
+    }
+    EXPECT_TRUE(line);
+    EXPECT_EQ(Differ(got, want), 0);
 }
 
 }  // namespace
