@@ -137,6 +137,7 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
             }
             EndPaint(h, &ps);
+            if (w.host) w.host->FrameAfterPaint();  // the text first, then the bar
             return 0;
         }
         case WM_SIZE: v.SetClientSize(LOWORD(lp), HIWORD(lp)); return 0;

@@ -49,13 +49,17 @@ bool SameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
 // system says it looks as it did (a page a little longer, a scroll by less
 // than a pixel of the thumb): drawing a themed bar costs milliseconds under
 // some systems.
-void SetBar(HWND window, int bar, const SCROLLINFO& si) {
+// True when the bar looks different now and must be drawn again.
+bool SetBar(HWND window, int bar, const SCROLLINFO& si) {
     LONG object = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
     SCROLLBARINFO before{}, after{};
     before.cbSize = after.cbSize = sizeof before;
     bool known = GetScrollBarInfo(window, object, &before) != FALSE;
     SetScrollInfo(window, bar, &si, FALSE);
-    if (known && GetScrollBarInfo(window, object, &after) && SameLook(before, after)) return;
+    return !(known && GetScrollBarInfo(window, object, &after) && SameLook(before, after));
+}
+
+void RedrawFrame(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
@@ -656,7 +660,13 @@ void THtGdiHost::ScrollBarChanged(int position, int range, int page) {
     if (GetScrollInfo(window_, SB_VERT, &now) && now.nMin == si.nMin && now.nMax == si.nMax &&
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
-    SetBar(window_, SB_VERT, si);
+    if (SetBar(window_, SB_VERT, si)) framePending_ = true;
+}
+
+void THtGdiHost::FrameAfterPaint() {
+    if (!framePending_ || !window_) return;
+    framePending_ = false;
+    RedrawFrame(window_);
 }
 
 void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
@@ -680,12 +690,12 @@ void THtGdiHost::HScrollBarChanged(int position, int range, int page) {
         now.nPage == si.nPage && now.nPos == si.nPos)
         return;
     if (need == shown) {
-        SetBar(window_, SB_HORZ, si);
+        if (SetBar(window_, SB_HORZ, si)) RedrawFrame(window_);
         return;
     }
     SetScrollInfo(window_, SB_HORZ, &si, FALSE);
     ShowScrollBar(window_, SB_HORZ, need ? TRUE : FALSE);
-    RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    RedrawFrame(window_);
 }
 
 bool THtGdiHost::SetClipboardText(const std::string& text) {

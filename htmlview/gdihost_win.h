@@ -97,7 +97,12 @@ public:
     void FreePictures() override;
     void Invalidate() override;
     void SetCursor(THtCursor c) override;
+    // The vertical bar takes its new values at once but is drawn again only
+    // by FrameAfterPaint, which the window calls once a paint has put the
+    // text on the screen: under some systems a themed bar takes longer to
+    // draw than a page, and a new page's text should not wait for it.
     void ScrollBarChanged(int position, int range, int page) override;
+    void FrameAfterPaint();
     void HScrollBarChanged(int position, int range, int page) override;
     bool SetClipboardText(const std::string& text) override;
 
@@ -160,6 +165,7 @@ private:
     HGDIOBJ originalFont_ = nullptr;
     int charSet_ = DEFAULT_CHARSET;
     bool canBlend_ = true;
+    bool framePending_ = false;  // the vertical bar changed its look and waits for the next paint
     THtCursor cursor_ = hcArrow;
     std::vector<int> dx_;  // glyph spacing of the text being drawn
     std::string chars_;    // the text being drawn, without its spaces

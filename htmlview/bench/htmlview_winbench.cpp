@@ -361,44 +361,53 @@ int main() {
     // The scroll bars on a load: a page of the same length leaves them as
     // they are; one of another length sets and redraws the vertical bar.
     std::string other = MakeEraPage(size_t(19) << 10);
-    std::vector<double> same, changed, sameBar, changedBar, nudgedBar;
+    // The vertical bar is drawn after the text, at the next update.
+    auto redrawAll = [&] {
+        redraw();
+        RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW);
+    };
+    std::vector<double> same, changed, changedText, sameBar, changedBar, nudgedBar;
     THtHost* host = v.View().Host();
     for (int i = 0; i < 30; ++i) {
         LARGE_INTEGER a = Now();
         v.LoadFromString(page);
-        redraw();
+        redrawAll();
         same.push_back(Since(a));
         a = Now();
         v.LoadFromString(other);
         redraw();
+        changedText.push_back(Since(a));
+        RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW);
         changed.push_back(Since(a));
         v.LoadFromString(page);
-        redraw();
+        redrawAll();
         int position = v.Position(), height = v.View().ClientHeight();
         a = Now();
         host->ScrollBarChanged(position, v.DocumentHeight(), height);
         host->HScrollBarChanged(v.HPosition(), v.View().DocumentWidth(), v.View().ClientWidth());
-        redraw();
+        redrawAll();
         sameBar.push_back(Since(a));
         a = Now();
         host->ScrollBarChanged(position, v.DocumentHeight() + 100 + i, height);
-        redraw();
+        redrawAll();
         changedBar.push_back(Since(a));
         host->ScrollBarChanged(position, v.DocumentHeight(), height);
-        redraw();
+        redrawAll();
         host->ScrollBarChanged(position + 100 + i, v.DocumentHeight(), height);
-        redraw();
+        redrawAll();
         a = Now();
         host->ScrollBarChanged(position + 101 + i, v.DocumentHeight(), height);
-        redraw();
+        redrawAll();
         nudgedBar.push_back(Since(a));
         host->ScrollBarChanged(position, v.DocumentHeight(), height);
-        redraw();
+        redrawAll();
     }
     std::printf("scroll bars: a load + first paint of a page of the same length %.2f ms, of another length %.2f "
-                "ms;\n  bars set as they are + a repaint %.2f ms, the vertical bar changed + a repaint %.2f ms, "
+                "ms until its text is on the screen and %.2f ms with the bar drawn after it;\n  bars set as they are "
+                "+ a repaint %.2f ms, the vertical bar changed + a repaint %.2f ms, "
                 "scrolled by a pixel (the thumb mostly stays) + a repaint %.2f ms\n",
-                Median(same), Median(changed), Median(sameBar), Median(changedBar), Median(nudgedBar));
+                Median(same), Median(changedText), Median(changed), Median(sameBar), Median(changedBar),
+                Median(nudgedBar));
     DestroyWindow(frame);
     return 0;
 }

@@ -621,9 +621,10 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
 
 namespace {
 
-// The bars are drawn again only when they would look different: after each
-// scroll by a little, the vertical bar on the screen is the one a full
-// redraw of the window's frame gives.
+// The bars are drawn again only when they would look different, the
+// vertical one at the update after the text's: after each scroll by a
+// little, the bar on the screen is the one a full redraw of the window's
+// frame gives.
 TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
     Frame f;
     std::string page;
@@ -650,7 +651,8 @@ TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
     int thumbMoves = 0, last = sbi.xyThumbTop;
     for (int pos = 0; pos < 400; pos += 7) {
         f.v.SetPosition(pos);
-        UpdateWindow(h);
+        UpdateWindow(h);  // the text
+        UpdateWindow(h);  // then the bar, when it changed
         std::vector<uint32_t> shown = grab();
         GetScrollBarInfo(h, OBJID_VSCROLL, &sbi);
         thumbMoves += sbi.xyThumbTop != last;
