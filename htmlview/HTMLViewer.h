@@ -44,9 +44,10 @@ constexpr int htDefaultCharSet = 1;
 
 // A link was clicked, or an area of a picture's client-side image map
 // (<img usemap="#name"> with <map name="name"><area ...>; a scaled picture
-// is hit-tested in its own pixels). SRC is the href as written in the page. Setting
-// Handled to true stops the viewer's own handling, which scrolls to the
-// anchor of a link within the document ("#name") and leaves other links be.
+// is hit-tested in its own pixels). SRC is the href as written in the
+// page. Setting Handled to true stops the viewer's own handling, which
+// scrolls to the anchor of a link within the document ("#name") and leaves
+// other links be.
 using THotSpotClickEvent =
     std::function<void(TObject* Sender, const std::string& SRC, bool& Handled)>;
 

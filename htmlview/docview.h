@@ -8,11 +8,11 @@
 // to the input operations are client coordinates; the view adds the
 // scroll position.
 //
-// Hot spots are the text's links and the areas of client-side image maps:
-// a picture whose usemap names a map of the document takes the point for
-// the first of its areas that contains it (in picture pixels, a scaled
-// picture's point mapped back); over none of them the picture's own link,
-// if it is in one, applies. An area shows the hand and clicks as a link
+// Hot spots are links (of text, and of pictures in them) and the areas of
+// client-side image maps: a picture whose usemap names a map of the
+// document takes the point for the first of its areas that contains it (in
+// picture pixels, a scaled picture's point mapped back); over none of them
+// the picture's own link, if it is in one, applies. An area shows the hand and clicks as a link
 // does but is no hovered link (it takes no hover colour).
 #pragma once
 
@@ -117,7 +117,7 @@ public:
     void MouseLeave();
     void Wheel(int delta, bool horizontal = false);
     bool KeyDown(int vk, bool ctrl, bool shift);
-    // What a client point is over: a text link (an index of the document's
+    // What a client point is over: a link (an index of the document's
     // links), or an area of a picture's map (Href null for one that is no
     // link: it takes the point all the same), or nothing. Valid until the
     // next load or clear.
@@ -130,7 +130,8 @@ public:
     THtHotSpot HotSpotAt(int x, int y) const;
     // The href a hot spot leads to; "" for none.
     std::string HotSpotHref(const THtHotSpot& spot) const;
-    int LinkAt(int x, int y) const { return HotSpotAt(x, y).Link; }  // text link index, -1 for none
+    // The link index at a client point; -1 for none, and over an area.
+    int LinkAt(int x, int y) const { return HotSpotAt(x, y).Link; }
     const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
     int HoverLink() const { return hover_; }
 
