@@ -165,8 +165,7 @@ bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
 }
 
 std::string THTMLViewer::LinkAt(int x, int y) const {
-    int link = view_->LinkAt(x, y);
-    return link < 0 ? std::string() : view_->LinkHref(link);
+    return view_->HotSpotHref(view_->HotSpotAt(x, y));
 }
 
 #ifndef _WIN32

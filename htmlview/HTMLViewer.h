@@ -42,9 +42,12 @@ using THtOptions = unsigned;
 // CharSet value meaning "the system's default character set".
 constexpr int htDefaultCharSet = 1;
 
-// A link was clicked. SRC is the href as written in the page. Setting
-// Handled to true stops the viewer's own handling, which scrolls to the
-// anchor of a link within the document ("#name") and leaves other links be.
+// A link was clicked, or an area of a picture's client-side image map
+// (<img usemap="#name"> with <map name="name"><area ...>; a scaled picture
+// is hit-tested in its own pixels). SRC is the href as written in the
+// page. Setting Handled to true stops the viewer's own handling, which
+// scrolls to the anchor of a link within the document ("#name") and leaves
+// other links be.
 using THotSpotClickEvent =
     std::function<void(TObject* Sender, const std::string& SRC, bool& Handled)>;
 
@@ -211,7 +214,8 @@ public:
     // start or end of the document), starting at the first text in the
     // window when nothing is selected. True when used.
     bool KeyDown(int virtualKey, bool ctrl, bool shift);
-    // The link under a client point ("" for none).
+    // The link under a client point: a text link's href or an image map
+    // area's ("" for none, and for an area without a link).
     std::string LinkAt(int x, int y) const;
 
     THtDocumentView& View() { return *view_; }

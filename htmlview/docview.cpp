@@ -218,6 +218,7 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
     THtStyleDefaults defaults = settings_.Style;
     defaults.IsVisited = [this](const std::string& href) { return visited_.count(href) != 0; };
     styles_ = ComputeStyles(doc_, defaults);
+    maps_.Build(*doc_.Root);
     if (const THtNode* snd = FindFirst(*doc_.Root, "bgsound")) {
         const std::string* src = snd->Attr("src");
         if (src && !src->empty() && OnSound) {
@@ -226,7 +227,8 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
         }
     }
     pos_ = xpos_ = 0;
-    hover_ = pressed_ = -1;
+    hover_ = -1;
+    pressed_ = {};
     selStart_ = selEnd_ = anchor_ = {};
     dragging_ = false;
     Relayout();
@@ -236,6 +238,7 @@ void THtDocumentView::Clear(const THtViewSettings& settings) {
     if (OnSound) OnSound("", 0, true);
     hadSound_ = false;
     settings_ = settings;
+    maps_.Clear();
     doc_ = THtDocument();
     styles_ = THtStyledDocument();
     list_ = THtDisplayList();
@@ -243,7 +246,8 @@ void THtDocumentView::Clear(const THtViewSettings& settings) {
     background_ = {};
     if (host_) host_->FreePictures();
     pos_ = xpos_ = 0;
-    hover_ = pressed_ = -1;
+    hover_ = -1;
+    pressed_ = {};
     selStart_ = selEnd_ = anchor_ = {};
     Changed();
 }
@@ -345,11 +349,34 @@ void THtDocumentView::Paint() {
     PaintDisplayList(*host_, list_, PaintState(), clip, -xpos_, -pos_);
 }
 
-int THtDocumentView::LinkAt(int x, int y) const {
+THtDocumentView::THtHotSpot THtDocumentView::HotSpotAt(int x, int y) const {
     int dx = x + xpos_, dy = y + pos_;
-    for (auto it = list_.Items.rbegin(); it != list_.Items.rend(); ++it)
-        if (it->Link >= 0 && it->Box.Contains(dx, dy)) return it->Link;
-    return -1;
+    for (auto it = list_.Items.rbegin(); it != list_.Items.rend(); ++it) {
+        if (!it->Box.Contains(dx, dy)) continue;
+        if (it->Type == THtItem::ikPicture && it->Node && maps_.Count() > 0)
+            if (const std::string* use = it->Node->Attr("usemap"))
+                if (const THtImageMap* map = maps_.Find(*use)) {
+                    // Areas are in the picture's own pixels: a picture drawn
+                    // larger or smaller maps the point back.
+                    double sx = 1, sy = 1;
+                    const std::string* src = it->Node->Attr("src");
+                    auto pic = src ? pictures_.find(*src) : pictures_.end();
+                    if (pic != pictures_.end() && pic->second.Width > 0 && pic->second.Height > 0) {
+                        sx = static_cast<double>(pic->second.Width) / it->Box.Width();
+                        sy = static_cast<double>(pic->second.Height) / it->Box.Height();
+                    }
+                    if (const THtMapArea* area = map->AreaAt((dx - it->Box.Left) * sx, (dy - it->Box.Top) * sy))
+                        return {-1, area};
+                }
+        if (it->Link >= 0) return {it->Link, nullptr};
+    }
+    return {};
+}
+
+std::string THtDocumentView::HotSpotHref(const THtHotSpot& spot) const {
+    if (spot.Area) return spot.Area->Href ? *spot.Area->Href : std::string();
+    if (spot.Link >= 0 && static_cast<size_t>(spot.Link) < styles_.Links.size()) return LinkHref(spot.Link);
+    return {};
 }
 
 THtTextPos THtDocumentView::TextPosAt(int x, int y) const {
@@ -431,7 +458,8 @@ void THtDocumentView::SelectAll() {
 }
 
 void THtDocumentView::MouseMove(int x, int y) {
-    int link = LinkAt(x, y);
+    THtHotSpot spot = HotSpotAt(x, y);
+    int link = spot.Link;
     if (link != hover_) {
         hover_ = link;
         if (settings_.OverLinksActive) Changed();
@@ -439,13 +467,13 @@ void THtDocumentView::MouseMove(int x, int y) {
     if (host_) {
         // A hand over links, a text cursor over text that can be selected.
         bool overText = false;
-        if (link < 0 && !settings_.NoSelect)
+        if (!spot.IsLink() && !settings_.NoSelect)
             for (const auto& it : list_.Items)
                 if (it.Type == THtItem::ikText && it.Box.Contains(x + xpos_, y + pos_)) {
                     overText = true;
                     break;
                 }
-        host_->SetCursor(link >= 0 ? hcHand : overText ? hcIBeam : hcArrow);
+        host_->SetCursor(spot.IsLink() ? hcHand : overText ? hcIBeam : hcArrow);
     }
     if (dragging_ && !settings_.NoSelect) {
         // Dragging past the top or bottom edge scrolls the text along.
@@ -464,7 +492,7 @@ void THtDocumentView::MouseMove(int x, int y) {
 }
 
 void THtDocumentView::MouseDown(int x, int y, bool shift) {
-    pressed_ = LinkAt(x, y);
+    pressed_ = HotSpotAt(x, y);
     dragging_ = true;
     dragged_ = false;
     if (settings_.NoSelect) return;
@@ -483,19 +511,19 @@ void THtDocumentView::MouseDown(int x, int y, bool shift) {
 void THtDocumentView::MouseUp(int x, int y) {
     bool wasDragged = dragged_;
     dragging_ = false;
-    int link = LinkAt(x, y);
-    int pressed = pressed_;
-    pressed_ = -1;
-    if (pressed < 0 || link != pressed || wasDragged) return;
+    THtHotSpot spot = HotSpotAt(x, y);
+    THtHotSpot pressed = pressed_;
+    pressed_ = {};
+    if (!pressed.IsLink() || !(spot == pressed) || wasDragged) return;
     // Copied: the handler may load another document.
-    std::string href = LinkHref(link);
+    std::string href = HotSpotHref(spot);
     if (visited_.size() < 10000) visited_.insert(href);
     if (OnLink) OnLink(href);
 }
 
 void THtDocumentView::DoubleClick(int x, int y) {
     dragging_ = false;
-    pressed_ = -1;
+    pressed_ = {};
     if (settings_.NoSelect) return;
     THtTextPos p = TextPosAt(x + xpos_, y + pos_);
     if (p.Item < 0 || !list_.Items[static_cast<size_t>(p.Item)].Box.Contains(x + xpos_, y + pos_)) return;

@@ -7,6 +7,13 @@
 // requested once per distinct src and kept for relayouts. Positions given
 // to the input operations are client coordinates; the view adds the
 // scroll position.
+//
+// Hot spots are links (of text, and of pictures in them) and the areas of
+// client-side image maps: a picture whose usemap names a map of the
+// document takes the point for the first of its areas that contains it (in
+// picture pixels, a scaled picture's point mapped back); over none of them
+// the picture's own link, if it is in one, applies. An area shows the hand and clicks as a link
+// does but is no hovered link (it takes no hover colour).
 #pragma once
 
 #include <functional>
@@ -20,6 +27,7 @@
 #include "htmlview/display.h"
 #include "htmlview/dom.h"
 #include "htmlview/host.h"
+#include "htmlview/imagemap.h"
 #include "htmlview/layout.h"
 #include "htmlview/style.h"
 
@@ -109,7 +117,21 @@ public:
     void MouseLeave();
     void Wheel(int delta, bool horizontal = false);
     bool KeyDown(int vk, bool ctrl, bool shift);
-    int LinkAt(int x, int y) const;  // link index at a client point, -1 for none
+    // What a client point is over: a link (an index of the document's
+    // links), or an area of a picture's map (Href null for one that is no
+    // link: it takes the point all the same), or nothing. Valid until the
+    // next load or clear.
+    struct THtHotSpot {
+        int Link = -1;
+        const THtMapArea* Area = nullptr;
+        bool operator==(const THtHotSpot&) const = default;
+        bool IsLink() const { return Link >= 0 || (Area && Area->Href); }
+    };
+    THtHotSpot HotSpotAt(int x, int y) const;
+    // The href a hot spot leads to; "" for none.
+    std::string HotSpotHref(const THtHotSpot& spot) const;
+    // The link index at a client point; -1 for none, and over an area.
+    int LinkAt(int x, int y) const { return HotSpotAt(x, y).Link; }
     const std::string& LinkHref(int link) const { return styles_.Links[static_cast<size_t>(link)]; }
     int HoverLink() const { return hover_; }
 
@@ -146,7 +168,9 @@ private:
     std::map<std::string, THtPictureInfo> pictures_;
     THtPictureInfo background_;
     int width_ = 0, height_ = 0, pos_ = 0, xpos_ = 0;
-    int hover_ = -1, pressed_ = -1;
+    THtImageMaps maps_;
+    int hover_ = -1;
+    THtHotSpot pressed_;
     bool dragging_ = false, dragged_ = false;
     THtTextPos selStart_, selEnd_, anchor_;
     bool hadSound_ = false;

@@ -192,6 +192,7 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
         THtItem p;
         p.Type = THtItem::ikPicture;
         p.Picture = a.Pic.Id;
+        p.Node = a.Node;  // the <img>: its usemap is hit-tested
         p.Box = {l, t, l + w, t + h};
         p.Link = a.Style->Link;
         out.Items.push_back(p);
