@@ -52,6 +52,7 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     if (i < s.size() && s[i] == '*') ++i;
     else if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
         sel.Tag = Lower(ident());
+        sel.TagId = TagIdOf(sel.Tag);
         spec += 1;
     }
     while (i < s.size()) {
@@ -87,14 +88,15 @@ bool HasClass(const THtNode& n, const std::string& cls) {
 
 bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
     if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && s.Tag != n.Tag) return false;
+    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
+        return false;
     if (!s.Id.empty()) {
         const std::string* id = n.Attr("id");
         if (!id || *id != s.Id) return false;
     }
     for (const auto& c : s.Classes)
         if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is("a") && n.Attr("href"))) return false;
+    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
     return true;
 }
 

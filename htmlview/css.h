@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "htmlview/dom.h"
 #include "htmlview/host.h"
 
-struct THtNode;
 
 struct THtDecl {
     std::string Property;  // lower case
@@ -22,6 +22,7 @@ struct THtDecl {
 
 struct THtSimpleSelector {
     std::string Tag;  // empty: any
+    THtTagId TagId = tgUnknown;  // Tag's id
     std::string Id;
     std::vector<std::string> Classes;
     bool LinkOnly = false;  // :link or :visited
