@@ -101,7 +101,7 @@ bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
 }
 
 struct NamedColour {
-    const char* name;
+    std::string_view name;
     THtColor rgb;  // 0xRRGGBB
 };
 
@@ -221,7 +221,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
     if (t.empty()) return false;
     std::string low = Lower(t);
     for (const auto& c : kColours)
-        if (low == c.name) {
+        if (std::string_view(low) == c.name) {
             colour = FromRgb(c.rgb);
             return true;
         }

@@ -2,10 +2,30 @@
 #include "htmlview/dom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_ASAN 1
+#endif
+#endif
+#ifdef HT_ASAN
+// Unused and freed node slots are poisoned, so that the sanitizer still
+// sees a node used after it is freed.
+#include <sanitizer/asan_interface.h>
+#define HT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define HT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define HT_POISON(p, n) ((void)(p), (void)(n))
+#define HT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
@@ -23,6 +43,35 @@ constexpr bool NamesSorted() {
     return true;
 }
 static_assert(NamesSorted(), "HT_TAG_LIST must stay sorted by name");
+
+constexpr size_t kLongestTagName = 10;  // blockquote, plaintext
+constexpr bool NamesFit() {
+    for (std::string_view n : kTagNames)
+        if (n.size() > kLongestTagName) return false;
+    return true;
+}
+static_assert(NamesFit());
+
+constexpr unsigned TagHash(std::string_view s) {
+    unsigned h = static_cast<unsigned>(s.size());
+    for (char c : s) h = h * 33 + static_cast<unsigned char>(c);
+    return h;
+}
+
+// Open addressing over the names' hashes, filled at compile time.
+struct TagIndex {
+    static constexpr unsigned kSize = 256;
+    unsigned char Slot[kSize] = {};
+    constexpr TagIndex() {
+        for (unsigned id = 1; id < tgCount; ++id) {
+            unsigned h = TagHash(kTagNames[id]) % kSize;
+            while (Slot[h]) h = (h + 1) % kSize;
+            Slot[h] = static_cast<unsigned char>(id);
+        }
+    }
+};
+constexpr TagIndex kTagIndex;
+static_assert(tgCount < TagIndex::kSize / 2, "keep the index sparse");
 
 // A set of tag ids, tested with one shift.
 struct TagSet {
@@ -308,7 +357,66 @@ private:
     int includes_ = 0;
 };
 
+// Node slabs. Each node is preceded by a pointer to its slab; a slab counts
+// the nodes in it that are still alive, plus one while it is the slab new
+// nodes come from, and is freed when the count drops to zero.
+struct NodeSlab {
+    static constexpr size_t kBytes = 32 << 10;
+    std::atomic<int> Live{1};
+    size_t Used = 0;  // bytes handed out past the header
+};
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t Rounded(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t kSlabHeader = Rounded(sizeof(NodeSlab));
+constexpr size_t kSlabSpace = NodeSlab::kBytes - kSlabHeader;
+constexpr size_t kSlotHeader = Rounded(sizeof(NodeSlab*));
+constexpr size_t kSlotBytes = kSlotHeader + Rounded(sizeof(THtNode));
+static_assert(kSlotBytes * 64 < kSlabSpace);
+
+unsigned char* SlabSpace(NodeSlab* slab) { return reinterpret_cast<unsigned char*>(slab) + kSlabHeader; }
+
+void ReleaseSlab(NodeSlab* slab) {
+    if (slab->Live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    HT_UNPOISON(SlabSpace(slab), kSlabSpace);
+    slab->~NodeSlab();
+    ::operator delete(slab);
+}
+
+// The slab this thread carves nodes from; given up when the thread ends.
+struct SlabCursor {
+    NodeSlab* Slab = nullptr;
+    ~SlabCursor() {
+        if (Slab) ReleaseSlab(Slab);
+    }
+};
+thread_local SlabCursor tCursor;
+
 }  // namespace
+
+void* THtNode::operator new(size_t size) {
+    if (size != sizeof(THtNode)) throw std::bad_alloc();  // the class is final
+    NodeSlab*& slab = tCursor.Slab;
+    if (!slab || slab->Used + kSlotBytes > kSlabSpace) {
+        NodeSlab* fresh = new (::operator new(NodeSlab::kBytes)) NodeSlab;
+        HT_POISON(SlabSpace(fresh), kSlabSpace);
+        if (slab) ReleaseSlab(slab);
+        slab = fresh;
+    }
+    unsigned char* slot = SlabSpace(slab) + slab->Used;
+    slab->Used += kSlotBytes;
+    slab->Live.fetch_add(1, std::memory_order_relaxed);
+    HT_UNPOISON(slot, kSlotBytes);
+    *reinterpret_cast<NodeSlab**>(slot) = slab;
+    return slot + kSlotHeader;
+}
+
+void THtNode::operator delete(void* p) noexcept {
+    if (!p) return;
+    unsigned char* slot = static_cast<unsigned char*>(p) - kSlotHeader;
+    NodeSlab* slab = *reinterpret_cast<NodeSlab**>(slot);
+    HT_POISON(slot, kSlotBytes);
+    ReleaseSlab(slab);
+}
 
 const std::string* THtNode::Attr(std::string_view name) const {
     for (const auto& a : Attrs)
@@ -327,8 +435,10 @@ THtNode* THtNode::Append(std::unique_ptr<THtNode> child) {
 bool IsVoidElement(const std::string& t) { return kVoid.Has(TagIdOf(t)); }
 
 THtTagId TagIdOf(std::string_view name) {
-    auto it = std::lower_bound(std::begin(kTagNames) + 1, std::end(kTagNames), name);
-    return it != std::end(kTagNames) && *it == name ? static_cast<THtTagId>(it - std::begin(kTagNames)) : tgUnknown;
+    if (name.empty() || name.size() > kLongestTagName) return tgUnknown;
+    for (unsigned h = TagHash(name) % TagIndex::kSize; kTagIndex.Slot[h]; h = (h + 1) % TagIndex::kSize)
+        if (kTagNames[kTagIndex.Slot[h]] == name) return static_cast<THtTagId>(kTagIndex.Slot[h]);
+    return tgUnknown;
 }
 
 bool ParseIncludeComment(const std::string& c, std::string& keyword,

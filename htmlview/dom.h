@@ -12,6 +12,7 @@
 // handed to a callback whose text is read in the comment's place.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ enum THtTagId : unsigned char {
 // The id of a lower-case tag name; tgUnknown when it has none.
 THtTagId TagIdOf(std::string_view lowerName);
 
-struct THtNode {
+struct THtNode final {
     enum Kind { nkElement, nkText } Type = nkElement;
     THtTagId TagId = tgUnknown;       // Tag's id, set with Tag by the builder
     std::string Tag;                  // lower case; empty for text
@@ -77,6 +78,12 @@ struct THtNode {
     bool Is(std::string_view tag) const { return Type == nkElement && Tag == tag; }
     bool Is(THtTagId tag) const { return TagId == tag && tag != tgUnknown; }
     THtNode* Append(std::unique_ptr<THtNode> child);
+
+    // Nodes are carved from slabs of a few hundred, each given back when
+    // the last node in it is freed (from any thread): a document's tree
+    // costs a handful of allocations rather than one per node.
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
 };
 
 struct THtDocument {

@@ -360,8 +360,9 @@ private:
         if (decls.empty()) return;
         // Font size first, so that em lengths of the other properties use it.
         for (const THtDecl* d : decls) {
-            if (d->Property == "font-size") FontSize(d->Value, s, parent);
-            if (d->Property == "font") FontShorthand(d->Value, s, parent, true);
+            std::string_view property = d->Property;
+            if (property == "font-size") FontSize(d->Value, s, parent);
+            if (property == "font") FontShorthand(d->Value, s, parent, true);
         }
         for (const THtDecl* d : decls) Apply(*d, s, parent);
     }
@@ -450,7 +451,7 @@ private:
         s.LinePx = std::min(Round(px), 10000);
     }
 
-    int Length(const std::string& v, const THtStyle& s, bool& isAuto) {
+    int Length(std::string_view v, const THtStyle& s, bool& isAuto) {
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
         if (l.Unit == THtLength::Px) return Round(l.Value);
@@ -458,7 +459,7 @@ private:
         return 0;  // percentages of the width are not kept
     }
 
-    void Margin(int side, const std::string& v, THtStyle& s) {
+    void Margin(int side, std::string_view v, THtStyle& s) {
         marginSet_ = true;
         bool isAuto = false;
         int px = Length(v, s, isAuto);
@@ -471,7 +472,7 @@ private:
     }
 
     void Apply(const THtDecl& d, THtStyle& s, const THtStyle& parent) {
-        const std::string& p = d.Property;
+        std::string_view p = d.Property;  // compared with many literals
         const std::string& v = d.Value;
         THtColor c;
         if (p == "color") {
@@ -519,20 +520,21 @@ private:
             s.StrikeOut = low.find("line-through") != std::string::npos;
             if (s.Link >= 0) s.LinkUnderline = s.Underline;
         } else if (p == "margin") {
-            std::vector<std::string> parts;
+            std::string_view parts[4];
+            size_t count = 0;
             size_t i = 0;
-            while (i < v.size() && parts.size() < 4) {
+            while (i < v.size() && count < 4) {
                 while (i < v.size() && v[i] == ' ') ++i;
                 size_t e = v.find(' ', i);
                 if (e == std::string::npos) e = v.size();
-                if (e > i) parts.push_back(v.substr(i, e - i));
+                if (e > i) parts[count++] = std::string_view(v).substr(i, e - i);
                 i = e;
             }
-            if (parts.empty()) return;
-            const std::string& top = parts[0];
-            const std::string& right = parts.size() > 1 ? parts[1] : top;
-            const std::string& bottom = parts.size() > 2 ? parts[2] : top;
-            const std::string& left = parts.size() > 3 ? parts[3] : right;
+            if (count == 0) return;
+            std::string_view top = parts[0];
+            std::string_view right = count > 1 ? parts[1] : top;
+            std::string_view bottom = count > 2 ? parts[2] : top;
+            std::string_view left = count > 3 ? parts[3] : right;
             Margin(0, top, s), Margin(1, right, s), Margin(2, bottom, s), Margin(3, left, s);
         } else if (p == "margin-top") Margin(0, v, s);
         else if (p == "margin-right") Margin(1, v, s);
