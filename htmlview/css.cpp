@@ -134,6 +134,29 @@ int Hex(char c) {
 
 }  // namespace
 
+double ReadNumber(const char* text, char** end) {
+    // Up to 15 digits make an integer m and a power 10^k that doubles hold
+    // exactly, so m / 10^k is rounded once, as strtod rounds. Anything
+    // else (spaces, exponents, hex, inf, more digits) goes to strtod.
+    static const double kPow10[16] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    long long m = 0;
+    int digits = 0, fraction = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + (*p - '0');
+    if (*p == '.') {
+        ++p;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) m = m * 10 + (*p - '0');
+    }
+    if (digits == 0 || digits > 15 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
+        return std::strtod(text, end);
+    *end = const_cast<char*>(p);
+    double v = static_cast<double>(m) / kPow10[fraction];
+    return negative ? -v : v;
+}
+
 std::vector<THtDecl> ParseDeclarations(std::string_view text) {
     std::vector<THtDecl> out;
     std::string s = StripComments(text);
@@ -230,7 +253,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
         const char* p = low.c_str() + 4;
         for (int k = 0; k < 3; ++k) {
             char* e = nullptr;
-            double d = std::strtod(p, &e);
+            double d = ReadNumber(p, &e);
             if (e == p) return false;
             p = e;
             while (*p == ' ') ++p;
@@ -265,7 +288,7 @@ THtLength ParseLength(std::string_view text) {
     }
     if (t.empty()) return l;
     char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
+    double v = ReadNumber(t.c_str(), &end);
     if (end == t.c_str()) return l;
     if (!(v > -1e6 && v < 1e6)) return l;  // also rejects NaN
     std::string unit(Trim(end));

@@ -47,6 +47,11 @@ bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode&
 // without '#', rgb(r,g,b) and the named colours. False when unreadable.
 bool ParseColour(std::string_view text, THtColor& colour);
 
+// strtod's value and end for the same text, but read without it for plain
+// decimals ("12", "-0.5", ".75"), which are most of what pages hold: the
+// C library's strtod is slow on some systems.
+double ReadNumber(const char* text, char** end);
+
 struct THtLength {
     enum Kind { None, Px, Em, Percent, Auto } Unit = None;
     double Value = 0;

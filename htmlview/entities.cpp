@@ -9,7 +9,7 @@
 namespace {
 
 struct Named {
-    const char* name;
+    std::string_view name;
     unsigned code;
 };
 

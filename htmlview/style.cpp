@@ -431,7 +431,7 @@ private:
             return;
         }
         char* end = nullptr;
-        double k = std::strtod(low.c_str(), &end);
+        double k = ReadNumber(low.c_str(), &end);
         if (end == low.c_str() || !(k >= 0 && k <= 1000)) return;
         bool bare = true;
         for (const char* q = end; *q; ++q) bare = bare && *q == ' ';
