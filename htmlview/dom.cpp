@@ -111,6 +111,68 @@ bool SameTag(const THtNode* n, THtTagId id, const std::string& name) {
     return id != tgUnknown ? n->TagId == id : n->TagId == tgUnknown && n->Tag == name;
 }
 
+// Node slabs. Each node is preceded by a pointer to its slab; a slab counts
+// the nodes in it that are still alive, plus one while it is the slab new
+// nodes come from, and is freed when the count drops to zero.
+struct NodeSlab {
+    std::atomic<int> Live{1};
+    size_t Used = 0;   // bytes handed out past the header
+    size_t Space = 0;  // bytes past the header
+};
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t Rounded(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t kSlabHeader = Rounded(sizeof(NodeSlab));
+constexpr size_t kSlotHeader = Rounded(sizeof(NodeSlab*));
+constexpr size_t kSlotBytes = kSlotHeader + Rounded(sizeof(THtNode));
+// Slabs double from the smallest to the largest, so that a small document
+// takes little and a large one few allocations.
+constexpr size_t kFirstSlabBytes = 2 << 10, kLastSlabBytes = 32 << 10;
+static_assert(kSlotBytes * 8 < kFirstSlabBytes - kSlabHeader);
+
+unsigned char* SlabSpace(NodeSlab* slab) { return reinterpret_cast<unsigned char*>(slab) + kSlabHeader; }
+
+void ReleaseSlab(NodeSlab* slab) {
+    if (slab->Live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    HT_UNPOISON(SlabSpace(slab), slab->Space);
+    slab->~NodeSlab();
+    ::operator delete(slab);
+}
+
+}  // namespace
+
+struct THtNodeSlabs {
+    NodeSlab* Slab = nullptr;
+    size_t NextBytes = kFirstSlabBytes;
+
+    THtNodeSlabs() = default;
+    THtNodeSlabs(const THtNodeSlabs&) = delete;
+    THtNodeSlabs& operator=(const THtNodeSlabs&) = delete;
+    ~THtNodeSlabs() {
+        if (Slab) ReleaseSlab(Slab);
+    }
+
+    void* Take() {
+        if (!Slab || Slab->Used + kSlotBytes > Slab->Space) {
+            NodeSlab* fresh = new (::operator new(NextBytes)) NodeSlab;
+            fresh->Space = NextBytes - kSlabHeader;
+            NextBytes = std::min(NextBytes * 2, kLastSlabBytes);
+            HT_POISON(SlabSpace(fresh), fresh->Space);
+            if (Slab) ReleaseSlab(Slab);
+            Slab = fresh;
+        }
+        unsigned char* slot = SlabSpace(Slab) + Slab->Used;
+        Slab->Used += kSlotBytes;
+        Slab->Live.fetch_add(1, std::memory_order_relaxed);
+        HT_UNPOISON(slot, kSlotBytes);
+        *reinterpret_cast<NodeSlab**>(slot) = Slab;
+        return slot + kSlotHeader;
+    }
+};
+
+namespace {
+// For nodes made outside the builder; given up when the thread ends.
+thread_local THtNodeSlabs tSlabs;
+
 class Builder {
 public:
     Builder(THtDocument& doc, const THtIncludeFn& include) : doc_(doc), include_(include) {
@@ -135,8 +197,10 @@ public:
     }
 
 private:
-    static std::unique_ptr<THtNode> Element(THtTagId id, std::string tag) {
-        auto n = std::make_unique<THtNode>();
+    std::unique_ptr<THtNode> Node() { return std::unique_ptr<THtNode>(new (slabs_) THtNode); }
+
+    std::unique_ptr<THtNode> Element(THtTagId id, std::string tag) {
+        auto n = Node();
         n->TagId = id;
         n->Tag = std::move(tag);
         return n;
@@ -181,7 +245,7 @@ private:
         THtNode* parent = TextParent(before);
         if (cur->TagId == tgStyle) doc_.StyleSheets.push_back(text);
         if (cur->TagId == tgTitle && doc_.Title.empty()) doc_.Title = text;
-        auto n = std::make_unique<THtNode>();
+        auto n = Node();
         n->Type = THtNode::nkText;
         n->Text = std::move(text);
         Insert(parent, before, std::move(n));
@@ -349,6 +413,7 @@ private:
         }
     }
 
+    THtNodeSlabs slabs_;  // the document's
     THtDocument& doc_;
     const THtIncludeFn& include_;
     std::vector<THtNode*> stack_;
@@ -357,57 +422,16 @@ private:
     int includes_ = 0;
 };
 
-// Node slabs. Each node is preceded by a pointer to its slab; a slab counts
-// the nodes in it that are still alive, plus one while it is the slab new
-// nodes come from, and is freed when the count drops to zero.
-struct NodeSlab {
-    static constexpr size_t kBytes = 32 << 10;
-    std::atomic<int> Live{1};
-    size_t Used = 0;  // bytes handed out past the header
-};
-constexpr size_t kAlign = alignof(std::max_align_t);
-constexpr size_t Rounded(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
-constexpr size_t kSlabHeader = Rounded(sizeof(NodeSlab));
-constexpr size_t kSlabSpace = NodeSlab::kBytes - kSlabHeader;
-constexpr size_t kSlotHeader = Rounded(sizeof(NodeSlab*));
-constexpr size_t kSlotBytes = kSlotHeader + Rounded(sizeof(THtNode));
-static_assert(kSlotBytes * 64 < kSlabSpace);
-
-unsigned char* SlabSpace(NodeSlab* slab) { return reinterpret_cast<unsigned char*>(slab) + kSlabHeader; }
-
-void ReleaseSlab(NodeSlab* slab) {
-    if (slab->Live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    HT_UNPOISON(SlabSpace(slab), kSlabSpace);
-    slab->~NodeSlab();
-    ::operator delete(slab);
-}
-
-// The slab this thread carves nodes from; given up when the thread ends.
-struct SlabCursor {
-    NodeSlab* Slab = nullptr;
-    ~SlabCursor() {
-        if (Slab) ReleaseSlab(Slab);
-    }
-};
-thread_local SlabCursor tCursor;
-
 }  // namespace
 
 void* THtNode::operator new(size_t size) {
     if (size != sizeof(THtNode)) throw std::bad_alloc();  // the class is final
-    NodeSlab*& slab = tCursor.Slab;
-    if (!slab || slab->Used + kSlotBytes > kSlabSpace) {
-        NodeSlab* fresh = new (::operator new(NodeSlab::kBytes)) NodeSlab;
-        HT_POISON(SlabSpace(fresh), kSlabSpace);
-        if (slab) ReleaseSlab(slab);
-        slab = fresh;
-    }
-    unsigned char* slot = SlabSpace(slab) + slab->Used;
-    slab->Used += kSlotBytes;
-    slab->Live.fetch_add(1, std::memory_order_relaxed);
-    HT_UNPOISON(slot, kSlotBytes);
-    *reinterpret_cast<NodeSlab**>(slot) = slab;
-    return slot + kSlotHeader;
+    return tSlabs.Take();
+}
+
+void* THtNode::operator new(size_t size, THtNodeSlabs& from) {
+    if (size != sizeof(THtNode)) throw std::bad_alloc();
+    return from.Take();
 }
 
 void THtNode::operator delete(void* p) noexcept {
@@ -417,6 +441,8 @@ void THtNode::operator delete(void* p) noexcept {
     HT_POISON(slot, kSlotBytes);
     ReleaseSlab(slab);
 }
+
+void THtNode::operator delete(void* p, THtNodeSlabs&) noexcept { THtNode::operator delete(p); }
 
 const std::string* THtNode::Attr(std::string_view name) const {
     for (const auto& a : Attrs)

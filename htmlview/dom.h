@@ -63,6 +63,9 @@ enum THtTagId : unsigned char {
 // The id of a lower-case tag name; tgUnknown when it has none.
 THtTagId TagIdOf(std::string_view lowerName);
 
+// Where nodes are carved from (dom.cpp).
+struct THtNodeSlabs;
+
 struct THtNode final {
     enum Kind { nkElement, nkText } Type = nkElement;
     THtTagId TagId = tgUnknown;       // Tag's id, set with Tag by the builder
@@ -79,11 +82,14 @@ struct THtNode final {
     bool Is(THtTagId tag) const { return TagId == tag && tag != tgUnknown; }
     THtNode* Append(std::unique_ptr<THtNode> child);
 
-    // Nodes are carved from slabs of a few hundred, each given back when
-    // the last node in it is freed (from any thread): a document's tree
-    // costs a handful of allocations rather than one per node.
+    // Nodes are carved from slabs of up to a few hundred: the builder's
+    // from slabs of their document, others from slabs of their thread. A
+    // slab is given back when the last node in it is freed (on any thread),
+    // so a tree costs a handful of allocations rather than one per node.
     static void* operator new(size_t size);
+    static void* operator new(size_t size, THtNodeSlabs& from);
     static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, THtNodeSlabs& from) noexcept;
 };
 
 struct THtDocument {
