@@ -150,8 +150,11 @@ double ReadNumber(const char* text, char** end) {
         ++p;
         for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) m = m * 10 + (*p - '0');
     }
-    if (digits == 0 || digits > 15 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
-        return std::strtod(text, end);
+    // strtod takes an 'e' for an exponent only when digits follow ("1e3",
+    // "2E-1"), not in "0.5em".
+    bool exponent = (*p == 'e' || *p == 'E') &&
+                    ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'));
+    if (digits == 0 || digits > 15 || exponent || *p == 'x' || *p == 'X') return std::strtod(text, end);
     *end = const_cast<char*>(p);
     double v = static_cast<double>(m) / kPow10[fraction];
     return negative ? -v : v;
@@ -243,11 +246,12 @@ bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
     std::string low = Lower(t);
-    for (const auto& c : kColours)
-        if (std::string_view(low) == c.name) {
-            colour = FromRgb(c.rgb);
-            return true;
-        }
+    if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
+        for (const auto& c : kColours)
+            if (std::string_view(low) == c.name) {
+                colour = FromRgb(c.rgb);
+                return true;
+            }
     if (low.compare(0, 4, "rgb(") == 0) {
         unsigned v[3] = {0, 0, 0};
         const char* p = low.c_str() + 4;
@@ -282,7 +286,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
 THtLength ParseLength(std::string_view text) {
     THtLength l;
     std::string t = Lower(Trim(text));
-    if (t == "auto") {
+    if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;
     }
@@ -291,7 +295,7 @@ THtLength ParseLength(std::string_view text) {
     double v = ReadNumber(t.c_str(), &end);
     if (end == t.c_str()) return l;
     if (!(v > -1e6 && v < 1e6)) return l;  // also rejects NaN
-    std::string unit(Trim(end));
+    std::string_view unit = Trim(end);
     l.Value = v;
     l.Unit = THtLength::Px;
     if (unit.empty() || unit == "px") {

@@ -179,7 +179,7 @@ TEST(HtmlCss, ColoursAndLengths) {
 // ReadNumber must give strtod's value, to the bit, and stop where it stops.
 TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
     std::vector<std::string> texts = {"0",     "-0",    "+7",     "12px",   "0.5em",  ".75",      "5.",
-                                      "-.5%",  "1.2.3", "1e3",    "1em",    "2E-1",   "0x1A",     " 4",
+                                      "-.5%",  "1.2.3", "1e3",    "1em",    "2E-1",   "0x1A",     " 4",  "0.5em", "3e+", "3e-x", "3E+2px", "3ex",
                                       "-",     ".",     "+-1",    "inf",    "nan",    "",         "abc",
                                       "123456789012345", "1234567890123456", "0.000000000000001",
                                       "99999999999999.9", "3.141592653589793238"};
