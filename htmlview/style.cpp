@@ -54,7 +54,18 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
-int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
+// std::lround on the clamped value (halves away from zero), without the
+// library call, which some C runtimes make slow. NaN, which the cascade
+// never makes, reads as 0.
+int Round(double v) {
+    v = std::clamp(v, -1e6, 1e6);
+    if (!(v == v)) return 0;
+    int i = static_cast<int>(v);
+    double fraction = v - i;  // exact at these magnitudes
+    if (fraction >= 0.5) ++i;
+    else if (fraction <= -0.5) --i;
+    return i;
+}
 
 void SetSize(THtStyle& s, double px) {
     s.FontSize = std::clamp(px, 1.0, 400.0);
