@@ -13,7 +13,6 @@
 #include "htmlview/dom.h"
 #include "htmlview/host.h"
 
-
 struct THtDecl {
     std::string Property;  // lower case
     std::string Value;     // trimmed, "!important" removed

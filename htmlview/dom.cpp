@@ -1,4 +1,6 @@
-// Tree builder: a stack of open elements over the token stream.
+// Tree builder: a stack of open elements over the token stream. Each tag
+// name is looked up once, in a hash table made at compile time, and the
+// rules switch on its id; nodes are carved from slabs of their document.
 #include "htmlview/dom.h"
 
 #include <algorithm>

@@ -68,7 +68,7 @@ struct THtNodeSlabs;
 
 struct THtNode final {
     enum Kind { nkElement, nkText } Type = nkElement;
-    THtTagId TagId = tgUnknown;       // Tag's id, set with Tag by the builder
+    THtTagId TagId = tgUnknown;       // Tag's id, set with Tag by the builder; tgUnknown for text
     std::string Tag;                  // lower case; empty for text
     std::vector<THtAttr> Attrs;
     std::string Text;                 // text nodes
@@ -79,6 +79,7 @@ struct THtNode final {
     // Attribute value, or null when absent.
     const std::string* Attr(std::string_view name) const;
     bool Is(std::string_view tag) const { return Type == nkElement && Tag == tag; }
+    // The quicker test for listed tags; never true for tgUnknown.
     bool Is(THtTagId tag) const { return TagId == tag && tag != tgUnknown; }
     THtNode* Append(std::unique_ptr<THtNode> child);
 
