@@ -351,7 +351,8 @@ private:
         matched.clear();
         for (const auto& r : rules_)
             if (SelectorMatches(r.Chain, n)) matched.push_back(&r);
-        std::stable_sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
+        // Orders are unique, so the sort needs no stability (and no buffer).
+        std::sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
             return a->Specificity != b->Specificity ? a->Specificity < b->Specificity : a->Order < b->Order;
         });
         // Past a few dozen rules on one element only the weightiest count.
