@@ -52,6 +52,7 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     if (i < s.size() && s[i] == '*') ++i;
     else if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
         sel.Tag = Lower(ident());
+        sel.TagId = TagIdOf(sel.Tag);
         spec += 1;
     }
     while (i < s.size()) {
@@ -87,19 +88,20 @@ bool HasClass(const THtNode& n, const std::string& cls) {
 
 bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
     if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && s.Tag != n.Tag) return false;
+    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
+        return false;
     if (!s.Id.empty()) {
         const std::string* id = n.Attr("id");
         if (!id || *id != s.Id) return false;
     }
     for (const auto& c : s.Classes)
         if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is("a") && n.Attr("href"))) return false;
+    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
     return true;
 }
 
 struct NamedColour {
-    const char* name;
+    std::string_view name;
     THtColor rgb;  // 0xRRGGBB
 };
 
@@ -131,6 +133,32 @@ int Hex(char c) {
 }
 
 }  // namespace
+
+double ReadNumber(const char* text, char** end) {
+    // Up to 15 digits make an integer m and a power 10^k that doubles hold
+    // exactly, so m / 10^k is rounded once, as strtod rounds. Anything
+    // else (spaces, exponents, hex, inf, more digits) goes to strtod.
+    static const double kPow10[16] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    long long m = 0;
+    int digits = 0, fraction = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + (*p - '0');
+    if (*p == '.') {
+        ++p;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) m = m * 10 + (*p - '0');
+    }
+    // strtod takes an 'e' for an exponent only when digits follow ("1e3",
+    // "2E-1"), not in "0.5em".
+    bool exponent = (*p == 'e' || *p == 'E') &&
+                    ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'));
+    if (digits == 0 || digits > 15 || exponent || *p == 'x' || *p == 'X') return std::strtod(text, end);
+    *end = const_cast<char*>(p);
+    double v = static_cast<double>(m) / kPow10[fraction];
+    return negative ? -v : v;
+}
 
 std::vector<THtDecl> ParseDeclarations(std::string_view text) {
     std::vector<THtDecl> out;
@@ -218,17 +246,18 @@ bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
     std::string low = Lower(t);
-    for (const auto& c : kColours)
-        if (low == c.name) {
-            colour = FromRgb(c.rgb);
-            return true;
-        }
+    if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
+        for (const auto& c : kColours)
+            if (std::string_view(low) == c.name) {
+                colour = FromRgb(c.rgb);
+                return true;
+            }
     if (low.compare(0, 4, "rgb(") == 0) {
         unsigned v[3] = {0, 0, 0};
         const char* p = low.c_str() + 4;
         for (int k = 0; k < 3; ++k) {
             char* e = nullptr;
-            double d = std::strtod(p, &e);
+            double d = ReadNumber(p, &e);
             if (e == p) return false;
             p = e;
             while (*p == ' ') ++p;
@@ -257,16 +286,16 @@ bool ParseColour(std::string_view text, THtColor& colour) {
 THtLength ParseLength(std::string_view text) {
     THtLength l;
     std::string t = Lower(Trim(text));
-    if (t == "auto") {
+    if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;
     }
     if (t.empty()) return l;
     char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
+    double v = ReadNumber(t.c_str(), &end);
     if (end == t.c_str()) return l;
     if (!(v > -1e6 && v < 1e6)) return l;  // also rejects NaN
-    std::string unit(Trim(end));
+    std::string_view unit = Trim(end);
     l.Value = v;
     l.Unit = THtLength::Px;
     if (unit.empty() || unit == "px") {

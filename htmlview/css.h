@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "htmlview/dom.h"
 #include "htmlview/host.h"
-
-struct THtNode;
 
 struct THtDecl {
     std::string Property;  // lower case
@@ -22,6 +21,7 @@ struct THtDecl {
 
 struct THtSimpleSelector {
     std::string Tag;  // empty: any
+    THtTagId TagId = tgUnknown;  // Tag's id
     std::string Id;
     std::vector<std::string> Classes;
     bool LinkOnly = false;  // :link or :visited
@@ -45,6 +45,11 @@ bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode&
 // Colours as CSS and HTML attributes write them: #rgb, #rrggbb, rrggbb
 // without '#', rgb(r,g,b) and the named colours. False when unreadable.
 bool ParseColour(std::string_view text, THtColor& colour);
+
+// strtod's value and end for the same text, but read without it for plain
+// decimals ("12", "-0.5", ".75"), which are most of what pages hold: the
+// C library's strtod is slow on some systems.
+double ReadNumber(const char* text, char** end);
 
 struct THtLength {
     enum Kind { None, Px, Em, Percent, Auto } Unit = None;

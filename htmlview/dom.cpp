@@ -1,29 +1,106 @@
-// Tree builder: a stack of open elements over the token stream.
+// Tree builder: a stack of open elements over the token stream. Each tag
+// name is looked up once, in a hash table made at compile time, and the
+// rules switch on its id; nodes are carved from slabs of their document.
 #include "htmlview/dom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HT_ASAN 1
+#endif
+#endif
+#ifdef HT_ASAN
+// Unused and freed node slots are poisoned, so that the sanitizer still
+// sees a node used after it is freed.
+#include <sanitizer/asan_interface.h>
+#define HT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define HT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define HT_POISON(p, n) ((void)(p), (void)(n))
+#define HT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
-// Lengths are compared first: most tags differ there.
-bool In(std::string_view s, std::initializer_list<std::string_view> set) {
-    for (std::string_view x : set)
-        if (s.size() == x.size() && s == x) return true;
-    return false;
+constexpr std::string_view kTagNames[] = {
+    "",
+#define HT_TAG_NAME(id, name) #name,
+    HT_TAG_LIST(HT_TAG_NAME)
+#undef HT_TAG_NAME
+};
+static_assert(std::size(kTagNames) == tgCount && tgCount <= 128);
+
+constexpr bool NamesSorted() {
+    for (size_t i = 2; i < std::size(kTagNames); ++i)
+        if (!(kTagNames[i - 1] < kTagNames[i])) return false;
+    return true;
+}
+static_assert(NamesSorted(), "HT_TAG_LIST must stay sorted by name");
+
+constexpr size_t kLongestTagName = 10;  // blockquote, plaintext
+constexpr bool NamesFit() {
+    for (std::string_view n : kTagNames)
+        if (n.size() > kLongestTagName) return false;
+    return true;
+}
+static_assert(NamesFit());
+
+constexpr unsigned TagHash(std::string_view s) {
+    unsigned h = static_cast<unsigned>(s.size());
+    for (char c : s) h = h * 33 + static_cast<unsigned char>(c);
+    return h;
 }
 
-bool ClosesParagraph(const std::string& t) {
-    return In(t, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "pre",
-                  "blockquote", "table", "hr", "center", "address", "form", "li", "dt", "dd",
-                  "menu", "dir", "listing", "xmp", "plaintext", "fieldset", "noframes"});
-}
+// Open addressing over the names' hashes, filled at compile time.
+struct TagIndex {
+    static constexpr unsigned kSize = 256;
+    unsigned char Slot[kSize] = {};
+    constexpr TagIndex() {
+        for (unsigned id = 1; id < tgCount; ++id) {
+            unsigned h = TagHash(kTagNames[id]) % kSize;
+            while (Slot[h]) h = (h + 1) % kSize;
+            Slot[h] = static_cast<unsigned char>(id);
+        }
+    }
+};
+constexpr TagIndex kTagIndex;
+static_assert(tgCount < TagIndex::kSize / 2, "keep the index sparse");
 
-bool IsTablePart(const std::string& t) {
-    return In(t, {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption", "col",
-                  "colgroup"});
-}
+// A set of tag ids, tested with one shift.
+struct TagSet {
+    uint64_t bits[2] = {0, 0};
+    constexpr TagSet(std::initializer_list<THtTagId> ids) {
+        for (THtTagId t : ids) bits[t >> 6] |= uint64_t{1} << (t & 63);
+    }
+    constexpr bool Has(THtTagId t) const { return (bits[t >> 6] >> (t & 63)) & 1; }
+};
+
+constexpr TagSet kClosesParagraph = {tgP, tgDiv, tgH1, tgH2, tgH3, tgH4, tgH5, tgH6, tgUl, tgOl, tgDl,
+                                     tgPre, tgBlockquote, tgTable, tgHr, tgCenter, tgAddress, tgForm,
+                                     tgLi, tgDt, tgDd, tgMenu, tgDir, tgListing, tgXmp, tgPlaintext,
+                                     tgFieldset, tgNoframes};
+constexpr TagSet kTablePart = {tgTable, tgTbody, tgThead, tgTfoot, tgTr, tgTd, tgTh, tgCaption, tgCol, tgColgroup};
+constexpr TagSet kFormatting = {tgB,      tgBig,   tgCode,  tgEm,     tgFont,   tgI, tgNobr,
+                                tgS,      tgSmall, tgStrike, tgStrong, tgTt,    tgU};
+constexpr TagSet kVoid = {tgBr,     tgImg,    tgHr,   tgMeta,    tgLink,   tgInput,  tgBase,
+                          tgArea,   tgCol,    tgParam, tgBgsound, tgWbr,   tgFrame,  tgEmbed,
+                          tgBasefont, tgIsindex, tgSpacer, tgKeygen, tgSource, tgTrack};
+constexpr TagSet kRawText = {tgScript, tgStyle, tgTitle, tgTextarea, tgXmp};
+// Where text that is not in a cell is moved out of a table (white space dropped).
+constexpr TagSet kTableText = {tgTable, tgTbody, tgThead, tgTfoot, tgTr, tgColgroup};
+// Where other content is moved out of a table, and formatting not reopened.
+constexpr TagSet kTableRows = {tgTable, tgTbody, tgThead, tgTfoot, tgTr};
+// Scope boundaries of p and a.
+constexpr TagSet kScope = {tgTd, tgTh, tgTable, tgButton, tgCaption};
 
 bool IsSpaceOnly(const std::string& s) {
     for (char c : s)
@@ -31,13 +108,79 @@ bool IsSpaceOnly(const std::string& s) {
     return true;
 }
 
+// Whether n is the element named name (whose id is id).
+bool SameTag(const THtNode* n, THtTagId id, const std::string& name) {
+    return id != tgUnknown ? n->TagId == id : n->TagId == tgUnknown && n->Tag == name;
+}
+
+// Node slabs. Each node is preceded by a pointer to its slab; a slab counts
+// the nodes in it that are still alive, plus one while it is the slab new
+// nodes come from, and is freed when the count drops to zero.
+struct NodeSlab {
+    std::atomic<int> Live{1};
+    size_t Used = 0;   // bytes handed out past the header
+    size_t Space = 0;  // bytes past the header
+};
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t Rounded(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t kSlabHeader = Rounded(sizeof(NodeSlab));
+constexpr size_t kSlotHeader = Rounded(sizeof(NodeSlab*));
+constexpr size_t kSlotBytes = kSlotHeader + Rounded(sizeof(THtNode));
+// Slabs double from the smallest to the largest, so that a small document
+// takes little and a large one few allocations.
+constexpr size_t kFirstSlabBytes = 2 << 10, kLastSlabBytes = 32 << 10;
+static_assert(kSlotBytes * 8 < kFirstSlabBytes - kSlabHeader);
+
+unsigned char* SlabSpace(NodeSlab* slab) { return reinterpret_cast<unsigned char*>(slab) + kSlabHeader; }
+
+void ReleaseSlab(NodeSlab* slab) {
+    if (slab->Live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    HT_UNPOISON(SlabSpace(slab), slab->Space);
+    slab->~NodeSlab();
+    ::operator delete(slab);
+}
+
+}  // namespace
+
+struct THtNodeSlabs {
+    NodeSlab* Slab = nullptr;
+    size_t NextBytes = kFirstSlabBytes;
+
+    THtNodeSlabs() = default;
+    THtNodeSlabs(const THtNodeSlabs&) = delete;
+    THtNodeSlabs& operator=(const THtNodeSlabs&) = delete;
+    ~THtNodeSlabs() {
+        if (Slab) ReleaseSlab(Slab);
+    }
+
+    void* Take() {
+        if (!Slab || Slab->Used + kSlotBytes > Slab->Space) {
+            NodeSlab* fresh = new (::operator new(NextBytes)) NodeSlab;
+            fresh->Space = NextBytes - kSlabHeader;
+            NextBytes = std::min(NextBytes * 2, kLastSlabBytes);
+            HT_POISON(SlabSpace(fresh), fresh->Space);
+            if (Slab) ReleaseSlab(Slab);
+            Slab = fresh;
+        }
+        unsigned char* slot = SlabSpace(Slab) + Slab->Used;
+        Slab->Used += kSlotBytes;
+        Slab->Live.fetch_add(1, std::memory_order_relaxed);
+        HT_UNPOISON(slot, kSlotBytes);
+        *reinterpret_cast<NodeSlab**>(slot) = Slab;
+        return slot + kSlotHeader;
+    }
+};
+
+namespace {
+// For nodes made outside the builder; given up when the thread ends.
+thread_local THtNodeSlabs tSlabs;
+
 class Builder {
 public:
     Builder(THtDocument& doc, const THtIncludeFn& include) : doc_(doc), include_(include) {
-        doc_.Root = std::make_unique<THtNode>();
-        doc_.Root->Tag = "html";
-        doc_.Head = doc_.Root->Append(Element("head"));
-        doc_.Body = doc_.Root->Append(Element("body"));
+        doc_.Root = Element(tgHtml, "html");
+        doc_.Head = doc_.Root->Append(Element(tgHead, "head"));
+        doc_.Body = doc_.Root->Append(Element(tgBody, "body"));
         stack_.push_back(doc_.Body);
     }
 
@@ -48,7 +191,7 @@ public:
                 case THtToken::End: return;
                 case THtToken::Text: AddText(std::move(t.Data)); break;
                 case THtToken::StartTag: Start(t); break;
-                case THtToken::EndTag: EndTag(t.Name); break;
+                case THtToken::EndTag: EndTag(t); break;
                 case THtToken::Doctype: break;
                 case THtToken::Comment: Comment(tok, t.Data); break;
             }
@@ -56,9 +199,12 @@ public:
     }
 
 private:
-    static std::unique_ptr<THtNode> Element(const std::string& tag) {
-        auto n = std::make_unique<THtNode>();
-        n->Tag = tag;
+    std::unique_ptr<THtNode> Node() { return std::unique_ptr<THtNode>(new (slabs_) THtNode); }
+
+    std::unique_ptr<THtNode> Element(THtTagId id, std::string tag) {
+        auto n = Node();
+        n->TagId = id;
+        n->Tag = std::move(tag);
         return n;
     }
 
@@ -79,9 +225,9 @@ private:
     THtNode* TextParent(THtNode*& before) {
         before = nullptr;
         THtNode* cur = Current();
-        if (In(cur->Tag, {"table", "tbody", "thead", "tfoot", "tr", "colgroup"})) {
+        if (kTableText.Has(cur->TagId)) {
             THtNode* table = cur;
-            while (table && !table->Is("table")) table = table->Parent;
+            while (table && table->TagId != tgTable) table = table->Parent;
             if (table && table->Parent) {
                 before = table;
                 return table->Parent;
@@ -93,15 +239,15 @@ private:
     void AddText(std::string text) {
         if (text.empty()) return;
         THtNode* cur = Current();
-        if (In(cur->Tag, {"table", "tbody", "thead", "tfoot", "tr", "colgroup"}) && IsSpaceOnly(text))
-            return;
-        if (!IsSpaceOnly(text) && !cur->Is("style") && !cur->Is("title") && !cur->Is("script")) Reopen();
+        bool spaceOnly = IsSpaceOnly(text);
+        if (kTableText.Has(cur->TagId) && spaceOnly) return;
+        if (!spaceOnly && cur->TagId != tgStyle && cur->TagId != tgTitle && cur->TagId != tgScript) Reopen();
         cur = Current();
         THtNode* before = nullptr;
         THtNode* parent = TextParent(before);
-        if (cur->Is("style")) doc_.StyleSheets.push_back(text);
-        if (cur->Is("title") && doc_.Title.empty()) doc_.Title = text;
-        auto n = std::make_unique<THtNode>();
+        if (cur->TagId == tgStyle) doc_.StyleSheets.push_back(text);
+        if (cur->TagId == tgTitle && doc_.Title.empty()) doc_.Title = text;
+        auto n = Node();
         n->Type = THtNode::nkText;
         n->Text = std::move(text);
         Insert(parent, before, std::move(n));
@@ -117,11 +263,11 @@ private:
 
     // Index in the stack of the nearest open tag, stopping at any of the
     // boundary tags; -1 when none.
-    int FindOpen(std::initializer_list<std::string_view> tags, std::initializer_list<std::string_view> stops) {
+    int FindOpen(TagSet tags, TagSet stops) {
         for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
-            const std::string& t = stack_[i]->Tag;
-            if (In(t, tags)) return i;
-            if (In(t, stops)) return -1;
+            THtTagId t = stack_[i]->TagId;
+            if (tags.Has(t)) return i;
+            if (stops.Has(t)) return -1;
         }
         return -1;
     }
@@ -134,25 +280,21 @@ private:
         if (reopen) {
             std::vector<THtNode*> add;
             for (size_t i = static_cast<size_t>(index) + 1; i < stack_.size(); ++i)
-                if (IsFormatting(stack_[i]->Tag)) add.push_back(stack_[i]);
+                if (kFormatting.Has(stack_[i]->TagId)) add.push_back(stack_[i]);
             reopen_.insert(reopen_.begin(), add.begin(), add.end());
             if (reopen_.size() > 16) reopen_.resize(16);
         }
         stack_.resize(static_cast<size_t>(index));
     }
 
-    static bool IsFormatting(const std::string& t) {
-        return In(t, {"b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
-    }
-
     void Reopen() {
         if (reopen_.empty()) return;
-        if (In(Current()->Tag, {"table", "tbody", "thead", "tfoot", "tr"})) return;
+        if (kTableRows.Has(Current()->TagId)) return;
         std::vector<THtNode*> list;
         list.swap(reopen_);
         for (THtNode* old : list) {
             if (static_cast<int>(stack_.size()) >= htMaxDepth) break;
-            auto n = Element(old->Tag);
+            auto n = Element(old->TagId, old->Tag);
             n->Attrs = old->Attrs;
             stack_.push_back(Current()->Append(std::move(n)));
         }
@@ -164,74 +306,71 @@ private:
     }
 
     void Start(THtToken& t) {
-        const std::string& tag = t.Name;
-        if (tag == "html" || tag == "head") {
-            MergeAttrs(tag == "html" ? doc_.Root.get() : doc_.Head, t.Attrs);
+        THtTagId id = TagIdOf(t.Name);
+        if (id == tgHtml || id == tgHead) {
+            MergeAttrs(id == tgHtml ? doc_.Root.get() : doc_.Head, t.Attrs);
             return;
         }
-        if (tag == "body") {
+        if (id == tgBody) {
             MergeAttrs(doc_.Body, t.Attrs);
             return;
         }
-        static const std::initializer_list<std::string_view> kScope = {"td", "th", "table", "button",
-                                                                        "caption"};
-        if (ClosesParagraph(tag)) {
-            int p = FindOpen({"p"}, kScope);
+        bool closesParagraph = kClosesParagraph.Has(id), tablePart = kTablePart.Has(id);
+        if (closesParagraph) {
+            int p = FindOpen({tgP}, kScope);
             if (p > 0) PopTo(p);
         }
-        if (tag == "li") {
-            int li = FindOpen({"li"}, {"ul", "ol", "menu", "dir", "td", "th", "table"});
+        if (id == tgLi) {
+            int li = FindOpen({tgLi}, {tgUl, tgOl, tgMenu, tgDir, tgTd, tgTh, tgTable});
             if (li > 0) PopTo(li);
-        } else if (tag == "dt" || tag == "dd") {
-            int d = FindOpen({"dt", "dd"}, {"dl", "td", "th", "table"});
+        } else if (id == tgDt || id == tgDd) {
+            int d = FindOpen({tgDt, tgDd}, {tgDl, tgTd, tgTh, tgTable});
             if (d > 0) PopTo(d);
-        } else if (tag == "option") {
-            int o = FindOpen({"option"}, {"select"});
+        } else if (id == tgOption) {
+            int o = FindOpen({tgOption}, {tgSelect});
             if (o > 0) PopTo(o);
-        } else if (tag == "a") {
-            int a = FindOpen({"a"}, kScope);  // links do not nest
+        } else if (id == tgA) {
+            int a = FindOpen({tgA}, kScope);  // links do not nest
             if (a > 0) PopTo(a);
-        } else if (IsTablePart(tag) && tag != "table") {
-            if (!TableStart(tag)) return;
+        } else if (tablePart && id != tgTable) {
+            if (!TableStart(id)) return;
         }
         // Formatting does not carry into table cells.
-        if (IsTablePart(tag)) reopen_.clear();
-        else if (!ClosesParagraph(tag) && tag != "li" && tag != "dt" && tag != "dd") Reopen();
+        if (tablePart) reopen_.clear();
+        else if (!closesParagraph && id != tgLi && id != tgDt && id != tgDd) Reopen();
         THtNode* parent = Current();
         THtNode* before = nullptr;
         // Non-table content inside a table outside a cell goes in front of it.
-        if (!IsTablePart(tag) && In(parent->Tag, {"table", "tbody", "thead", "tfoot", "tr"}))
-            parent = TextParent(before);
-        auto n = Element(tag);
+        if (!tablePart && kTableRows.Has(parent->TagId)) parent = TextParent(before);
+        auto n = Element(id, std::move(t.Name));
         n->Attrs = std::move(t.Attrs);
         THtNode* node = Insert(parent, before, std::move(n));
         // "<div/>" opens a div, as browsers read it: a closing slash only
         // counts on elements that have no content anyway. Scripts and the
         // like written so are left empty rather than taking in the rest of
         // the page, as a browser would: what follows them stays in sight.
-        bool rawText = In(tag, {"script", "style", "title", "textarea", "xmp"});
-        if (!IsVoidElement(tag) && !(rawText && t.SelfClosing)) {
+        if (!kVoid.Has(id) && !(kRawText.Has(id) && t.SelfClosing)) {
             if (static_cast<int>(stack_.size()) < htMaxDepth) stack_.push_back(node);
         }
     }
 
     // Closes what a table part closes and adds implied rows. False when
     // the part is out of place and is dropped.
-    bool TableStart(const std::string& tag) {
-        int table = FindOpen({"table"}, {});
+    bool TableStart(THtTagId id) {
+        int table = FindOpen({tgTable}, {});
         if (table < 0) return false;  // table parts outside any table
-        if (tag == "td" || tag == "th") {
-            int cell = FindOpen({"td", "th"}, {"table"});
+        if (id == tgTd || id == tgTh) {
+            int cell = FindOpen({tgTd, tgTh}, {tgTable});
             if (cell > 0) PopTo(cell, false);
-            int tr = FindOpen({"tr"}, {"table"});
+            int tr = FindOpen({tgTr}, {tgTable});
             if (tr < 0) {
                 PopTo(table + 1, false);
-                stack_.push_back(Current()->Append(Element("tr")));
+                stack_.push_back(Current()->Append(Element(tgTr, "tr")));
             } else {
                 PopTo(tr + 1, false);
             }
-        } else if (tag == "tr") {
-            int sec = FindOpen({"tbody", "thead", "tfoot"}, {"table"});
+        } else if (id == tgTr) {
+            int sec = FindOpen({tgTbody, tgThead, tgTfoot}, {tgTable});
             PopTo(sec > 0 ? sec + 1 : table + 1, false);
         } else {  // tbody, thead, tfoot, caption, colgroup, col
             PopTo(table + 1, false);
@@ -239,15 +378,17 @@ private:
         return true;
     }
 
-    void EndTag(const std::string& tag) {
-        if (tag == "html" || tag == "body" || tag == "head") return;
-        if (tag == "br") {  // </br> reads as <br>
+    void EndTag(const THtToken& end) {
+        const std::string& tag = end.Name;
+        THtTagId id = TagIdOf(tag);
+        if (id == tgHtml || id == tgBody || id == tgHead) return;
+        if (id == tgBr) {  // </br> reads as <br>
             THtToken t;
             t.Name = "br";
             Start(t);
             return;
         }
-        if (tag == "p" && FindOpen({"p"}, {"td", "th", "table", "button", "caption"}) < 0) {
+        if (id == tgP && FindOpen({tgP}, kScope) < 0) {
             THtToken t;  // </p> with no open p makes an empty paragraph
             t.Name = "p";
             Start(t);
@@ -255,24 +396,26 @@ private:
         // Cells and rows do not close across their table; other elements do
         // not close across a cell.
         for (size_t k = reopen_.size(); k-- > 0;)
-            if (reopen_[k]->Tag == tag) {
+            if (SameTag(reopen_[k], id, tag)) {
                 reopen_.erase(reopen_.begin() + static_cast<long>(k));
                 return;
             }
-        bool tablePart = tag == "td" || tag == "th" || tag == "tr" || tag == "tbody" ||
-                         tag == "thead" || tag == "tfoot" || tag == "caption";
+        constexpr TagSet kRowParts = {tgTd, tgTh, tgTr, tgTbody, tgThead, tgTfoot, tgCaption};
+        constexpr TagSet kCellEdge = {tgTd, tgTh, tgTable, tgCaption};
+        bool tablePart = kRowParts.Has(id);
         for (int i = static_cast<int>(stack_.size()) - 1; i > 0; --i) {
-            const std::string& t = stack_[i]->Tag;
-            if (t == tag) {
-                PopTo(i, !tablePart && tag != "table");
-                if (tablePart || tag == "table") reopen_.clear();
+            const THtNode* open = stack_[i];
+            if (SameTag(open, id, tag)) {
+                PopTo(i, !tablePart && id != tgTable);
+                if (tablePart || id == tgTable) reopen_.clear();
                 return;
             }
-            if (tag == "table") continue;
-            if (tablePart ? t == "table" : In(t, {"td", "th", "table", "caption"})) return;
+            if (id == tgTable) continue;
+            if (tablePart ? open->TagId == tgTable : kCellEdge.Has(open->TagId)) return;
         }
     }
 
+    THtNodeSlabs slabs_;  // the document's
     THtDocument& doc_;
     const THtIncludeFn& include_;
     std::vector<THtNode*> stack_;
@@ -283,6 +426,26 @@ private:
 
 }  // namespace
 
+void* THtNode::operator new(size_t size) {
+    if (size != sizeof(THtNode)) throw std::bad_alloc();  // the class is final
+    return tSlabs.Take();
+}
+
+void* THtNode::operator new(size_t size, THtNodeSlabs& from) {
+    if (size != sizeof(THtNode)) throw std::bad_alloc();
+    return from.Take();
+}
+
+void THtNode::operator delete(void* p) noexcept {
+    if (!p) return;
+    unsigned char* slot = static_cast<unsigned char*>(p) - kSlotHeader;
+    NodeSlab* slab = *reinterpret_cast<NodeSlab**>(slot);
+    HT_POISON(slot, kSlotBytes);
+    ReleaseSlab(slab);
+}
+
+void THtNode::operator delete(void* p, THtNodeSlabs&) noexcept { THtNode::operator delete(p); }
+
 const std::string* THtNode::Attr(std::string_view name) const {
     for (const auto& a : Attrs)
         if (a.Name == name) return &a.Value;
@@ -291,14 +454,19 @@ const std::string* THtNode::Attr(std::string_view name) const {
 
 THtNode* THtNode::Append(std::unique_ptr<THtNode> child) {
     child->Parent = this;
+    // Room for a few children at once: most elements have one to four.
+    if (Children.capacity() == 0) Children.reserve(4);
     Children.push_back(std::move(child));
     return Children.back().get();
 }
 
-bool IsVoidElement(const std::string& t) {
-    return In(t, {"br", "img", "hr", "meta", "link", "input", "base", "area", "col", "param",
-                  "bgsound", "wbr", "frame", "embed", "basefont", "isindex", "spacer", "keygen",
-                  "source", "track"});
+bool IsVoidElement(const std::string& t) { return kVoid.Has(TagIdOf(t)); }
+
+THtTagId TagIdOf(std::string_view name) {
+    if (name.empty() || name.size() > kLongestTagName) return tgUnknown;
+    for (unsigned h = TagHash(name) % TagIndex::kSize; kTagIndex.Slot[h]; h = (h + 1) % TagIndex::kSize)
+        if (kTagNames[kTagIndex.Slot[h]] == name) return static_cast<THtTagId>(kTagIndex.Slot[h]);
+    return tgUnknown;
 }
 
 bool ParseIncludeComment(const std::string& c, std::string& keyword,

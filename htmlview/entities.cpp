@@ -9,7 +9,7 @@
 namespace {
 
 struct Named {
-    const char* name;
+    std::string_view name;
     unsigned code;
 };
 
@@ -70,14 +70,17 @@ char UnicodeToWindows1252(unsigned cp) {
 }
 
 std::string DecodeReferences(std::string_view s) {
+    size_t i = s.find('&');
+    if (i == std::string_view::npos) return std::string(s);
     std::string out;
     out.reserve(s.size());
-    size_t i = 0;
+    out.append(s.data(), i);
     while (i < s.size()) {
-        char c = s[i];
-        if (c != '&') {
-            out += c;
-            ++i;
+        if (s[i] != '&') {  // the run up to the next reference at once
+            size_t amp = s.find('&', i);
+            if (amp == std::string_view::npos) amp = s.size();
+            out.append(s.data() + i, amp - i);
+            i = amp;
             continue;
         }
         size_t j = i + 1;

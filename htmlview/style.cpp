@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -10,12 +11,41 @@
 
 namespace {
 
-// Lengths are compared first: most tags differ there.
-bool In(std::string_view s, std::initializer_list<std::string_view> set) {
-    for (std::string_view x : set)
-        if (s.size() == x.size() && s == x) return true;
-    return false;
-}
+// A set of tag ids, tested with one shift.
+struct TagSet {
+    uint64_t bits[2] = {0, 0};
+    constexpr TagSet(std::initializer_list<THtTagId> ids) {
+        for (THtTagId t : ids) bits[t >> 6] |= uint64_t{1} << (t & 63);
+    }
+    constexpr bool Has(THtTagId t) const { return (bits[t >> 6] >> (t & 63)) & 1; }
+};
+
+constexpr TagSet kLists = {tgUl, tgOl, tgDir, tgMenu};
+
+// The display of each tag before the rules; inline for the rest.
+struct DisplayTable {
+    THtDisplay Of[tgCount] = {};
+    constexpr DisplayTable() {
+        for (THtTagId t : {tgHtml, tgBody, tgP, tgDiv, tgCenter, tgH1, tgH2, tgH3, tgH4, tgH5, tgH6,
+                           tgBlockquote, tgPre, tgUl, tgOl, tgDl, tgDt, tgDd, tgHr, tgAddress, tgForm,
+                           tgMenu, tgDir, tgListing, tgXmp, tgPlaintext, tgFieldset, tgNoscript, tgNoframes,
+                           tgMulticol})
+            Of[t] = dsBlock;
+        Of[tgLi] = dsListItem;
+        Of[tgTable] = dsTable;
+        Of[tgTbody] = Of[tgThead] = Of[tgTfoot] = dsRowGroup;
+        Of[tgTr] = dsRow;
+        Of[tgTd] = Of[tgTh] = dsCell;
+        Of[tgCaption] = dsCaption;
+        for (THtTagId t : {tgHead, tgTitle, tgStyle, tgScript, tgMeta, tgLink, tgBase, tgMap, tgArea,
+                           tgParam, tgSelect, tgOption, tgInput, tgTextarea, tgButton, tgIframe,
+                           tgFrameset, tgFrame, tgBgsound, tgEmbed, tgCol, tgColgroup, tgApplet,
+                           tgObject, tgNoembed})
+            Of[t] = dsNone;
+    }
+};
+static_assert(dsInline == 0, "the table's zero fill is inline");
+constexpr DisplayTable kDisplay;
 
 std::string Lower(std::string_view s) {
     std::string r(s);
@@ -24,7 +54,18 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
-int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
+// std::lround on the clamped value (halves away from zero), without the
+// library call, which some C runtimes make slow. NaN, which the cascade
+// never makes, reads as 0.
+int Round(double v) {
+    v = std::clamp(v, -1e6, 1e6);
+    if (!(v == v)) return 0;
+    int i = static_cast<int>(v);
+    double fraction = v - i;  // exact at these magnitudes
+    if (fraction >= 0.5) ++i;
+    else if (fraction <= -0.5) --i;
+    return i;
+}
 
 void SetSize(THtStyle& s, double px) {
     s.FontSize = std::clamp(px, 1.0, 400.0);
@@ -90,6 +131,9 @@ public:
             out_.HasBodyBackground = true;
         }
         if (const std::string* v = body->Attr("background")) out_.BodyPicture = *v;
+        // Room for every element up front: styles are made in place and
+        // the parent's stays where it is while its children's are added.
+        out_.Styles.reserve(CountElements(*doc_.Root));
         Walk(*doc_.Root, root, 0);
         // A background colour given to body or html by a rule paints the page.
         for (THtNode* n : {doc_.Root.get(), doc_.Body}) {
@@ -104,28 +148,33 @@ public:
     }
 
 private:
+    static size_t CountElements(const THtNode& n) {
+        size_t k = 1;
+        for (const auto& child : n.Children)
+            if (child->Type == THtNode::nkElement) k += CountElements(*child);
+        return k;
+    }
+
     void Walk(THtNode& n, const THtStyle& parent, int listDepth) {
-        THtStyle s = Inherit(parent);
+        n.StyleIndex = static_cast<int>(out_.Styles.size());
+        THtStyle& s = out_.Styles.emplace_back();
+        Inherit(s, parent);
         emTop_ = emBottom_ = -1;
         marginSet_ = false;
         TagDefaults(n, s, parent, listDepth);
-        Attributes(n, s, parent);
+        Attributes(n, s);
         Rules(n, s, parent);
         // Default margins in em follow a font size that a rule changed.
         if (!marginSet_ && emTop_ >= 0) {
             s.MarginTop = Round(emTop_ * s.FontSize);
             s.MarginBottom = Round(emBottom_ * s.FontSize);
         }
-        n.StyleIndex = static_cast<int>(out_.Styles.size());
-        out_.Styles.push_back(s);
-        int depth = listDepth + (In(n.Tag, {"ul", "ol", "dir", "menu"}) ? 1 : 0);
-        // s, not the stored copy: the vector moves while children are added.
+        int depth = listDepth + (kLists.Has(n.TagId) ? 1 : 0);
         for (auto& child : n.Children)
             if (child->Type == THtNode::nkElement) Walk(*child, s, depth);
     }
 
-    static THtStyle Inherit(const THtStyle& p) {
-        THtStyle s;
+    static void Inherit(THtStyle& s, const THtStyle& p) {
         s.FontFace = p.FontFace;
         s.FontSizePx = p.FontSizePx;
         s.FontSize = p.FontSize;
@@ -145,7 +194,6 @@ private:
         s.ListStyle = p.ListStyle;
         s.Link = p.Link;
         s.LinkUnderline = p.LinkUnderline;
-        return s;
     }
 
     void Mono(THtStyle& s) {
@@ -161,117 +209,105 @@ private:
     }
 
     void TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& parent, int listDepth) {
-        const std::string& t = n.Tag;
-        if (In(t, {"html", "body", "p", "div", "center", "h1", "h2", "h3", "h4", "h5", "h6",
-                   "blockquote", "pre", "ul", "ol", "dl", "dt", "dd", "hr", "address", "form",
-                   "menu", "dir", "listing", "xmp", "plaintext", "fieldset", "noscript", "noframes",
-                   "multicol"}))
-            s.Display = dsBlock;
-        else if (t == "li") s.Display = dsListItem;
-        else if (t == "table") s.Display = dsTable;
-        else if (In(t, {"tbody", "thead", "tfoot"})) s.Display = dsRowGroup;
-        else if (t == "tr") s.Display = dsRow;
-        else if (t == "td" || t == "th") s.Display = dsCell;
-        else if (t == "caption") s.Display = dsCaption;
-        else if (In(t, {"head", "title", "style", "script", "meta", "link", "base", "map", "area",
-                        "param", "select", "option", "input", "textarea", "button", "iframe",
-                        "frameset", "frame", "bgsound", "embed", "col", "colgroup", "applet",
-                        "object", "noembed"}))
-            s.Display = dsNone;
-
+        THtTagId t = n.TagId;
+        s.Display = kDisplay.Of[t];
         static const double kHeading[6][2] = {{2, .67}, {1.5, .83}, {1.17, 1}, {1, 1.33}, {.83, 1.67}, {.67, 2.33}};
-        if (t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6') {
-            const double* h = kHeading[t[1] - '1'];
-            SetSize(s, parent.FontSize * h[0]);
-            s.Bold = true;
-            Em(s, h[1], h[1]);
-        } else if (t == "body") {
-            s.MarginTop = s.MarginBottom = s.MarginLeft = s.MarginRight = 8;
-        } else if (t == "p" || t == "dl") {
-            Em(s, 1, 1);
-        } else if (In(t, {"ul", "ol", "dir", "menu"})) {
-            if (listDepth == 0) Em(s, 1, 1);
-            s.PaddingLeft = 40;
-            if (t == "ol") s.ListStyle = lsDecimal;
-            else s.ListStyle = listDepth == 0 ? lsDisc : listDepth == 1 ? lsCircle : lsSquare;
-        } else if (t == "dd") {
-            s.MarginLeft = 40;
-        } else if (t == "blockquote") {
-            Em(s, 1, 1);
-            s.MarginLeft = s.MarginRight = 40;
-        } else if (t == "pre" || t == "listing" || t == "xmp" || t == "plaintext") {
-            Em(s, 1, 1);
-            Mono(s);
-            SetSize(s, s.FontSize * 13.0 / 16.0);
-            s.WhiteSpace = wsPre;
-        } else if (t == "hr") {
-            s.MarginTop = s.MarginBottom = 8;
-        } else if (t == "form") {
-            s.MarginBottom = Round(s.FontSize);
-        } else if (t == "center") {
-            s.Align = taCenter;
-        } else if (t == "b" || t == "strong") {
-            s.Bold = true;
-        } else if (In(t, {"i", "em", "cite", "var", "dfn", "address"})) {
-            s.Italic = true;
-        } else if (t == "u" || t == "ins") {
-            s.Underline = true;
-        } else if (In(t, {"s", "strike", "del"})) {
-            s.StrikeOut = true;
-        } else if (In(t, {"tt", "code", "kbd", "samp"})) {
-            Mono(s);
-            SetSize(s, s.FontSize * 13.0 / 16.0);
-        } else if (t == "big") {
-            SetSize(s, s.FontSize * 1.2);
-        } else if (t == "small") {
-            SetSize(s, s.FontSize / 1.2);
-        } else if (t == "sub" || t == "sup") {
-            SetSize(s, s.FontSize * 0.83);
-            s.BaselineShift += t == "sup" ? Round(parent.FontSize * 0.33) : -Round(parent.FontSize * 0.2);
-        } else if (t == "th") {
-            s.Bold = true;
-            s.Align = taCenter;
-        } else if (t == "caption") {
-            s.Align = taCenter;
-        } else if (t == "nobr") {
-            s.WhiteSpace = wsNoWrap;
-        } else if (t == "table") {
-            // Tables start their text afresh, in the family around them but
-            // at the page's size and weight (as browsers of the era did).
-            s.Align = taLeft;
-            SetSize(s, def_.FontSizePx);
-            s.Bold = s.Italic = false;
-            s.WhiteSpace = wsNormal;
+        switch (t) {
+            case tgH1: case tgH2: case tgH3: case tgH4: case tgH5: case tgH6: {
+                const double* h = kHeading[t - tgH1];
+                SetSize(s, parent.FontSize * h[0]);
+                s.Bold = true;
+                Em(s, h[1], h[1]);
+                break;
+            }
+            case tgBody: s.MarginTop = s.MarginBottom = s.MarginLeft = s.MarginRight = 8; break;
+            case tgP: case tgDl: Em(s, 1, 1); break;
+            case tgUl: case tgOl: case tgDir: case tgMenu:
+                if (listDepth == 0) Em(s, 1, 1);
+                s.PaddingLeft = 40;
+                if (t == tgOl) s.ListStyle = lsDecimal;
+                else s.ListStyle = listDepth == 0 ? lsDisc : listDepth == 1 ? lsCircle : lsSquare;
+                break;
+            case tgDd: s.MarginLeft = 40; break;
+            case tgBlockquote:
+                Em(s, 1, 1);
+                s.MarginLeft = s.MarginRight = 40;
+                break;
+            case tgPre: case tgListing: case tgXmp: case tgPlaintext:
+                Em(s, 1, 1);
+                Mono(s);
+                SetSize(s, s.FontSize * 13.0 / 16.0);
+                s.WhiteSpace = wsPre;
+                break;
+            case tgHr: s.MarginTop = s.MarginBottom = 8; break;
+            case tgForm: s.MarginBottom = Round(s.FontSize); break;
+            case tgCenter: s.Align = taCenter; break;
+            case tgB: case tgStrong: s.Bold = true; break;
+            case tgI: case tgEm: case tgCite: case tgVar: case tgDfn: case tgAddress: s.Italic = true; break;
+            case tgU: case tgIns: s.Underline = true; break;
+            case tgS: case tgStrike: case tgDel: s.StrikeOut = true; break;
+            case tgTt: case tgCode: case tgKbd: case tgSamp:
+                Mono(s);
+                SetSize(s, s.FontSize * 13.0 / 16.0);
+                break;
+            case tgBig: SetSize(s, s.FontSize * 1.2); break;
+            case tgSmall: SetSize(s, s.FontSize / 1.2); break;
+            case tgSub: case tgSup:
+                SetSize(s, s.FontSize * 0.83);
+                s.BaselineShift += t == tgSup ? Round(parent.FontSize * 0.33) : -Round(parent.FontSize * 0.2);
+                break;
+            case tgTh:
+                s.Bold = true;
+                s.Align = taCenter;
+                break;
+            case tgCaption: s.Align = taCenter; break;
+            case tgNobr: s.WhiteSpace = wsNoWrap; break;
+            case tgTable:
+                // Tables start their text afresh, in the family around them but
+                // at the page's size and weight (as browsers of the era did).
+                s.Align = taLeft;
+                SetSize(s, def_.FontSizePx);
+                s.Bold = s.Italic = false;
+                s.WhiteSpace = wsNormal;
+                break;
+            default: break;
         }
         if (s.Display == dsCell) s.VAlign = vaMiddle;
-        if (t == "a" && n.Attr("href")) {
-            s.Link = static_cast<int>(out_.Links.size());
-            out_.Links.push_back(*n.Attr("href"));
-            s.Colour = def_.IsVisited && def_.IsVisited(*n.Attr("href")) ? visitedColour_ : out_.LinkColour;
-            s.LinkUnderline = true;
-        }
+        if (t == tgA)
+            if (const std::string* href = n.Attr("href")) {
+                s.Link = static_cast<int>(out_.Links.size());
+                out_.Links.push_back(*href);
+                s.Colour = def_.IsVisited && def_.IsVisited(*href) ? visitedColour_ : out_.LinkColour;
+                s.LinkUnderline = true;
+            }
     }
 
-    void Attributes(const THtNode& n, THtStyle& s, const THtStyle& parent) {
-        const std::string& t = n.Tag;
-        THtColor c;
-        if (const std::string* v = n.Attr("align")) {
-            if (In(t, {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "td", "th", "tr", "caption",
-                       "tbody", "thead", "tfoot", "center"}))
-                s.Align = ReadAlign(*v, s.Align);
-        }
-        if (const std::string* v = n.Attr("valign"); v && (t == "td" || t == "th")) s.VAlign = ReadVAlign(*v);
-        else if (t == "td" || t == "th") {
+    void Attributes(const THtNode& n, THtStyle& s) {
+        constexpr TagSet kAligned = {tgP,  tgDiv, tgH1,      tgH2,    tgH3,    tgH4,    tgH5,    tgH6,
+                                     tgTd, tgTh,  tgTr,      tgCaption, tgTbody, tgThead, tgTfoot, tgCenter};
+        constexpr TagSet kColoured = {tgTable, tgTr, tgTd, tgTh, tgTbody, tgThead, tgTfoot};
+        constexpr TagSet kPictured = {tgTable, tgTr, tgTd, tgTh};
+        constexpr TagSet kListTyped = {tgUl, tgOl, tgLi, tgDir, tgMenu};
+        THtTagId t = n.TagId;
+        bool cell = t == tgTd || t == tgTh;
+        // A cell takes its row's valign when it has none of its own.
+        if (cell && !n.Attr("valign")) {
             const THtNode* tr = n.Parent;
-            if (tr && tr->Is("tr"))
+            if (tr && tr->Is(tgTr))
                 if (const std::string* rv = tr->Attr("valign")) s.VAlign = ReadVAlign(*rv);
         }
-        if (const std::string* v = n.Attr("bgcolor"); v && In(t, {"table", "tr", "td", "th", "tbody", "thead", "tfoot"}))
-            if (ParseColour(*v, c)) s.Background = c, s.HasBackground = true;
-        if (const std::string* v = n.Attr("background"); v && !v->empty() && In(t, {"table", "tr", "td", "th"}))
-            s.BackgroundPicture = *v;
-        if ((t == "td" || t == "th") && n.Attr("nowrap")) s.WhiteSpace = wsNoWrap;
-        if (t == "font" || t == "basefont") {
+        if (n.Attrs.empty()) return;
+        THtColor c;
+        if (kAligned.Has(t))
+            if (const std::string* v = n.Attr("align")) s.Align = ReadAlign(*v, s.Align);
+        if (cell)
+            if (const std::string* v = n.Attr("valign")) s.VAlign = ReadVAlign(*v);
+        if (kColoured.Has(t))
+            if (const std::string* v = n.Attr("bgcolor"); v && ParseColour(*v, c)) s.Background = c, s.HasBackground = true;
+        if (kPictured.Has(t))
+            if (const std::string* v = n.Attr("background"); v && !v->empty()) s.BackgroundPicture = *v;
+        if (cell && n.Attr("nowrap")) s.WhiteSpace = wsNoWrap;
+        if (t == tgFont || t == tgBasefont) {
             if (const std::string* v = n.Attr("face"); v && !v->empty()) s.FontFace = ReadFamily(*v, s.Mono);
             if (const std::string* v = n.Attr("color"); v && ParseColour(*v, c)) s.Colour = c;
             if (const std::string* v = n.Attr("size")) {
@@ -285,7 +321,7 @@ private:
                 }
             }
         }
-        if (In(t, {"ul", "ol", "li", "dir", "menu"})) {
+        if (kListTyped.Has(t)) {
             if (const std::string* v = n.Attr("type")) {
                 const std::string& ty = *v;
                 if (ty == "1") s.ListStyle = lsDecimal;
@@ -298,7 +334,6 @@ private:
                 else if (Lower(ty) == "square") s.ListStyle = lsSquare;
             }
         }
-        (void)parent;
     }
 
     static THtVAlign ReadVAlign(const std::string& v) {
@@ -310,18 +345,23 @@ private:
     }
 
     void Rules(const THtNode& n, THtStyle& s, const THtStyle& parent) {
-        std::vector<const THtRule*> matched;
+        const std::string* styleAttr = n.Attrs.empty() ? nullptr : n.Attr("style");
+        if (rules_.empty() && !styleAttr) return;
+        std::vector<const THtRule*>& matched = matched_;
+        matched.clear();
         for (const auto& r : rules_)
             if (SelectorMatches(r.Chain, n)) matched.push_back(&r);
-        std::stable_sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
+        // Orders are unique, so the sort needs no stability (and no buffer).
+        std::sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
             return a->Specificity != b->Specificity ? a->Specificity < b->Specificity : a->Order < b->Order;
         });
         // Past a few dozen rules on one element only the weightiest count.
         constexpr size_t kMaxMatched = 64;
         if (matched.size() > kMaxMatched) matched.erase(matched.begin(), matched.end() - kMaxMatched);
-        std::vector<const THtDecl*> decls;
+        std::vector<const THtDecl*>& decls = decls_;
+        decls.clear();
         std::vector<THtDecl> inlineDecls;
-        if (const std::string* v = n.Attr("style")) inlineDecls = ParseDeclarations(*v);
+        if (styleAttr) inlineDecls = ParseDeclarations(*styleAttr);
         for (int important = 0; important < 2; ++important) {
             for (const THtRule* r : matched)
                 for (const auto& d : r->Decls)
@@ -332,8 +372,9 @@ private:
         if (decls.empty()) return;
         // Font size first, so that em lengths of the other properties use it.
         for (const THtDecl* d : decls) {
-            if (d->Property == "font-size") FontSize(d->Value, s, parent);
-            if (d->Property == "font") FontShorthand(d->Value, s, parent, true);
+            std::string_view property = d->Property;
+            if (property == "font-size") FontSize(d->Value, s, parent);
+            if (property == "font") FontShorthand(d->Value, s, parent, true);
         }
         for (const THtDecl* d : decls) Apply(*d, s, parent);
     }
@@ -402,7 +443,7 @@ private:
             return;
         }
         char* end = nullptr;
-        double k = std::strtod(low.c_str(), &end);
+        double k = ReadNumber(low.c_str(), &end);
         if (end == low.c_str() || !(k >= 0 && k <= 1000)) return;
         bool bare = true;
         for (const char* q = end; *q; ++q) bare = bare && *q == ' ';
@@ -422,7 +463,7 @@ private:
         s.LinePx = std::min(Round(px), 10000);
     }
 
-    int Length(const std::string& v, const THtStyle& s, bool& isAuto) {
+    int Length(std::string_view v, const THtStyle& s, bool& isAuto) {
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
         if (l.Unit == THtLength::Px) return Round(l.Value);
@@ -430,7 +471,7 @@ private:
         return 0;  // percentages of the width are not kept
     }
 
-    void Margin(int side, const std::string& v, THtStyle& s) {
+    void Margin(int side, std::string_view v, THtStyle& s) {
         marginSet_ = true;
         bool isAuto = false;
         int px = Length(v, s, isAuto);
@@ -443,7 +484,7 @@ private:
     }
 
     void Apply(const THtDecl& d, THtStyle& s, const THtStyle& parent) {
-        const std::string& p = d.Property;
+        std::string_view p = d.Property;  // compared with many literals
         const std::string& v = d.Value;
         THtColor c;
         if (p == "color") {
@@ -491,20 +532,21 @@ private:
             s.StrikeOut = low.find("line-through") != std::string::npos;
             if (s.Link >= 0) s.LinkUnderline = s.Underline;
         } else if (p == "margin") {
-            std::vector<std::string> parts;
+            std::string_view parts[4];
+            size_t count = 0;
             size_t i = 0;
-            while (i < v.size() && parts.size() < 4) {
+            while (i < v.size() && count < 4) {
                 while (i < v.size() && v[i] == ' ') ++i;
                 size_t e = v.find(' ', i);
                 if (e == std::string::npos) e = v.size();
-                if (e > i) parts.push_back(v.substr(i, e - i));
+                if (e > i) parts[count++] = std::string_view(v).substr(i, e - i);
                 i = e;
             }
-            if (parts.empty()) return;
-            const std::string& top = parts[0];
-            const std::string& right = parts.size() > 1 ? parts[1] : top;
-            const std::string& bottom = parts.size() > 2 ? parts[2] : top;
-            const std::string& left = parts.size() > 3 ? parts[3] : right;
+            if (count == 0) return;
+            std::string_view top = parts[0];
+            std::string_view right = count > 1 ? parts[1] : top;
+            std::string_view bottom = count > 2 ? parts[2] : top;
+            std::string_view left = count > 3 ? parts[3] : right;
             Margin(0, top, s), Margin(1, right, s), Margin(2, bottom, s), Margin(3, left, s);
         } else if (p == "margin-top") Margin(0, v, s);
         else if (p == "margin-right") Margin(1, v, s);
@@ -539,6 +581,9 @@ private:
     THtDocument& doc_;
     const THtStyleDefaults& def_;
     std::vector<THtRule> rules_;
+    // Scratch lists of Rules, kept to spare an allocation per element.
+    std::vector<const THtRule*> matched_;
+    std::vector<const THtDecl*> decls_;
     THtStyledDocument out_;
     THtColor visitedColour_ = 0;
     double emTop_ = -1, emBottom_ = -1;  // the tag's default margins, in em

@@ -1,7 +1,9 @@
 // Tokenizer: a single forward pass with a position into the input.
 #include "htmlview/tokenizer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -9,7 +11,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool IsRawText(const std::string& name) {
+bool IsRawText(std::string_view name) {
     return name == "script" || name == "style" || name == "title" || name == "textarea" ||
            name == "xmp";
 }
@@ -67,7 +69,9 @@ THtToken THtTokenizer::Next() {
     }
     size_t end = in_.find('<', pos_);
     if (end == std::string::npos) end = in_.size();
-    t.Data += DecodeReferences(std::string_view(in_).substr(pos_, end - pos_));
+    std::string_view text = std::string_view(in_).substr(pos_, end - pos_);
+    if (t.Data.empty()) t.Data = DecodeReferences(text);
+    else t.Data += DecodeReferences(text);
     pos_ = end;
     return t;
 }
@@ -129,13 +133,17 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         }
     }
     if (i >= n || !IsAlpha(s[i])) return false;
-    std::string name;
-    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') {
-        if (name.size() < htMaxNameLength) name += Lower(s[i]);
-        ++i;
-    }
+    auto name = [&](std::string& out, size_t from, size_t to) {
+        out.assign(s, from, std::min(to - from, htMaxNameLength));
+        for (char& c : out) c = Lower(c);
+    };
+    size_t nameStart = i;
+    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
     t.Type = endTag ? THtToken::EndTag : THtToken::StartTag;
-    t.Name = name;
+    name(t.Name, nameStart, i);
+    // Attributes gather in attrs_, so that the token's list is made once,
+    // at its size.
+    attrs_.clear();
     // Attributes.
     while (i < n) {
         while (i < n && (IsSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
@@ -150,17 +158,17 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             break;
         }
         std::string an;
+        size_t anStart = i;
         while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
-               !(s[i] == '/' && i + 1 < n && s[i + 1] == '>')) {
-            if (an.size() < htMaxNameLength) an += Lower(s[i]);
+               !(s[i] == '/' && i + 1 < n && s[i + 1] == '>'))
             ++i;
-        }
+        name(an, anStart, i);
         if (an.empty() && i < n && s[i] == '=') {  // a stray '=' names itself
             an.push_back('=');
             ++i;
         }
         while (i < n && IsSpace(s[i])) ++i;
-        std::string value;
+        std::string_view value;
         if (i < n && s[i] == '=') {
             ++i;
             while (i < n && IsSpace(s[i])) ++i;
@@ -168,21 +176,22 @@ bool THtTokenizer::ReadTag(THtToken& t) {
                 char q = s[i++];
                 size_t end = s.find(q, i);
                 if (end == std::string::npos) end = n;
-                value = s.substr(i, std::min(end - i, htMaxAttrValueLength));
+                value = std::string_view(s).substr(i, std::min(end - i, htMaxAttrValueLength));
                 i = end < n ? end + 1 : n;
             } else {
                 size_t start = i;
                 while (i < n && !IsSpace(s[i]) && s[i] != '>') ++i;
-                value = s.substr(start, std::min(i - start, htMaxAttrValueLength));
+                value = std::string_view(s).substr(start, std::min(i - start, htMaxAttrValueLength));
             }
         }
-        if (!endTag && t.Attrs.size() < htMaxAttrCount) {
+        if (!endTag && attrs_.size() < htMaxAttrCount) {
             bool dup = false;
-            for (const auto& a : t.Attrs) dup = dup || a.Name == an;
-            if (!dup) t.Attrs.push_back({an, DecodeReferences(value)});
+            for (const auto& a : attrs_) dup = dup || a.Name == an;
+            if (!dup) attrs_.push_back({std::move(an), DecodeReferences(value)});
         }
     }
     pos_ = i;
-    if (!endTag && IsRawText(name) && !t.SelfClosing) rawEnd_ = name;
+    t.Attrs.assign(std::make_move_iterator(attrs_.begin()), std::make_move_iterator(attrs_.end()));
+    if (!endTag && IsRawText(t.Name) && !t.SelfClosing) rawEnd_ = t.Name;
     return true;
 }

@@ -52,6 +52,7 @@ private:
     // What the inserted texts interrupted, innermost last.
     std::vector<std::pair<std::string, size_t>> outer_;
     std::string rawEnd_;  // set after a raw-text start tag
+    std::vector<THtAttr> attrs_;  // the attributes of the tag being read
 };
 
 // Decodes the character references in text (as in attribute values and

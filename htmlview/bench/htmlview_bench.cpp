@@ -24,6 +24,40 @@ void ParseAndLayout(benchmark::State& state) {
 }
 BENCHMARK(ParseAndLayout)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
 
+// The three parts of ParseAndLayout on their own; each iteration also frees
+// what it made.
+void Parse(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        THtDocument doc = BuildDocument(page, {});
+        benchmark::DoNotOptimize(doc.Body);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(Parse)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+void Styles(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtDocument doc = BuildDocument(page, {});
+    for (auto _ : state) {
+        THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+        benchmark::DoNotOptimize(styles.Styles.data());
+    }
+}
+BENCHMARK(Styles)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+void Layout(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost host;
+    THtDocument doc = BuildDocument(page, {});
+    THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+    for (auto _ : state) {
+        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
+        benchmark::DoNotOptimize(list.Height);
+    }
+}
+BENCHMARK(Layout)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
 void RelayoutOnResize(benchmark::State& state) {
     std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
     THtTestHost host;

@@ -6,6 +6,11 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "htmlview/css.h"
 #include "htmlview/style.h"
 
@@ -168,6 +173,32 @@ TEST(HtmlCss, ColoursAndLengths) {
         if (l.unit != THtLength::None) {
             EXPECT_NEAR(got.Value, l.value, 0.01) << l.text;
         }
+    }
+}
+
+// ReadNumber must give strtod's value, to the bit, and stop where it stops.
+TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
+    std::vector<std::string> texts = {"0",     "-0",    "+7",     "12px",   "0.5em",  ".75",      "5.",
+                                      "-.5%",  "1.2.3", "1e3",    "1em",    "2E-1",   "0x1A",     " 4",  "0.5em", "3e+", "3e-x", "3E+2px", "3ex",
+                                      "-",     ".",     "+-1",    "inf",    "nan",    "",         "abc",
+                                      "123456789012345", "1234567890123456", "0.000000000000001",
+                                      "99999999999999.9", "3.141592653589793238"};
+    // Decimals of every length and scale a sheet might hold.
+    unsigned long long x = 88172645463325252ull;
+    for (int i = 0; i < 3000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::string digits = std::to_string(x % 1000000000000000ull).substr(0, 1 + x % 15);
+        size_t point = (x >> 20) % (digits.size() + 1);
+        std::string sign = (x >> 40) % 3 == 0 ? "-" : "";
+        texts.push_back(sign + digits.substr(0, point) + "." + digits.substr(point) + "px");
+    }
+    for (const std::string& t : texts) {
+        char* wantEnd = nullptr;
+        char* gotEnd = nullptr;
+        double want = std::strtod(t.c_str(), &wantEnd);
+        double got = ReadNumber(t.c_str(), &gotEnd);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << t << ": " << want << " " << got;
+        EXPECT_EQ(gotEnd - t.c_str(), wantEnd - t.c_str()) << t;
     }
 }
 

@@ -6,6 +6,9 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "htmlview/dom.h"
 #include "htmlview/tokenizer.h"
 
@@ -127,11 +130,69 @@ TEST(HtmlTree, Table) {
         // Scripts and styles written so stay empty: the page after them
         // shows. (An unquoted value takes the slash: "x/" below.)
         {"<script src=\"x.js\" />shown<style/>too", "body(script[src=x.js] \"shown\" style \"too\")"},
+        // Tags the builder has no id for close by name, and near names
+        // of known ones are not taken for them.
+        {"<foo><b>a</foo>b", "body(foo(b(\"a\")) b(\"b\"))"},
+        {"<blockquotes>x<p>y</blockquote>z</blockquotes>w", "body(blockquotes(\"x\" p(\"y\" \"z\")) \"w\")"},
+        {"<table><foo>x</foo><tr><td>1</table>", "body(foo(\"x\") table(tr(td(\"1\"))))"},
+        {"<font><foo>a</font>b</foo>c", "body(font(foo(\"a\")) \"b\" \"c\")"},
+        {"<x-y>a<p>b</x-y>c", "body(x-y(\"a\" p(\"b\")) \"c\")"},
+        {"<P>a<TABLE><TR><TD>b</TABLE>", "body(p(\"a\") table(tr(td(\"b\"))))"},
     };
     for (const auto& c : cases) {
         THtDocument d = BuildDocument(c.in, {});
         EXPECT_EQ(Dump(*d.Body), c.body) << c.in;
     }
+}
+
+TEST(HtmlTree, TagIds) {
+    struct Case {
+        const char* name;
+        THtTagId id;
+    } cases[] = {
+        {"a", tgA},         {"blockquote", tgBlockquote}, {"h1", tgH1},    {"h6", tgH6},
+        {"plaintext", tgPlaintext}, {"xmp", tgXmp},       {"span", tgSpan}, {"td", tgTd},
+        {"h7", tgUnknown},  {"P", tgUnknown},             {"", tgUnknown}, {"blockquotes", tgUnknown},
+        {"ab", tgUnknown},  {"x-y", tgUnknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TagIdOf(c.name), c.id) << c.name;
+    // Every element of a built tree carries the id of its name, also the
+    // elements the builder makes itself (html, head, body, the implied
+    // row) and formatting it opens again (the second b).
+    THtDocument d = BuildDocument("<p><b>x<p>y<table><td>z</table><foo>w</foo>", {});
+    std::vector<const THtNode*> todo = {d.Root.get()};
+    int elements = 0;
+    while (!todo.empty()) {
+        const THtNode* n = todo.back();
+        todo.pop_back();
+        if (n->Type == THtNode::nkText) {
+            EXPECT_EQ(n->TagId, tgUnknown);
+            continue;
+        }
+        ++elements;
+        EXPECT_EQ(n->TagId, TagIdOf(n->Tag)) << n->Tag;
+        EXPECT_EQ(n->Is(n->TagId), n->TagId != tgUnknown);
+        for (const auto& c : n->Children) todo.push_back(c.get());
+    }
+    EXPECT_EQ(elements, 11);  // html head body p b p b table tr td foo
+}
+
+// Trees are built on one thread and freed on another, and outlive the
+// thread that built them.
+TEST(HtmlTree, TreesMoveBetweenThreads) {
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "<p><b>word " + std::to_string(i) + "</b> text";
+    const std::string expected = Dump(*BuildDocument(page, {}).Body);
+    std::vector<THtDocument> built(4);
+    std::thread maker([&] {
+        for (auto& d : built) d = BuildDocument(page, {});
+    });
+    maker.join();
+    for (const auto& d : built) EXPECT_EQ(Dump(*d.Body), expected);
+    THtDocument kept = BuildDocument(page, {});
+    std::thread freer([&] { built.clear(); });
+    freer.join();
+    EXPECT_EQ(Dump(*kept.Body), expected);
 }
 
 TEST(HtmlTree, TitleAndStyleSheetsAreCollected) {
