@@ -36,12 +36,14 @@ struct THtItem {
     uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
     uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
     // ikBox: room taken, nothing drawn (a table's box, for the width).
-    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
+    // ikEllipse: one inscribed in Box, in Colour (a list bullet).
+    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox, ikEllipse } Type = ikFill;
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
     bool Marker = false;         // text: a list item's bullet or number (not copied)
     bool Tiled = false;
+    bool Outline = false;        // ellipse: only its outline, one pixel wide
 };
 
 struct THtDisplayList {
