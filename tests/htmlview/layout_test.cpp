@@ -194,6 +194,44 @@ TEST(HtmlLayout, ListBulletsPaintAsShapes) {
     EXPECT_EQ(count(100, 40, 128, 56), 16);
 }
 
+// A float takes no part in margin collapsing: it goes below the margin
+// pending before it, and that margin collapses with the next block's, so
+// the next paragraph starts level with the float (as browsers place them).
+TEST(HtmlLayout, FloatsBetweenBlocksSitLevelWithTheNext) {
+    struct Case {
+        const char* html;
+        int floatTop;
+        const char* next;
+        int nextTop;
+    } cases[] = {
+        {"<p>one</p><table align=right width=50><tr><td>t</table><p>two", 40, "two", 40},
+        {"<p>one</p><table align=left width=50><tr><td>t</table><p>two", 40, "two", 40},
+        {"<p>one</p><img src=a.gif align=right width=50 height=20><p>two", 40, "two", 40},
+        // The float's own margin does not collapse; the margin before it
+        // still does with the next block's.
+        {"<p>one</p><table align=right width=50 style='margin-top:10px'><tr><td>t</table><p>two", 50, "two", 40},
+        // A larger margin after the float is the next block's own: the float
+        // stays below the one before it.
+        {"<p>one</p><table align=right width=50><tr><td>t</table><p style='margin-top:40px'>two", 40, "two", 64},
+        {"<p style='margin-bottom:30px'>one</p><table align=right width=50><tr><td>t</table><p>two", 54, "two", 54},
+        // Not floated: the table's box is in the flow.
+        {"<p>one</p><table width=50 cellspacing=0 cellpadding=0><tr><td>t</table><p>two", 40, "two", 72},
+    };
+    auto pic = [](const std::string&) { return THtPictureInfo{1, 50, 20}; };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, 400, host, pic);
+        const THtItem* f = nullptr;
+        for (const auto& it : l.List.Items)
+            if (!f && (it.Type == THtItem::ikBox || it.Type == THtItem::ikPicture)) f = &it;
+        ASSERT_NE(f, nullptr) << c.html;
+        EXPECT_EQ(f->Box.Top, c.floatTop) << c.html;
+        const THtItem* n = Text(l.List, c.next);
+        ASSERT_NE(n, nullptr) << c.html;
+        EXPECT_EQ(n->Box.Top, c.nextTop) << c.html;
+    }
+}
+
 TEST(HtmlLayout, DocumentHeightAndAnchors) {
     THtTestHost host;
     Laid l = Layout("<p>one</p><a name=mid></a><h2 id=h>two</h2><p>x<a name=inl>y</a>", 400, host);
