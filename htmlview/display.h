@@ -1,7 +1,8 @@
 // The display list: what layout produces and the painter reads.
 //
 // Plain positioned data in document pixels: filled rectangles (backgrounds,
-// borders, rules, placeholders), runs of text on a baseline, and pictures.
+// borders, rules, placeholders, square bullets), runs of text on a
+// baseline, pictures, and ellipses (round bullets).
 // Items are in painting order; text items are also in reading order, which
 // selection and copying use.
 #pragma once
@@ -41,7 +42,7 @@ struct THtItem {
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
-    bool Marker = false;         // text: a list item's bullet or number (not copied)
+    bool Marker = false;         // text: a list item's number (not copied; bullets are shapes)
     bool Tiled = false;
     bool Outline = false;        // ellipse: only its outline, one pixel wide
 };

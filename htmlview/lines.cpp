@@ -430,11 +430,10 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         }
         if (marker_.Active && last > i) {
             marker_.Active = false;
-            const THtStyle& bs = *marker_.Style;
-            if (bs.ListStyle == lsDisc || bs.ListStyle == lsCircle || bs.ListStyle == lsSquare)
-                Bullet(bs, marker_.ContentLeft, baseline, out);
-            else if (!marker_.Text.empty()) {
-                const THtStyle& ms = *marker_.Style;
+            const THtStyle& ms = *marker_.Style;
+            if (ms.ListStyle == lsDisc || ms.ListStyle == lsCircle || ms.ListStyle == lsSquare) {
+                Bullet(ms, marker_.ContentLeft, baseline, out);
+            } else if (!marker_.Text.empty()) {
                 int f = FontOf(ms);
                 int mw = host_.TextWidth(f, marker_.Text);
                 THtItem t;

@@ -263,14 +263,11 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     // A floated table takes no part in margin collapsing: it goes below the
     // margin pending so far, plus its own, and that margin stays pending
     // for the next block (which then starts level with the table).
-    int tableTop = flow.Y;
-    if (floated) {
-        tableTop = flow.Y + (flow.AtTop ? 0 : flow.Pending) + ts.MarginTop;
-    } else {
+    if (!floated) {
         flow.Pending = std::max(flow.Pending, ts.MarginTop);
         flow.Settle();
-        tableTop = flow.Y;
     }
+    int tableTop = floated ? flow.Y + (flow.AtTop ? 0 : flow.Pending) + ts.MarginTop : flow.Y;
     TableScope scope(*this);
     THtTableWork& work = scope.Work;
     Grid& g = work.G;
