@@ -438,7 +438,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 int mw = host_.TextWidth(f, marker_.Text);
                 THtItem t;
                 t.Type = THtItem::ikText;
-                int gap = std::max(4, ms.FontSizePx / 2);
+                // The number ends a space short of the text, as if followed by one.
+                int gap = host_.TextWidth(f, " ");
                 t.Box = {marker_.ContentLeft - gap - mw, top, marker_.ContentLeft - gap, top + lineH};
                 t.Baseline = baseline;
                 t.Font = f;

@@ -66,6 +66,8 @@ TEST(HtmlLayout, TextPositions) {
         {"<blockquote>q</blockquote>", 400, {{"q", 48, 8}}},
         {"<ul><li>a<li>b</ul>", 400, {{"a", 48, 8}, {"b", 48, 24}}},
         {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 8}, {"3.", 24, 24}, {"4.", 24, 40}}},
+        // A number ends a space of its own font short of the text (bold: 9px).
+        {"<ol style='font-weight:bold'><li>a</ol>", 400, {{"1.", 21, 8}}},
         {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 8}, {"d", 48, 24}}},
         {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 8}, {"        c", 8, 21}}},
         {"<h1 style='margin:0'>x</h1>y", 400, {{"x", 8, 8}, {"y", 8, 40}}},

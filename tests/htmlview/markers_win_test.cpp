@@ -1,7 +1,8 @@
-// List bullets on the control's window under Windows: GDI draws the disc,
+// List markers on the control's window under Windows: GDI draws the disc,
 // the ring and the square in the text colour, of the size and at the place
 // a browser gives them for 16px Times New Roman (5px across, their box 11px
-// left of the text and its bottom 2px above the baseline).
+// left of the text and its bottom 2px above the baseline); numbers end
+// where a browser ends them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,18 @@ TEST(HtmlViewerMarkers, BulletsAreShapesInTheTextColour) {
     // The third level is a square: its corners are inked too.
     Ink sq = Find(s, ink, 100, prevBottom - 10, 126, prevBottom);
     EXPECT_EQ(sq.Count, 25);
+}
+
+// Numbers end a space short of the text, where a browser puts them: "1."
+// at 16px inks columns 33 to 42 there, 4px of page before the text at 48.
+TEST(HtmlViewerMarkers, NumbersEndASpaceShortOfTheText) {
+    Shown s = Show("<ol><li>x</ol>");
+    int left = 1000, right = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 47; ++x)
+            if (s.At(x, y) != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR(left, 33, 1);
+    EXPECT_NEAR(right, 42, 1);
 }
 
 }  // namespace
