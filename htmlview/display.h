@@ -1,7 +1,8 @@
 // The display list: what layout produces and the painter reads.
 //
 // Plain positioned data in document pixels: filled rectangles (backgrounds,
-// borders, rules, placeholders), runs of text on a baseline, and pictures.
+// borders, rules, placeholders, square bullets), runs of text on a
+// baseline, pictures, and ellipses (round bullets).
 // Items are in painting order; text items are also in reading order, which
 // selection and copying use.
 #pragma once
@@ -36,12 +37,14 @@ struct THtItem {
     uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
     uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
     // ikBox: room taken, nothing drawn (a table's box, for the width).
-    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox } Type = ikFill;
+    // ikEllipse: one inscribed in Box, in Colour (a list bullet).
+    enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox, ikEllipse } Type = ikFill;
     bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
     bool LineStart = false;      // text: first text of a line
     bool SpaceBefore = false;    // text: a space separates it from the text before
-    bool Marker = false;         // text: a list item's bullet or number (not copied)
+    bool Marker = false;         // text: a list item's number (not copied; bullets are shapes)
     bool Tiled = false;
+    bool Outline = false;        // ellipse: only its outline, one pixel wide
 };
 
 struct THtDisplayList {

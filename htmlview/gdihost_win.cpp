@@ -715,3 +715,26 @@ bool THtGdiHost::SetClipboardText(const std::string& text) {
     CloseClipboard();
     return ok;
 }
+
+void THtGdiHost::DrawEllipse(const THtRect& r, THtColor colour, bool filled) {
+    if (!dc_ || r.Empty()) return;
+    // Selected into the device for the call, then put back and deleted.
+    struct Selected {
+        HDC Dc;
+        HGDIOBJ Object, Old;
+        bool Own;
+        Selected(HDC dc, HGDIOBJ object, bool own) : Dc(dc), Object(object), Old(nullptr), Own(own) {
+            if (Object) Old = SelectObject(Dc, Object);
+        }
+        ~Selected() {
+            if (Old) SelectObject(Dc, Old);
+            if (Own && Object) DeleteObject(Object);
+        }
+        Selected(const Selected&) = delete;
+        Selected& operator=(const Selected&) = delete;
+    };
+    Selected pen(dc_, CreatePen(PS_INSIDEFRAME, 1, colour), true);
+    Selected brush(dc_, filled ? CreateSolidBrush(colour) : GetStockObject(NULL_BRUSH), filled);
+    if (!pen.Old || !brush.Old) return;
+    Ellipse(dc_, r.Left, r.Top, r.Right, r.Bottom);
+}

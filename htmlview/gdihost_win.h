@@ -105,6 +105,8 @@ public:
     void FrameAfterPaint();
     void HScrollBarChanged(int position, int range, int page) override;
     bool SetClipboardText(const std::string& text) override;
+    // GDI's Ellipse with a pen of one pixel inside r, and a brush when filled.
+    void DrawEllipse(const THtRect& r, THtColor colour, bool filled) override;
 
 private:
     struct FontEntry {

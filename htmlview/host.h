@@ -86,6 +86,10 @@ public:
     // The horizontal bar: shown only while range is more than page.
     virtual void HScrollBarChanged(int /*position*/, int /*range*/, int /*page*/) {}
     virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
+
+    // Draws the ellipse inscribed in r in colour: filled, or only its
+    // outline, one pixel wide inside r. By default as rows of FillRect.
+    virtual void DrawEllipse(const THtRect& r, THtColor colour, bool filled);
 };
 
 // Cap on decoded picture sizes, in pixels per side and in total.

@@ -310,9 +310,9 @@ int THtLayoutEngine::Counter(const THtNode& li) {
 std::string THtLayoutEngine::Marker(const THtNode& li, const THtStyle& s) {
     switch (s.ListStyle) {
         case lsNone: return "";
-        case lsDisc: return "\x95";
-        case lsCircle: return "o";
-        case lsSquare: return "\xA7";
+        case lsDisc:
+        case lsCircle:
+        case lsSquare: return "";
         case lsDecimal: return std::to_string(Counter(li)) + ".";
         case lsLowerAlpha: return Alpha(Counter(li), false) + ".";
         case lsUpperAlpha: return Alpha(Counter(li), true) + ".";

@@ -138,7 +138,10 @@ private:
     void Anchor(const THtNode& n, int y, THtDisplayList& out);
     void InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW);
     void IntrinsicChildren(const THtNode& n, Inline& in, int& minW, int& maxW);
+    // An item's number as text; empty for bullets, which are shapes.
     std::string Marker(const THtNode& li, const THtStyle& s);
+    // A disc, circle or square bullet left of a list item's first line.
+    void Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out);
     int Counter(const THtNode& li);
 
     const THtStyledDocument& st_;

@@ -431,13 +431,16 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         }
         if (marker_.Active && last > i) {
             marker_.Active = false;
-            if (!marker_.Text.empty()) {
-                const THtStyle& ms = *marker_.Style;
+            const THtStyle& ms = *marker_.Style;
+            if (ms.ListStyle == lsDisc || ms.ListStyle == lsCircle || ms.ListStyle == lsSquare) {
+                Bullet(ms, marker_.ContentLeft, baseline, out);
+            } else if (!marker_.Text.empty()) {
                 int f = FontOf(ms);
                 int mw = host_.TextWidth(f, marker_.Text);
                 THtItem t;
                 t.Type = THtItem::ikText;
-                int gap = std::max(4, ms.FontSizePx / 2);
+                // The number ends a space short of the text, as if followed by one.
+                int gap = host_.TextWidth(f, " ");
                 t.Box = {marker_.ContentLeft - gap - mw, top, marker_.ContentLeft - gap, top + lineH};
                 t.Baseline = baseline;
                 t.Font = f;
@@ -498,4 +501,28 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
     }
     maxW = std::max(maxW, line);
     minW = std::max(minW, piece);
+}
+
+void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out) {
+    // A third of the ascent across, its top 0.45em above the baseline and
+    // its right edge 7px and 0.3em short of the content: where browsers put
+    // theirs (5px, 7px up and 11px off at 16px).
+    int ascent = FontMetrics(FontOf(s)).Ascent;
+    int size = std::max(2, (ascent * 2 / 3 + 1) / 2);
+    int em = s.FontSizePx;
+    int right = contentLeft - 7 - em * 3 / 10;
+    int top = baseline - (em * 9 + 10) / 20;
+    THtItem& b = out.Items.emplace_back();
+    b.Box = {right - size, top, right, top + size};
+    b.Colour = s.Colour;
+    if (s.ListStyle == lsSquare) {
+        b.Type = THtItem::ikFill;
+    } else {
+        b.Type = THtItem::ikEllipse;
+        if (s.ListStyle == lsCircle) {
+            // The ring lies around the disc's box, so the hole shows.
+            b.Outline = true;
+            b.Box = {b.Box.Left - 1, b.Box.Top - 1, b.Box.Right + 1, b.Box.Bottom + 1};
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // The painter: reads a display list and draws through the host.
 #include <algorithm>
+#include <cmath>
 
 #include "htmlview/docview.h"
 
@@ -77,6 +78,7 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
         switch (it.Type) {
             case THtItem::ikFill: host.FillRect(Shift(it.Box, dx, dy), it.Colour); break;
             case THtItem::ikBox: break;
+            case THtItem::ikEllipse: host.DrawEllipse(Shift(it.Box, dx, dy), it.Colour, !it.Outline); break;
             case THtItem::ikPicture:
                 if (it.Tiled) PaintTiles(host, it, clip, dx, dy);
                 else host.DrawPicture(it.Picture, Shift(it.Box, dx, dy));
@@ -147,6 +149,34 @@ void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintS
                 }
                 break;
             }
+        }
+    }
+}
+
+void THtHost::DrawEllipse(const THtRect& r, THtColor colour, bool filled) {
+    if (r.Empty()) return;
+    // Each row takes the part of the ellipse its middle crosses; an
+    // outline is that less the part of the ellipse one pixel inside.
+    double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+    auto half = [](double a, double b, double dy) {
+        if (a <= 0 || b <= 0 || std::fabs(dy) >= b) return -1.0;
+        return a * std::sqrt(1 - (dy / b) * (dy / b));
+    };
+    double a = r.Width() / 2.0, b = r.Height() / 2.0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        double dy = y + 0.5 - cy;
+        double outer = half(a, b, dy);
+        if (outer < 0) continue;
+        int x0 = static_cast<int>(std::lround(cx - outer)), x1 = static_cast<int>(std::lround(cx + outer));
+        if (x1 <= x0) x0 = static_cast<int>(std::floor(cx - 0.5)), x1 = x0 + 1;
+        double inner = filled ? -1 : half(a - 1, b - 1, dy);
+        int i0 = inner < 0 ? x1 : std::max(x0 + 1, static_cast<int>(std::lround(cx - inner)));
+        int i1 = inner < 0 ? x1 : std::min(x1 - 1, static_cast<int>(std::lround(cx + inner)));
+        if (i1 <= i0) {
+            FillRect({x0, y, x1, y + 1}, colour);
+        } else {
+            FillRect({x0, y, i0, y + 1}, colour);
+            FillRect({i1, y, x1, y + 1}, colour);
         }
     }
 }

@@ -256,8 +256,18 @@ void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW)
 
 void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats) {
     const THtStyle& ts = StyleOf(table);
-    flow.Pending = std::max(flow.Pending, ts.MarginTop);
-    flow.Settle();
+    std::string align;
+    if (const std::string* v = table.Attr("align")) align = *v;
+    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    bool floated = align == "left" || align == "right";
+    // A floated table takes no part in margin collapsing: it goes below the
+    // margin pending so far, plus its own, and that margin stays pending
+    // for the next block (which then starts level with the table).
+    if (!floated) {
+        flow.Pending = std::max(flow.Pending, ts.MarginTop);
+        flow.Settle();
+    }
+    int tableTop = floated ? flow.Y + (flow.AtTop ? 0 : flow.Pending) + ts.MarginTop : flow.Y;
     TableScope scope(*this);
     THtTableWork& work = scope.Work;
     Grid& g = work.G;
@@ -271,7 +281,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     int sumMax = std::accumulate(c.Max.begin(), c.Max.end(), 0);
 
     int l = flow.Left, r = flow.Right;
-    floats.Edges(flow.Y, 1, flow.Left, flow.Right, l, r);
+    floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
     int available = std::max(0, r - l);
     int fixed = -1, percent = -1;
     ReadWidth(table, fixed, percent);
@@ -382,15 +392,11 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
 
     // Place the table: floated, centred or at the left edge.
-    std::string align;
-    if (const std::string* v = table.Attr("align")) align = *v;
-    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
     const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
-    bool floated = align == "left" || align == "right";
-    int tx = l, ty = flow.Y;
+    int tx = l, ty = tableTop;
     if (floated) {
         bool right = align == "right";
-        int y = flow.Y;
+        int y = tableTop;
         int fl = 0, fr = 0;
         for (int guard = 0; guard < 10000; ++guard) {
             floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
@@ -475,10 +481,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     }
     // The table's own name: at its top, where it landed.
     Anchor(table, ty, out);
-    if (floated) {
-        flow.Pending = 0;
-        return;
-    }
+    if (floated) return;
     flow.Y += height;
     flow.Pending = ts.MarginBottom;
 }

@@ -163,3 +163,8 @@ std::vector<uint8_t> MakeTestBmp(int width, int height, THtColor colour) {
     }
     return v;
 }
+
+void THtTestHost::DrawEllipse(const THtRect& r, THtColor colour, bool filled) {
+    Ellipses.push_back({r, colour, filled});
+    THtHost::DrawEllipse(r, colour, filled);
+}

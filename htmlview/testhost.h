@@ -62,6 +62,15 @@ public:
     int HScrollPosition = 0, HScrollRange = 0, HScrollPage = 0;
     std::string Clipboard;
 
+    // Drawn through THtHost's rows of FillRect, and recorded.
+    void DrawEllipse(const THtRect& r, THtColor colour, bool filled) override;
+    struct EllipseCall {
+        THtRect Box;
+        THtColor Colour;
+        bool Filled;
+    };
+    std::vector<EllipseCall> Ellipses;  // every DrawEllipse, in order
+
 private:
     struct Pic {
         int W, H;

@@ -64,8 +64,10 @@ TEST(HtmlLayout, TextPositions) {
         {"<div style='text-align:center'>ab</div>", 200, {{"ab", 92, 8}}},
         {"a<br>b<br><br>c", 400, {{"a", 8, 8}, {"b", 8, 24}, {"c", 8, 56}}},
         {"<blockquote>q</blockquote>", 400, {{"q", 48, 8}}},
-        {"<ul><li>a<li>b</ul>", 400, {{"\x95", 32, 8}, {"a", 48, 8}, {"b", 48, 24}}},
+        {"<ul><li>a<li>b</ul>", 400, {{"a", 48, 8}, {"b", 48, 24}}},
         {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 8}, {"3.", 24, 24}, {"4.", 24, 40}}},
+        // A number ends a space of its own font short of the text (bold: 9px).
+        {"<ol style='font-weight:bold'><li>a</ol>", 400, {{"1.", 21, 8}}},
         {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 8}, {"d", 48, 24}}},
         {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 8}, {"        c", 8, 21}}},
         {"<h1 style='margin:0'>x</h1>y", 400, {{"x", 8, 8}, {"y", 8, 40}}},
@@ -104,6 +106,131 @@ TEST(HtmlLayout, TextPositions) {
             EXPECT_EQ(it->Box.Left, p.left) << c.html << " / " << p.text;
             EXPECT_EQ(it->Box.Top, p.top) << c.html << " / " << p.text;
         }
+    }
+}
+
+// Bullets are shapes in the text colour left of the item's first line: a
+// third of the ascent across (4px here), the top 0.45em above the baseline
+// and the right edge 7px + 0.3em short of the content. A circle is a ring
+// one pixel around that box; a square a fill.
+TEST(HtmlLayout, ListBulletsAreShapes) {
+    struct Bullet {
+        THtItem::Kind kind;
+        bool outline;
+        THtRect box;
+    };
+    const Bullet disc{THtItem::ikEllipse, false, {33, 13, 37, 17}};
+    struct Case {
+        const char* html;
+        std::vector<Bullet> expect;
+    } cases[] = {
+        {"<ul><li>a</ul>", {disc}},
+        // Nested lists go disc, circle, square, 40px further in each.
+        {"<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>",
+         {disc, {THtItem::ikEllipse, true, {72, 28, 78, 34}}, {THtItem::ikFill, false, {113, 45, 117, 49}}}},
+        {"<ul type=square><li>a</ul>", {{THtItem::ikFill, false, {33, 13, 37, 17}}}},
+        {"<ul type=circle><li>a</ul>", {{THtItem::ikEllipse, true, {32, 12, 38, 18}}}},
+        {"<ul style='list-style-type:none'><li>a</ul>", {}},
+        // 32px text: ascent 25, 8px across, top 14 above the baseline at 33.
+        {"<ul style='font-size:32px'><li>a</ul>", {{THtItem::ikEllipse, false, {24, 19, 32, 27}}}},
+        // The first line's baseline, below a taller picture.
+        {"<ul><li><img src=a.gif width=10 height=30>a</ul>", {{THtItem::ikEllipse, false, {33, 31, 37, 35}}}},
+    };
+    auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 30}; };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(std::string("<body text=#102030>") + c.html, 400, host, pic);
+        std::vector<const THtItem*> got;
+        for (const auto& it : l.List.Items) {
+            // No bullet is drawn as a glyph any more.
+            if (it.Type == THtItem::ikText) {
+                EXPECT_FALSE(it.Marker) << c.html << " / " << it.Text;
+            }
+            if (it.Type == THtItem::ikEllipse || (it.Type == THtItem::ikFill && it.Colour == 0x302010))
+                got.push_back(&it);
+        }
+        ASSERT_EQ(got.size(), c.expect.size()) << c.html;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k]->Type, c.expect[k].kind) << c.html << " #" << k;
+            EXPECT_EQ(got[k]->Outline, c.expect[k].outline) << c.html << " #" << k;
+            EXPECT_EQ(got[k]->Box, c.expect[k].box) << c.html << " #" << k;
+            EXPECT_EQ(got[k]->Colour, 0x302010u) << c.html << " #" << k;
+        }
+        // The item's text still starts its line, as the reader sees it.
+        const THtItem* a = Text(l.List, "a");
+        ASSERT_NE(a, nullptr) << c.html;
+        EXPECT_TRUE(a->LineStart) << c.html;
+    }
+}
+
+TEST(HtmlLayout, ListBulletsPaintAsShapes) {
+    THtTestHost host(200, 80);
+    Laid l = Layout("<body text=#102030><ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", 200, host);
+    THtPaintState st;
+    PaintDisplayList(host, l.List, st, {0, 0, 200, 80}, 0, 0);
+    ASSERT_EQ(host.Ellipses.size(), 2u);
+    EXPECT_TRUE(host.Ellipses[0].Filled);
+    EXPECT_FALSE(host.Ellipses[1].Filled);
+    EXPECT_EQ(host.Ellipses[1].Box, (THtRect{72, 28, 78, 34}));
+    const THtColor ink = 0x302010;
+    auto count = [&](int l0, int t0, int r0, int b0) {
+        int n = 0;
+        for (int y = t0; y < b0; ++y)
+            for (int x = l0; x < r0; ++x) n += host.Pixel(x, y) == ink;
+        return n;
+    };
+    // Disc: solid in the middle, its corners left; nothing outside its box.
+    EXPECT_EQ(host.Pixel(35, 15), ink);
+    EXPECT_GE(count(33, 13, 37, 17), 10);
+    EXPECT_LT(count(33, 13, 37, 17), 16);
+    EXPECT_EQ(count(20, 8, 48, 24) - count(33, 13, 37, 17), 0);
+    // Circle: a ring with a hole.
+    EXPECT_NE(host.Pixel(75, 31), ink);
+    EXPECT_EQ(host.Pixel(72, 31), ink);
+    EXPECT_EQ(host.Pixel(77, 31), ink);
+    EXPECT_EQ(host.Pixel(75, 28), ink);
+    EXPECT_EQ(host.Pixel(75, 33), ink);
+    EXPECT_EQ(count(60, 24, 88, 40) - count(72, 28, 78, 34), 0);
+    // Square: all of its box.
+    EXPECT_EQ(count(113, 45, 117, 49), 16);
+    EXPECT_EQ(count(100, 40, 128, 56), 16);
+}
+
+// A float takes no part in margin collapsing: it goes below the margin
+// pending before it, and that margin collapses with the next block's, so
+// the next paragraph starts level with the float (as browsers place them).
+TEST(HtmlLayout, FloatsBetweenBlocksSitLevelWithTheNext) {
+    struct Case {
+        const char* html;
+        int floatTop;
+        const char* next;
+        int nextTop;
+    } cases[] = {
+        {"<p>one</p><table align=right width=50><tr><td>t</table><p>two", 40, "two", 40},
+        {"<p>one</p><table align=left width=50><tr><td>t</table><p>two", 40, "two", 40},
+        {"<p>one</p><img src=a.gif align=right width=50 height=20><p>two", 40, "two", 40},
+        // The float's own margin does not collapse; the margin before it
+        // still does with the next block's.
+        {"<p>one</p><table align=right width=50 style='margin-top:10px'><tr><td>t</table><p>two", 50, "two", 40},
+        // A larger margin after the float is the next block's own: the float
+        // stays below the one before it.
+        {"<p>one</p><table align=right width=50><tr><td>t</table><p style='margin-top:40px'>two", 40, "two", 64},
+        {"<p style='margin-bottom:30px'>one</p><table align=right width=50><tr><td>t</table><p>two", 54, "two", 54},
+        // Not floated: the table's box is in the flow.
+        {"<p>one</p><table width=50 cellspacing=0 cellpadding=0><tr><td>t</table><p>two", 40, "two", 72},
+    };
+    auto pic = [](const std::string&) { return THtPictureInfo{1, 50, 20}; };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, 400, host, pic);
+        const THtItem* f = nullptr;
+        for (const auto& it : l.List.Items)
+            if (!f && (it.Type == THtItem::ikBox || it.Type == THtItem::ikPicture)) f = &it;
+        ASSERT_NE(f, nullptr) << c.html;
+        EXPECT_EQ(f->Box.Top, c.floatTop) << c.html;
+        const THtItem* n = Text(l.List, c.next);
+        ASSERT_NE(n, nullptr) << c.html;
+        EXPECT_EQ(n->Box.Top, c.nextTop) << c.html;
     }
 }
 
@@ -264,13 +391,13 @@ TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
     // A list item whose first line holds only a picture: its marker looks
     // for the line's first text in its own cell, not in the one before.
     auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 10}; };
-    Laid l = Layout("<table cellspacing=0 cellpadding=0><tr><td>x<td><ul><li><img src=p.gif></ul></table>", 400,
+    Laid l = Layout("<table cellspacing=0 cellpadding=0><tr><td>x<td><ol><li><img src=p.gif></ol></table>", 400,
                     host, pic);
     const THtItem* x = Text(l.List, "x");
     ASSERT_NE(x, nullptr);
     EXPECT_TRUE(x->LineStart);
     EXPECT_FALSE(x->SpaceBefore);
-    const THtItem* marker = Text(l.List, "\x95");
+    const THtItem* marker = Text(l.List, "1.");
     ASSERT_NE(marker, nullptr);
     EXPECT_GT(marker, x);
 }
