@@ -89,8 +89,10 @@ constexpr TagSet kClosesParagraph = {tgP, tgDiv, tgH1, tgH2, tgH3, tgH4, tgH5, t
                                      tgLi, tgDt, tgDd, tgMenu, tgDir, tgListing, tgXmp, tgPlaintext,
                                      tgFieldset, tgNoframes};
 constexpr TagSet kTablePart = {tgTable, tgTbody, tgThead, tgTfoot, tgTr, tgTd, tgTh, tgCaption, tgCol, tgColgroup};
-constexpr TagSet kFormatting = {tgB,      tgBig,   tgCode,  tgEm,     tgFont,   tgI, tgNobr,
+// Links count: text after a block that cut an open link still links, as in browsers.
+constexpr TagSet kFormatting = {tgA, tgB,      tgBig,   tgCode,  tgEm,     tgFont,   tgI, tgNobr,
                                 tgS,      tgSmall, tgStrike, tgStrong, tgTt,    tgU};
+constexpr TagSet kHeading = {tgH1, tgH2, tgH3, tgH4, tgH5, tgH6};
 constexpr TagSet kVoid = {tgBr,     tgImg,    tgHr,   tgMeta,    tgLink,   tgInput,  tgBase,
                           tgArea,   tgCol,    tgParam, tgBgsound, tgWbr,   tgFrame,  tgEmbed,
                           tgBasefont, tgIsindex, tgSpacer, tgKeygen, tgSource, tgTrack};
@@ -320,6 +322,8 @@ private:
             int p = FindOpen({tgP}, kScope);
             if (p > 0) PopTo(p);
         }
+        // A heading left open ends where the next one starts.
+        if (kHeading.Has(id) && kHeading.Has(Current()->TagId)) PopTo(static_cast<int>(stack_.size()) - 1);
         if (id == tgLi) {
             int li = FindOpen({tgLi}, {tgUl, tgOl, tgMenu, tgDir, tgTd, tgTh, tgTable});
             if (li > 0) PopTo(li);
@@ -386,6 +390,12 @@ private:
             THtToken t;
             t.Name = "br";
             Start(t);
+            return;
+        }
+        // Any heading's end tag ends the open heading ("<h2>Title</h3>").
+        if (kHeading.Has(id)) {
+            int open = FindOpen(kHeading, kScope);
+            if (open > 0) PopTo(open);
             return;
         }
         if (id == tgP && FindOpen({tgP}, kScope) < 0) {

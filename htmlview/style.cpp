@@ -28,7 +28,7 @@ struct DisplayTable {
     constexpr DisplayTable() {
         for (THtTagId t : {tgHtml, tgBody, tgP, tgDiv, tgCenter, tgH1, tgH2, tgH3, tgH4, tgH5, tgH6,
                            tgBlockquote, tgPre, tgUl, tgOl, tgDl, tgDt, tgDd, tgHr, tgAddress, tgForm,
-                           tgMenu, tgDir, tgListing, tgXmp, tgPlaintext, tgFieldset, tgNoscript, tgNoframes,
+                           tgMenu, tgDir, tgListing, tgXmp, tgPlaintext, tgFieldset, tgNoscript, tgNoframes, tgFrameset,
                            tgMulticol})
             Of[t] = dsBlock;
         Of[tgLi] = dsListItem;
@@ -37,9 +37,11 @@ struct DisplayTable {
         Of[tgTr] = dsRow;
         Of[tgTd] = Of[tgTh] = dsCell;
         Of[tgCaption] = dsCaption;
-        for (THtTagId t : {tgHead, tgTitle, tgStyle, tgScript, tgMeta, tgLink, tgBase, tgMap, tgArea,
+        // A map's areas are not shown, what else it holds is. Frames are
+        // not shown either, so a frameset shows its noframes text.
+        for (THtTagId t : {tgHead, tgTitle, tgStyle, tgScript, tgMeta, tgLink, tgBase, tgArea,
                            tgParam, tgSelect, tgOption, tgInput, tgTextarea, tgButton, tgIframe,
-                           tgFrameset, tgFrame, tgBgsound, tgEmbed, tgCol, tgColgroup, tgApplet,
+                           tgFrame, tgBgsound, tgEmbed, tgCol, tgColgroup, tgApplet,
                            tgObject, tgNoembed})
             Of[t] = dsNone;
     }

@@ -138,6 +138,12 @@ TEST(HtmlTree, Table) {
         {"<font><foo>a</font>b</foo>c", "body(font(foo(\"a\")) \"b\" \"c\")"},
         {"<x-y>a<p>b</x-y>c", "body(x-y(\"a\" p(\"b\")) \"c\")"},
         {"<P>a<TABLE><TR><TD>b</TABLE>", "body(p(\"a\") table(tr(td(\"b\"))))"},
+        // Headings left open or closed by another level's tag end there.
+        {"<h2>Title<h3>Sub</h3><p>Body", "body(h2(\"Title\") h3(\"Sub\") p(\"Body\"))"},
+        {"<h2>Second</h3><p>x", "body(h2(\"Second\") p(\"x\"))"},
+        {"<h1><b>T</h1>u", "body(h1(b(\"T\")) b(\"u\"))"},
+        // A link cut by a block goes on in the next.
+        {"<p><a href=x>link<p>more</a>plain", "body(p(a[href=x](\"link\")) p(a[href=x](\"more\") \"plain\"))"},
     };
     for (const auto& c : cases) {
         THtDocument d = BuildDocument(c.in, {});

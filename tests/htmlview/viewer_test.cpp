@@ -283,6 +283,17 @@ TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu);  // after it
 }
 
+TEST(HtmlViewer, FramesetShowsItsNoframesTextAndMapsTheirText) {
+    Fixture f;
+    f.v.LoadFromString("<html><frameset cols=\"30%,70%\"><frame src=a.htm><frame src=b.htm>"
+                       "<noframes><body><p>This book needs frames.</p></body></noframes></frameset></html>");
+    f.v.View().SelectAll();
+    EXPECT_EQ(f.v.SelText(), "This book needs frames.");
+    f.v.LoadFromString("<map name=m><area href=a.htm coords=0,0,9,9>Go to <a href=b.htm>b</a></map>");
+    f.v.View().SelectAll();
+    EXPECT_EQ(f.v.SelText(), "Go to b");
+}
+
 TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     Fixture f;
     TMemoryStream s;
