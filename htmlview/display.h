@@ -22,7 +22,8 @@ struct THtItem {
     THtItem() {}
     std::string Text;
     // Text: the document's text node it comes from (null for markers and
-    // alt text); copying reads the blocks, cells and breaks around it.
+    // alt text), which copying reads the blocks, cells and breaks around;
+    // picture: its <img>, whose image map clicks are read against.
     const THtNode* Node = nullptr;
     THtRect Box;            // text: its part of the line box (left, line top, width, line height)
     int Baseline = 0;       // text

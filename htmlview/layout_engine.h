@@ -46,7 +46,7 @@ struct THtAtom {
     // Word: a view of the document's text, or of the engine's own store for
     // preformatted words that differ from their source (tabs expanded).
     std::string_view Text;
-    const THtNode* Node = nullptr;  // pictures, anchors
+    const THtNode* Node = nullptr;  // words: their text node; pictures, anchors: their element
     int Font = -1;           // word: the host font of Style
     int Width = 0;           // advance, excluding the following space
     int SpaceWidth = 0;      // width of a following space, 0 when none
