@@ -3,6 +3,8 @@
 // font system).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "htmlview/bench/pages.h"
@@ -85,6 +87,32 @@ void PaintScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(PaintScreen)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+
+// Memory a loaded document holds (tree, styles, display list), from the C
+// library's count of bytes in use: "held" and held bytes per page byte,
+// which should stay about the same from small pages to large ones.
+void MemoryHeld(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost host(640, 480);
+    double held = 0;
+    for (auto _ : state) {
+        auto inUse = [] {
+            struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;  // small blocks and mapped ones
+        };
+        size_t before = inUse();
+        {
+            THtDocumentView view;
+            view.Resize(640, 480);
+            view.SetHost(&host);
+            view.Load(page, THtViewSettings());
+            held = static_cast<double>(inUse() - before);
+        }
+    }
+    state.counters["held"] = held;
+    state.counters["per_page_byte"] = held / static_cast<double>(page.size());
+}
+BENCHMARK(MemoryHeld)->Arg(20 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
