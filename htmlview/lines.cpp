@@ -267,6 +267,9 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
     int indent = bs.TextIndent + static_cast<int>(bs.TextIndentPercent * (flow.Right - flow.Left) / 100);
     size_t i = 0, n = atoms.size();
     std::vector<const THtAtom*> later;
+    // A line that breaks back before a float it has already placed (or put
+    // off to below itself) must not place that float again on the next line.
+    size_t floatsDone = 0;
     while (i < n) {
         int top = flow.Y;
         int l = 0, r = 0;
@@ -289,6 +292,11 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 continue;
             }
             if (a.Type == THtAtom::Float) {
+                if (j < floatsDone) {
+                    ++j;
+                    continue;
+                }
+                floatsDone = j + 1;
                 if (x + a.Width + a.Gap <= r - l) {
                     PlaceFloat(a, top, flow, out, floats);
                     edges();

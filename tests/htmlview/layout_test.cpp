@@ -415,6 +415,35 @@ TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
     EXPECT_LE(big.List.Height, 3 * htMaxPictureSide);
 }
 
+// A float met on a line that then breaks back before it stays where it was
+// placed, beside that line, and is not placed again on the next one.
+TEST(HtmlLayout, FloatBeforeALineBreakIsPlacedOnce) {
+    THtTestHost host;
+    THtPictureFn pics = [](const std::string&) {
+        THtPictureInfo p;
+        p.Id = 1;
+        p.Width = 64;
+        p.Height = 96;
+        return p;
+    };
+    const std::string html = "<p>Text beside a left picture: <img src=t.bmp align=left border=2> lorem ipsum dolor";
+    for (int width : {120, 320, 500}) {
+        Laid l = Layout(html, width, host, pics);
+        int pictures = 0;
+        for (const auto& it : l.List.Items)
+            if (it.Type == THtItem::ikPicture) ++pictures;
+        EXPECT_EQ(pictures, 1) << width;
+    }
+    // At 320px the float (68px with its border, 3px off) fits beside the
+    // first line's words but "lorem" no longer does: the words of both lines
+    // start right of the float.
+    Laid l = Layout(html, 320, host, pics);
+    EXPECT_EQ(Text(l.List, "Text")->Box.Left, 79);
+    EXPECT_EQ(Text(l.List, "Text")->Box.Top, 8);
+    EXPECT_EQ(Text(l.List, "lorem")->Box.Left, 79);
+    EXPECT_EQ(Text(l.List, "lorem")->Box.Top, 24);
+}
+
 }  // namespace
 
 namespace {
