@@ -473,4 +473,50 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
 }
 
+// Whatever the words, blocks and tables around them and the width, each
+// picture of a page is put out once: floats met on lines that break back,
+// cells measured before they are laid out.
+TEST(HtmlLayout, EveryPictureIsPutOutOnce) {
+    THtTestHost host;
+    THtPictureFn pics = [](const std::string& src) {
+        THtPictureInfo p;
+        p.Id = 1;
+        p.Width = 20 + static_cast<int>(src.size()) * 7 % 90;
+        p.Height = 30;
+        return p;
+    };
+    unsigned seed = 1;
+    auto rnd = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* pieces[] = {"a", "bb", "cccc", "dddddddd", "eeeeeeeeeeeeeeee", "<b>ff</b>", "<br>", "<p>", "<li>",
+                            "<center>", "<table><tr><td>", "</td><td>", "</table>", "<font size=7>gg</font>", "&nbsp;",
+                            "<pre>h  i\nj</pre>", "<hr>", "<nobr>kk ll</nobr>"};
+    const char* aligns[] = {"left", "right", "middle", "top", ""};
+    int failures = 0;
+    for (int t = 0; t < 3000 && failures < 5; ++t) {
+        std::string html;
+        int pictures = 0;
+        for (unsigned k = 0, n = 3 + rnd(25); k < n; ++k) {
+            if (rnd(5) == 0) {
+                html += "<img src=" + std::string(1 + rnd(12), 'x') + " align=" + aligns[rnd(5)] +
+                        (rnd(2) ? " border=2" : "") + (rnd(3) == 0 ? " hspace=4" : "") + "> ";
+                ++pictures;
+            } else {
+                html += pieces[rnd(sizeof pieces / sizeof *pieces)];
+                if (rnd(4)) html += ' ';
+            }
+        }
+        int width = 40 + static_cast<int>(rnd(400));
+        Laid l = Layout(html, width, host, pics);
+        int out = static_cast<int>(std::count_if(l.List.Items.begin(), l.List.Items.end(),
+                                                 [](const THtItem& it) { return it.Type == THtItem::ikPicture; }));
+        if (out != pictures) {
+            ++failures;
+            ADD_FAILURE() << out << " pictures put out for " << pictures << " at " << width << "px: " << html;
+        }
+    }
+}
+
 }  // namespace
