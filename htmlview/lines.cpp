@@ -440,8 +440,12 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         if (marker_.Active && last > i) {
             marker_.Active = false;
             const THtStyle& ms = *marker_.Style;
+            // A float beside the item's first line takes its marker along
+            // to where the line starts, as browsers do, instead of leaving
+            // it on the float.
+            int contentLeft = std::max(marker_.ContentLeft, first ? l - indent : l);
             if (ms.ListStyle == lsDisc || ms.ListStyle == lsCircle || ms.ListStyle == lsSquare) {
-                Bullet(ms, marker_.ContentLeft, baseline, out);
+                Bullet(ms, contentLeft, baseline, out);
             } else if (!marker_.Text.empty()) {
                 int f = FontOf(ms);
                 int mw = host_.TextWidth(f, marker_.Text);
@@ -449,7 +453,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 t.Type = THtItem::ikText;
                 // The number ends a space short of the text, as if followed by one.
                 int gap = host_.TextWidth(f, " ");
-                t.Box = {marker_.ContentLeft - gap - mw, top, marker_.ContentLeft - gap, top + lineH};
+                t.Box = {contentLeft - gap - mw, top, contentLeft - gap, top + lineH};
                 t.Baseline = baseline;
                 t.Font = f;
                 t.Colour = ms.Colour;

@@ -135,6 +135,11 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
         {"<ul style='font-size:32px'><li>a</ul>", {{THtItem::ikEllipse, false, {24, 19, 32, 27}}}},
         // The first line's baseline, below a taller picture.
         {"<ul><li><img src=a.gif width=10 height=30>a</ul>", {{THtItem::ikEllipse, false, {33, 31, 37, 35}}}},
+        // A float beside the first line takes the bullet along (its 53px
+        // reach past the 40px indent), as browsers do; not a deeper item's.
+        {"<img src=f.gif align=left width=50 height=40><ul><li>a</ul>", {{THtItem::ikEllipse, false, {46, 13, 50, 17}}}},
+        {"<img src=f.gif align=left width=50 height=40><ul><li><ul><li>a</ul></ul>",
+         {{THtItem::ikEllipse, true, {72, 12, 78, 18}}}},
     };
     auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 30}; };
     for (const auto& c : cases) {
@@ -161,6 +166,12 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
         ASSERT_NE(a, nullptr) << c.html;
         EXPECT_TRUE(a->LineStart) << c.html;
     }
+    // Numbers move with the line beside a float too.
+    THtTestHost host;
+    Laid l = Layout("<img src=f.gif align=left width=50 height=40><ol><li>a</ol>", 400, host, pic);
+    ASSERT_NE(Text(l.List, "1."), nullptr);
+    EXPECT_EQ(Text(l.List, "1.")->Box.Right, Text(l.List, "a")->Box.Left - 8);
+    EXPECT_EQ(Text(l.List, "a")->Box.Left, 61);
 }
 
 TEST(HtmlLayout, ListBulletsPaintAsShapes) {
