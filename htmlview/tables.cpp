@@ -38,7 +38,7 @@ struct Grid {
     std::vector<Cell> Cells;
     std::vector<const THtNode*> Rows;
     int Columns = 0;
-    const THtNode* Caption = nullptr;
+    std::vector<const THtNode*> Captions;  // all shown above the table, in order
     std::vector<std::vector<bool>> Used;  // [row][col], rows past Rows.size() left over from another table
 };
 
@@ -57,15 +57,15 @@ void BuildGrid(const THtNode& table, Grid& g) {
     g.Cells.clear();
     g.Rows.clear();
     g.Columns = 0;
-    g.Caption = nullptr;
+    g.Captions.clear();
     auto rowsOf = [&](const THtNode& parent, auto& self) -> void {
         for (const auto& c : parent.Children) {
             if (c->Is("tr")) {
                 if (static_cast<int>(g.Rows.size()) < kMaxRows) g.Rows.push_back(c.get());
             } else if (c->Is("tbody") || c->Is("thead") || c->Is("tfoot")) {
                 self(*c, self);
-            } else if (c->Is("caption") && !g.Caption) {
-                g.Caption = c.get();
+            } else if (c->Is("caption")) {
+                g.Captions.push_back(c.get());
             }
         }
     };
@@ -247,9 +247,9 @@ void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW)
     int fixed = -1, percent = -1;
     ReadWidth(table, fixed, percent);
     if (fixed > 0) minW = maxW = std::max(minW, fixed);
-    if (g.Caption) {
+    for (const THtNode* caption : g.Captions) {
         int cmin = 0, cmax = 0;
-        Intrinsic(*g.Caption, cmin, cmax);
+        Intrinsic(*caption, cmin, cmax);
         minW = std::max(minW, cmin);
     }
 }
@@ -289,9 +289,9 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     if (fixed > 0) target = fixed;
     else if (percent > 0) target = available * percent / 100;
     else target = std::min(available, sumMax + overhead);
-    if (g.Caption) {
+    for (const THtNode* caption : g.Captions) {
         int cmin = 0, cmax = 0;
-        Intrinsic(*g.Caption, cmin, cmax);
+        Intrinsic(*caption, cmin, cmax);
         target = std::max(target, cmin);
     }
     target = std::max(target, sumMin + overhead);
@@ -377,14 +377,22 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         if (boxHeight(cell) > have) h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += boxHeight(cell) - have;
     }
 
-    size_t captionFrom = parts.Items.size();
-    std::map<std::string, int> captionAnchors;
+    // Captions (a table may have several; browsers show them all), each
+    // below the one before.
+    struct CaptionPart {
+        size_t From, To;
+        std::map<std::string, int> Anchors;
+        int Top;
+    };
+    std::vector<CaptionPart> captionParts;
     int captionH = 0;
-    if (g.Caption) {
-        captionH = Fragment(*g.Caption, target, parts);
-        captionAnchors.swap(parts.Anchors);
+    for (const THtNode* caption : g.Captions) {
+        CaptionPart cp{parts.Items.size(), 0, {}, captionH};
+        captionH += Fragment(*caption, target, parts);
+        cp.To = parts.Items.size();
+        cp.Anchors.swap(parts.Anchors);
+        captionParts.push_back(std::move(cp));
     }
-    size_t captionTo = parts.Items.size();
     std::vector<int>& rowY = work.RowY;
     rowY.assign(nrows + 1, captionH + f.Border + f.Spacing);
     for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
@@ -416,7 +424,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
 
     // The caption, then the table's box, background and frame, then each
     // cell's background, frame and content.
-    MoveOut(parts.Items, captionFrom, captionTo, captionAnchors, tx, ty, out);
+    for (const CaptionPart& cp : captionParts) MoveOut(parts.Items, cp.From, cp.To, cp.Anchors, tx, ty + cp.Top, out);
     auto fill = [&](int fl, int ft, int fr, int fb, THtColor col) {
         THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikFill;

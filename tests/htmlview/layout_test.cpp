@@ -75,6 +75,8 @@ TEST(HtmlLayout, TextPositions) {
         {"x<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
+        // A second caption goes below the first, both above the table.
+        {"<table border=1><caption>a<caption>b<tr><td>x</table>y", 400, {{"a", 13, 8}, {"b", 13, 24}, {"x", 13, 45}, {"y", 8, 66}}},
         // Justified: the 20px left on the first line go to its two spaces;
         // the last line stays at the left.
         {"<p align=justify>aa bb cc dd ee", 100, {{"aa", 8, 8}, {"bb", 42, 8}, {"cc", 76, 8}, {"dd", 8, 24}, {"ee", 32, 24}}},
@@ -484,10 +486,11 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
 }
 
-// Whatever the words, blocks and tables around them and the width, each
-// picture of a page is put out once: floats met on lines that break back,
-// cells measured before they are laid out.
-TEST(HtmlLayout, EveryPictureIsPutOutOnce) {
+// Whatever the blocks, tables, captions and floats around them and the
+// width, each word and each picture of a page is put out once: none lost,
+// none doubled (floats met on lines that break back, cells measured before
+// they are laid out, second captions).
+TEST(HtmlLayout, EveryWordAndPictureIsPutOutOnce) {
     THtTestHost host;
     THtPictureFn pics = [](const std::string& src) {
         THtPictureInfo p;
@@ -501,31 +504,56 @@ TEST(HtmlLayout, EveryPictureIsPutOutOnce) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const char* pieces[] = {"a", "bb", "cccc", "dddddddd", "eeeeeeeeeeeeeeee", "<b>ff</b>", "<br>", "<p>", "<li>",
-                            "<center>", "<table><tr><td>", "</td><td>", "</table>", "<font size=7>gg</font>", "&nbsp;",
-                            "<pre>h  i\nj</pre>", "<hr>", "<nobr>kk ll</nobr>"};
+    const char* tags[] = {"<b>", "</b>", "<br>", "<p>", "<li>", "<ul>", "</ul>", "<ol>", "</ol>", "<center>",
+                          "</center>", "<table><tr><td>", "</td><td>", "<tr><td colspan=2>", "<td rowspan=2>",
+                          "</table>", "<font size=7>", "</font>", "<pre>", "</pre>", "<hr>", "<nobr>", "</nobr>",
+                          "<h2>", "</h2>", "<dl><dt>", "<dd>", "</dl>", "<blockquote>", "</blockquote>",
+                          "<div align=right>", "</div>", "<a href=x>", "</a>", "<i>", "<sup>", "</sup>",
+                          "<table align=right><tr><td>", "<td nowrap>", "<p align=justify>", "<th>", "<caption>",
+                          "&nbsp;"};
     const char* aligns[] = {"left", "right", "middle", "top", ""};
     int failures = 0;
     for (int t = 0; t < 3000 && failures < 5; ++t) {
         std::string html;
-        int pictures = 0;
-        for (unsigned k = 0, n = 3 + rnd(25); k < n; ++k) {
-            if (rnd(5) == 0) {
+        int pictures = 0, words = 0;
+        for (unsigned k = 0, n = 3 + rnd(40); k < n; ++k) {
+            unsigned r = rnd(10);
+            if (r == 0) {
                 html += "<img src=" + std::string(1 + rnd(12), 'x') + " align=" + aligns[rnd(5)] +
-                        (rnd(2) ? " border=2" : "") + (rnd(3) == 0 ? " hspace=4" : "") + "> ";
+                        (rnd(2) ? " border=2" : "") + (rnd(3) == 0 ? " hspace=4" : "") + ">";
                 ++pictures;
+            } else if (r < 5) {
+                html += tags[rnd(sizeof tags / sizeof *tags)];
             } else {
-                html += pieces[rnd(sizeof pieces / sizeof *pieces)];
-                if (rnd(4)) html += ' ';
+                // Words of different lengths that no other word contains.
+                html += "w" + std::to_string(words++) + std::string(rnd(8), 'q') + "_";
             }
+            if (rnd(3)) html += ' ';
         }
         int width = 40 + static_cast<int>(rnd(400));
         Laid l = Layout(html, width, host, pics);
-        int out = static_cast<int>(std::count_if(l.List.Items.begin(), l.List.Items.end(),
-                                                 [](const THtItem& it) { return it.Type == THtItem::ikPicture; }));
-        if (out != pictures) {
+        int picturesOut = 0;
+        std::vector<int> seen(static_cast<size_t>(words));
+        for (const auto& it : l.List.Items) {
+            if (it.Type == THtItem::ikPicture) ++picturesOut;
+            if (it.Type != THtItem::ikText || it.Marker) continue;
+            for (size_t p = 0; (p = it.Text.find('w', p)) != std::string::npos; ++p) {
+                size_t e = p + 1;
+                while (e < it.Text.size() && it.Text[e] >= '0' && it.Text[e] <= '9') ++e;
+                if (e > p + 1) {
+                    size_t k = std::stoul(it.Text.substr(p + 1, e - p - 1));
+                    if (k < seen.size()) ++seen[k];
+                }
+            }
+        }
+        bool wordsOnce = std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
+        if (picturesOut != pictures || !wordsOnce) {
             ++failures;
-            ADD_FAILURE() << out << " pictures put out for " << pictures << " at " << width << "px: " << html;
+            std::string counts;
+            for (size_t k = 0; k < seen.size(); ++k)
+                if (seen[k] != 1) counts += " w" + std::to_string(k) + " " + std::to_string(seen[k]) + " times;";
+            ADD_FAILURE() << picturesOut << " of " << pictures << " pictures;" << counts << " at " << width
+                          << "px: " << html;
         }
     }
 }
