@@ -73,14 +73,23 @@ void THtFloats::Add(bool right, const THtFloatBox& f) {
     (right ? right_ : left_).push_back(f);
 }
 
-void THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
+bool THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
     l = left;
     r = right;
+    bool met = false;
     int bottom = y + std::max(h, 1);
+    int inner = std::max(left, right);
     for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
-        if (left_[k].Top < bottom && left_[k].Bottom > y) l = std::max(l, left_[k].Right);
+        if (left_[k].Top < bottom && left_[k].Bottom > y) {
+            l = std::max(l, left_[k].Right);
+            met = met || left_[k].Right > left;
+        }
     for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
-        if (right_[k].Top < bottom && right_[k].Bottom > y) r = std::min(r, right_[k].Left);
+        if (right_[k].Top < bottom && right_[k].Bottom > y) {
+            r = std::min(r, right_[k].Left);
+            met = met || right_[k].Left <= inner;
+        }
+    return met;
 }
 
 int THtFloats::NextBottom(int y) const {

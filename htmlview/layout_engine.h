@@ -19,8 +19,10 @@ struct THtFloatBox {
 class THtFloats {
 public:
     void Add(bool right, const THtFloatBox& f);
-    // Edges available to a line [y, y+h) between left and right.
-    void Edges(int y, int h, int left, int right, int& l, int& r) const;
+    // Edges available to a line [y, y+h) between left and right. True when
+    // a float meets the band there (also when the band has no room at all,
+    // as in a block indented past its own width).
+    bool Edges(int y, int h, int left, int right, int& l, int& r) const;
     // Lowest float bottom below y that ends a float overlapping y, or -1.
     int NextBottom(int y) const;
     // How far down the floats reach, 0 at least.

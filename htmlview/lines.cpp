@@ -223,13 +223,15 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
                                  THtFloats& floats) {
     int l = 0, r = 0;
     for (int guard = 0; guard < 10000; ++guard) {
-        floats.Edges(y, a.Height, flow.Left, flow.Right, l, r);
-        if (r - l >= a.Width + a.Gap || (l == flow.Left && r == flow.Right)) break;
+        bool met = floats.Edges(y, a.Height, flow.Left, flow.Right, l, r);
+        if (r - l >= a.Width + a.Gap || !met) break;
         int next = floats.NextBottom(y);
         if (next <= y) break;
         y = next;
     }
-    int x = a.FloatRight ? r - a.Width : l;
+    // A right float wider than the room starts at the left edge and runs
+    // over the right one, as in browsers (never off the page's left side).
+    int x = a.FloatRight ? std::max(l, r - a.Width) : l;
     THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x, a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
     floats.Add(a.FloatRight, box);
     EmitPicture(a, x, y, out);
@@ -274,8 +276,13 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         int top = flow.Y;
         int l = 0, r = 0;
         bool first = flow.FirstLine;
+        bool bounded = false;  // a float meets the line
+        // Lines of a block that wraps go below floats they cannot fit
+        // beside; those of preformatted or nowrap blocks stay and run on, as
+        // in browsers.
+        bool wraps = bs.WhiteSpace == wsNormal || bs.WhiteSpace == wsPreWrap;
         auto edges = [&] {
-            floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
+            bounded = floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
             if (first) l += indent;
         };
         edges();
@@ -297,7 +304,9 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     continue;
                 }
                 floatsDone = j + 1;
-                if (x + a.Width + a.Gap <= r - l) {
+                // One too wide for any room goes at the top of an empty line
+                // clear of floats, as in browsers, not below it.
+                if (x + a.Width + a.Gap <= r - l || (x == 0 && !bounded)) {
                     PlaceFloat(a, top, flow, out, floats);
                     edges();
                 } else {
@@ -316,7 +325,19 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 j = lastBreak + 1;
                 break;
             }
-            if (x + a.Width > r - l && x == 0 && (l > flow.Left || r < flow.Right)) {
+            if (x + a.Width > r - l && x > 0 && bounded && wraps) {
+                // What the line holds so far cannot break (nobr) and runs
+                // into a float: the whole line goes below the nearest one.
+                int next = floats.NextBottom(top);
+                if (next > top) {
+                    top = next;
+                    edges();
+                    j = i;
+                    x = 0;
+                    continue;
+                }
+            }
+            if (x + a.Width > r - l && x == 0 && bounded && wraps) {
                 // Nothing fits beside the floats: go below the nearest one.
                 int next = floats.NextBottom(top);
                 if (next > top) {
@@ -490,29 +511,32 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
 }
 
 void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW) {
-    int line = 0, piece = 0;
+    // A float met inside a run that cannot break (nobr) is placed beside
+    // that run's line, so the narrowest width holds both, as in browsers.
+    int line = 0, piece = 0, pieceFloats = 0;
     for (size_t k = 0; k < atoms.size(); ++k) {
         const THtAtom& a = atoms[k];
         if (a.Type == THtAtom::Break) {
             maxW = std::max(maxW, line);
-            minW = std::max(minW, piece);
-            line = piece = 0;
+            minW = std::max(minW, piece + pieceFloats);
+            line = piece = pieceFloats = 0;
             continue;
         }
         if (a.Type == THtAtom::Anchor) continue;
         if (a.Type == THtAtom::Float) {
             minW = std::max(minW, a.Width + a.Gap);
+            if (piece > 0) pieceFloats += a.Width + a.Gap;
             line += a.Width + a.Gap;
             continue;
         }
         piece += a.Width;
-        minW = std::max(minW, piece);
+        minW = std::max(minW, piece + pieceFloats);
         line += a.Width + a.SpaceWidth;
-        if (a.BreakAfter) piece = 0;
+        if (a.BreakAfter) piece = pieceFloats = 0;
         else piece += a.SpaceWidth;
     }
     maxW = std::max(maxW, line);
-    minW = std::max(minW, piece);
+    minW = std::max(minW, piece + pieceFloats);
 }
 
 void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out) {

@@ -280,11 +280,28 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     int sumMin = std::accumulate(c.Min.begin(), c.Min.end(), 0);
     int sumMax = std::accumulate(c.Max.begin(), c.Max.end(), 0);
 
-    int l = flow.Left, r = flow.Right;
-    floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
-    int available = std::max(0, r - l);
     int fixed = -1, percent = -1;
     ReadWidth(table, fixed, percent);
+    int l = flow.Left, r = flow.Right;
+    bool beside = floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
+    if (!floated) {
+        // A table too wide for the room beside floats goes down below them
+        // (as browsers place it), not over them.
+        int needed = std::max(fixed, sumMin + overhead);
+        for (const THtNode* caption : g.Captions) {
+            int cmin = 0, cmax = 0;
+            Intrinsic(*caption, cmin, cmax);
+            needed = std::max(needed, cmin);
+        }
+        for (int guard = 0; beside && needed > r - l && guard < 10000; ++guard) {
+            int next = floats.NextBottom(tableTop);
+            if (next <= tableTop) break;
+            tableTop = next;
+            beside = floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
+        }
+        flow.Y = tableTop;
+    }
+    int available = std::max(0, r - l);
     int target;
     if (fixed > 0) target = fixed;
     else if (percent > 0) target = available * percent / 100;
@@ -407,13 +424,13 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
         int y = tableTop;
         int fl = 0, fr = 0;
         for (int guard = 0; guard < 10000; ++guard) {
-            floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
-            if (fr - fl >= target || (fl == flow.Left && fr == flow.Right)) break;
+            bool met = floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
+            if (fr - fl >= target || !met) break;
             int next = floats.NextBottom(y);
             if (next <= y) break;
             y = next;
         }
-        tx = right ? fr - target : fl;
+        tx = right ? std::max(fl, fr - target) : fl;  // too wide: from the left edge, as a right picture
         ty = y;
         floats.Add(right, {y, y + height, tx, tx + target});
     } else if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter)) {

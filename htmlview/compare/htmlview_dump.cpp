@@ -68,9 +68,20 @@ int main(int argc, char** argv) {
         if (it.Type == THtItem::ikText && !it.Marker) {
             // The word's own box, as a browser reports it: the font's height
             // on the baseline, not the whole line.
-            THtFontMetrics m = v.View().Host()->Metrics(it.Font);
-            std::printf("word %d %d %d %s\n", it.Box.Left, it.Baseline - m.Ascent, m.Ascent + m.Descent,
-                        it.Text.c_str());
+            THtHost* host = v.View().Host();
+            THtFontMetrics m = host->Metrics(it.Font);
+            // Preformatted runs hold their spaces: one line per word of the
+            // run, at the width of the text before it.
+            for (size_t b = 0; b < it.Text.size();) {
+                size_t e = it.Text.find(' ', b);
+                if (e == std::string::npos) e = it.Text.size();
+                if (e > b) {
+                    int x = it.Box.Left + (b ? host->TextWidth(it.Font, it.Text.substr(0, b)) : 0);
+                    std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent, m.Ascent + m.Descent,
+                                it.Text.substr(b, e - b).c_str());
+                }
+                b = e + 1;
+            }
         }
         else if (it.Type == THtItem::ikPicture)
             std::printf("pic %d %d %d %d\n", it.Box.Left, it.Box.Top, it.Box.Width(), it.Box.Height());

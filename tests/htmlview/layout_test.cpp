@@ -486,6 +486,46 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
 }
 
+// Where lines and boxes go that do not fit beside a float, as Chromium
+// places them (the test host: 8px a byte, lines 16px).
+TEST(HtmlLayout, WhatDoesNotFitBesideAFloat) {
+    struct Case {
+        const char* html;
+        const char* word;
+        int left, top;
+    } cases[] = {
+        // A left float 50x40 at 150px leaves 81px beside it, from 61.
+        // A run that cannot break in a block that wraps goes below.
+        {"<img src=a align=left width=50 height=40><nobr>aaaa bbbb cccc</nobr>", "aaaa", 8, 48},
+        {"<img src=a align=left width=50 height=40>x <nobr>aaaa bbbb cccc</nobr>", "aaaa", 8, 48},
+        // Preformatted lines stay beside the float and run on.
+        {"<img src=a align=left width=50 height=40><pre>aaaa bbbb cccc</pre>", "aaaa bbbb cccc", 61, 8},
+        // A table whose narrowest width does not fit goes below too.
+        {"<img src=a align=left width=50 height=40><table><tr><td><nobr>aaaa bbbb cccc</nobr></table>", "aaaa", 11, 51},
+        {"<img src=a align=left width=50 height=40><table><tr><td>aaaa</table>", "aaaa", 64, 11},
+        // A right float wider than the room starts at the left edge.
+        {"<img src=a align=right width=200 height=40>x", "x", 8, 48},
+    };
+    for (const auto& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, 150, host);
+        const THtItem* w = Text(l.List, c.word);
+        ASSERT_NE(w, nullptr) << c.html;
+        EXPECT_EQ(w->Box.Left, c.left) << c.html;
+        EXPECT_EQ(w->Box.Top, c.top) << c.html;
+        for (const auto& it : l.List.Items) {
+            if (it.Type != THtItem::ikText) {
+                EXPECT_GE(it.Box.Left, 8) << c.html;
+            }
+        }
+    }
+    // A float inside a run that cannot break widens its cell to hold both.
+    THtTestHost host;
+    Laid l = Layout("<table><tr><td><nobr>aa bb <img src=a align=left width=30 height=20> cc</nobr></td><td>dd</table>",
+                    150, host);
+    EXPECT_GE(Text(l.List, "dd")->Box.Left, Text(l.List, "cc")->Box.Right);
+}
+
 // Whatever the blocks, tables, captions and floats around them and the
 // width, each word and each picture of a page is put out once: none lost,
 // none doubled (floats met on lines that break back, cells measured before
