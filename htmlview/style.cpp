@@ -309,6 +309,21 @@ private:
         if (kPictured.Has(t))
             if (const std::string* v = n.Attr("background"); v && !v->empty()) s.BackgroundPicture = *v;
         if (cell && n.Attr("nowrap")) s.WhiteSpace = wsNoWrap;
+        if (t == tgBody) {
+            // The page margins of the era's pages: marginwidth or leftmargin
+            // for both sides, marginheight or topmargin for top and bottom,
+            // the last one written winning (as browsers read them today).
+            for (const THtAttr& a : n.Attrs) {
+                bool width = a.Name == "marginwidth" || a.Name == "leftmargin";
+                if (!width && a.Name != "marginheight" && a.Name != "topmargin") continue;
+                char* end = nullptr;
+                long k = std::strtol(a.Value.c_str(), &end, 10);
+                if (end == a.Value.c_str() || k < 0) continue;
+                int px = static_cast<int>(std::min(k, 10000L));
+                if (width) s.MarginLeft = s.MarginRight = px;
+                else s.MarginTop = s.MarginBottom = px;
+            }
+        }
         if (t == tgFont || t == tgBasefont) {
             if (const std::string* v = n.Attr("face"); v && !v->empty()) s.FontFace = ReadFamily(*v, s.Mono);
             if (const std::string* v = n.Attr("color"); v && ParseColour(*v, c)) s.Colour = c;

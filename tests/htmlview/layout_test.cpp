@@ -75,6 +75,7 @@ TEST(HtmlLayout, TextPositions) {
         {"x<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
+        {"<body leftmargin=0 topmargin=0>aa bb", 400, {{"aa", 0, 0}, {"bb", 24, 0}}},
         // A second caption goes below the first, both above the table.
         {"<table border=1><caption>a<caption>b<tr><td>x</table>y", 400, {{"a", 13, 8}, {"b", 13, 24}, {"x", 13, 45}, {"y", 8, 66}}},
         // Justified: the 20px left on the first line go to its two spaces;

@@ -86,6 +86,11 @@ TEST(HtmlStyle, FontsAndBoxes) {
         {"<style>.big{font-size:x-large}</style><p id=t class=big>", 24, false, false, 24, 0, taLeft},
         {"<p id=t style='font: italic bold 9pt/12pt Verdana, sans-serif'>", 12, true, true, 12, 0, taLeft},
         {"<b><span id=t style='font: 20px Arial'>", 20, false, false, 0, 0, taLeft},
+        // Page margins as attributes of the body; style rules come over them.
+        {"<body id=t leftmargin=0 topmargin=0>", 16, false, false, 0, 0, taLeft},
+        {"<body id=t marginwidth=20 marginheight=5 leftmargin=3>", 16, false, false, 5, 3, taLeft},
+        {"<body id=t marginwidth=x>", 16, false, false, 8, 8, taLeft},
+        {"<style>body{margin:2px}</style><body id=t leftmargin=30 topmargin=30>", 16, false, false, 2, 2, taLeft},
     };
     for (const auto& c : cases) {
         THtStyle s = StyleOf(c.html);
