@@ -78,7 +78,6 @@ bool THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
     r = right;
     bool met = false;
     int bottom = y + std::max(h, 1);
-    int inner = std::max(left, right);
     for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
         if (left_[k].Top < bottom && left_[k].Bottom > y) {
             l = std::max(l, left_[k].Right);
@@ -87,7 +86,7 @@ bool THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
     for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
         if (right_[k].Top < bottom && right_[k].Bottom > y) {
             r = std::min(r, right_[k].Left);
-            met = met || right_[k].Left <= inner;
+            met = met || right_[k].Left < right || right_[k].Left <= left;
         }
     return met;
 }
