@@ -145,10 +145,13 @@ double ReadNumber(const char* text, char** end) {
     if (*p == '-' || *p == '+') ++p;
     long long m = 0;
     int digits = 0, fraction = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits) m = m * 10 + (*p - '0');
+    // Past 15 digits strtod reads it: m stops growing there, so it cannot overflow.
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        if (digits < 15) m = m * 10 + (*p - '0');
     if (*p == '.') {
         ++p;
-        for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction) m = m * 10 + (*p - '0');
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits, ++fraction)
+            if (digits < 15) m = m * 10 + (*p - '0');
     }
     // strtod takes an 'e' for an exponent only when digits follow ("1e3",
     // "2E-1"), not in "0.5em".

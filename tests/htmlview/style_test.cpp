@@ -187,7 +187,8 @@ TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
                                       "-.5%",  "1.2.3", "1e3",    "1em",    "2E-1",   "0x1A",     " 4",  "0.5em", "3e+", "3e-x", "3E+2px", "3ex",
                                       "-",     ".",     "+-1",    "inf",    "nan",    "",         "abc",
                                       "123456789012345", "1234567890123456", "0.000000000000001",
-                                      "99999999999999.9", "3.141592653589793238"};
+                                      "99999999999999.9", "3.141592653589793238",
+                                      std::string(60, '3'), "0." + std::string(40, '9') + "em"};
     // Decimals of every length and scale a sheet might hold.
     unsigned long long x = 88172645463325252ull;
     for (int i = 0; i < 3000; ++i) {
