@@ -70,15 +70,14 @@ def parse(lines):
     return words, pics
 
 
-def chromium(page, width, tmp):
-    work = os.path.join(tmp, "page")
-    shutil.rmtree(work, ignore_errors=True)
-    shutil.copytree(os.path.dirname(page), work)
+def run_probe(page, work, probe_script, width, tmp):
+    """What probe_script (appended to a copy of page placed in work, a copy
+    of the page's folder) leaves in <pre id="probe-out"> in headless Chromium."""
     probe = os.path.join(work, "probe-" + os.path.basename(page))
     with open(page, "rb") as f:
         text = f.read().decode("cp1252")
     with open(probe, "wb") as f:
-        f.write((text + PROBE).encode("cp1252"))
+        f.write((text + probe_script).encode("cp1252"))
     profile = tempfile.mkdtemp(dir=tmp)
     cmd = ["chromium", "--headless", "--disable-gpu", "--no-sandbox", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--no-first-run", "--hide-scrollbars",
@@ -87,15 +86,31 @@ def chromium(page, width, tmp):
     m = re.search(r'<pre id="probe-out">(.*?)</pre>', dom, re.S)
     if not m:
         raise RuntimeError("no probe output from chromium for " + page)
-    return parse(html.unescape(m.group(1)).split("\n"))
+    return html.unescape(m.group(1))
+
+
+def run_dump(page, width, build, *options):
+    """What htmlview_dump.exe of the win32 build prints for page, under wine."""
+    exe = os.path.join(build, "htmlview", "htmlview_dump.exe")
+    # No debugger on a crash: it would wait for ever.
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winedbg.exe=d",
+               WINEPREFIX=os.environ.get("WINEPREFIX", os.path.join(ROOT, "build", "compare-wine")))
+    cmd = ["xvfb-run", "-a", "wine", exe, "Z:" + page.replace("/", "\\"), str(width), *options]
+    run = subprocess.run(cmd, capture_output=True, timeout=300, env=env)
+    if run.returncode != 0:
+        raise RuntimeError("htmlview_dump failed for " + page)
+    return run.stdout.decode("cp1252", "replace")
+
+
+def chromium(page, width, tmp):
+    work = os.path.join(tmp, "page")
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(os.path.dirname(page), work)
+    return parse(run_probe(page, work, PROBE, width, tmp).split("\n"))
 
 
 def ours(page, width, build):
-    exe = os.path.join(build, "htmlview", "htmlview_dump.exe")
-    env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.environ.get("WINEPREFIX", os.path.join(ROOT, "build", "compare-wine")))
-    cmd = ["xvfb-run", "-a", "wine", exe, "Z:" + page.replace("/", "\\"), str(width)]
-    out = subprocess.run(cmd, capture_output=True, timeout=300, env=env).stdout.decode("cp1252", "replace")
-    return parse(out.replace("\r", "").split("\n"))
+    return parse(run_dump(page, width, build).replace("\r", "").split("\n"))
 
 
 def compare(name, theirs, mine, tol):

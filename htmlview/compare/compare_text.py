@@ -43,14 +43,13 @@ NOTES = """Differences that remain, and why:
 """
 import argparse
 import difflib
-import html
 import json
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+from compare import run_dump, run_probe
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -84,33 +83,12 @@ def chromium(page, width, tmp):
     for d in ("pages", "text-pages"):
         shutil.copytree(os.path.join(HERE, d), os.path.join(root, d))
     work = os.path.join(root, os.path.basename(os.path.dirname(page)))
-    probe = os.path.join(work, "probe-" + os.path.basename(page))
-    with open(page, "rb") as f:
-        text = f.read().decode("cp1252")
-    with open(probe, "wb") as f:
-        f.write((text + PROBE).encode("cp1252"))
-    profile = tempfile.mkdtemp(dir=tmp)
-    cmd = ["chromium", "--headless", "--disable-gpu", "--no-sandbox", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--no-first-run", "--hide-scrollbars",
-           "--user-data-dir=" + profile, "--window-size=%d,2000" % width, "--dump-dom", "file://" + probe]
-    dom = subprocess.run(cmd, capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
-    m = re.search(r'<pre id="probe-out">(.*?)</pre>', dom, re.S)
-    if not m:
-        raise RuntimeError("no probe output from chromium for " + page)
-    inner, copied = json.loads(html.unescape(m.group(1)))
+    inner, copied = json.loads(run_probe(page, work, PROBE, width, tmp))
     return lines_of(inner), lines_of(copied)
 
 
 def ours(page, width, build):
-    exe = os.path.join(build, "htmlview", "htmlview_dump.exe")
-    # No debugger on a crash: it would wait for ever.
-    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winedbg.exe=d",
-               WINEPREFIX=os.environ.get("WINEPREFIX", os.path.join(ROOT, "build", "compare-wine")))
-    cmd = ["xvfb-run", "-a", "wine", exe, "Z:" + page.replace("/", "\\"), str(width), "--text"]
-    run = subprocess.run(cmd, capture_output=True, timeout=300, env=env)
-    if run.returncode != 0:
-        raise RuntimeError("htmlview_dump failed for " + page)
-    return lines_of(run.stdout.decode("cp1252", "replace"))
+    return lines_of(run_dump(page, width, build, "--text"))
 
 
 def compare(name, what, theirs, mine):
