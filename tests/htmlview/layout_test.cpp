@@ -12,6 +12,7 @@
 #include "htmlview/docview.h"
 #include "htmlview/layout.h"
 #include "htmlview/testhost.h"
+#include "tests/htmlview/random_pages.h"
 
 namespace {
 
@@ -540,61 +541,23 @@ TEST(HtmlLayout, EveryWordAndPictureIsPutOutOnce) {
         p.Height = 30;
         return p;
     };
-    unsigned seed = 1;
-    auto rnd = [&](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    const char* tags[] = {"<b>", "</b>", "<br>", "<p>", "<li>", "<ul>", "</ul>", "<ol>", "</ol>", "<center>",
-                          "</center>", "<table><tr><td>", "</td><td>", "<tr><td colspan=2>", "<td rowspan=2>",
-                          "</table>", "<font size=7>", "</font>", "<pre>", "</pre>", "<hr>", "<nobr>", "</nobr>",
-                          "<h2>", "</h2>", "<dl><dt>", "<dd>", "</dl>", "<blockquote>", "</blockquote>",
-                          "<div align=right>", "</div>", "<a href=x>", "</a>", "<i>", "<sup>", "</sup>",
-                          "<table align=right><tr><td>", "<td nowrap>", "<p align=justify>", "<th>", "<caption>",
-                          "&nbsp;"};
-    const char* aligns[] = {"left", "right", "middle", "top", ""};
+    TRandomPages pages(1);
     int failures = 0;
     for (int t = 0; t < 3000 && failures < 5; ++t) {
-        std::string html;
-        int pictures = 0, words = 0;
-        for (unsigned k = 0, n = 3 + rnd(40); k < n; ++k) {
-            unsigned r = rnd(10);
-            if (r == 0) {
-                html += "<img src=" + std::string(1 + rnd(12), 'x') + " align=" + aligns[rnd(5)] +
-                        (rnd(2) ? " border=2" : "") + (rnd(3) == 0 ? " hspace=4" : "") + ">";
-                ++pictures;
-            } else if (r < 5) {
-                html += tags[rnd(sizeof tags / sizeof *tags)];
-            } else {
-                // Words of different lengths that no other word contains.
-                html += "w" + std::to_string(words++) + std::string(rnd(8), 'q') + "_";
-            }
-            if (rnd(3)) html += ' ';
-        }
-        int width = 40 + static_cast<int>(rnd(400));
-        Laid l = Layout(html, width, host, pics);
+        TRandomPages::TPage page = pages.Page();
+        int width = 40 + static_cast<int>(pages.Next(400));
+        Laid l = Layout(page.Html, width, host, pics);
         int picturesOut = 0;
-        std::vector<int> seen(static_cast<size_t>(words));
+        std::vector<int> seen(static_cast<size_t>(page.Words));
         for (const auto& it : l.List.Items) {
             if (it.Type == THtItem::ikPicture) ++picturesOut;
-            if (it.Type != THtItem::ikText || it.Marker) continue;
-            for (size_t p = 0; (p = it.Text.find('w', p)) != std::string::npos; ++p) {
-                size_t e = p + 1;
-                while (e < it.Text.size() && it.Text[e] >= '0' && it.Text[e] <= '9') ++e;
-                if (e > p + 1) {
-                    size_t k = std::stoul(it.Text.substr(p + 1, e - p - 1));
-                    if (k < seen.size()) ++seen[k];
-                }
-            }
+            if (it.Type == THtItem::ikText && !it.Marker) TRandomPages::CountWords(it.Text, seen);
         }
-        bool wordsOnce = std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
-        if (picturesOut != pictures || !wordsOnce) {
+        std::string miscounted = TRandomPages::Miscounted(seen);
+        if (picturesOut != page.Pictures || !miscounted.empty()) {
             ++failures;
-            std::string counts;
-            for (size_t k = 0; k < seen.size(); ++k)
-                if (seen[k] != 1) counts += " w" + std::to_string(k) + " " + std::to_string(seen[k]) + " times;";
-            ADD_FAILURE() << picturesOut << " of " << pictures << " pictures;" << counts << " at " << width
-                          << "px: " << html;
+            ADD_FAILURE() << picturesOut << " of " << page.Pictures << " pictures;" << miscounted << " at " << width
+                          << "px: " << page.Html;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
+#include "tests/htmlview/random_pages.h"
 
 namespace {
 
@@ -718,47 +719,21 @@ TEST(HtmlViewer, KeyboardSelectionByPagesAndToTheEnds) {
 // Whatever the page, a select-all copy holds each word of its body once,
 // at any width.
 TEST(HtmlViewer, CopyOfAllHoldsEveryWordOnce) {
-    unsigned seed = 3;
-    auto rnd = [&](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    const char* tags[] = {"<b>", "</b>", "<br>", "<p>", "<li>", "<ul>", "</ul>", "<ol>", "</ol>", "<center>",
-                          "</center>", "<table><tr><td>", "</td><td>", "<tr><td colspan=2>", "<td rowspan=2>",
-                          "</table>", "<font size=7>", "</font>", "<pre>", "</pre>", "<hr>", "<nobr>", "</nobr>",
-                          "<h2>", "</h2>", "<dl><dt>", "<dd>", "</dl>", "<blockquote>", "</blockquote>",
-                          "<div align=right>", "</div>", "<a href=x>", "</a>", "<i>", "<sup>", "</sup>",
-                          "<table align=right><tr><td>", "<td nowrap>", "<p align=justify>", "<th>", "<caption>",
-                          "&nbsp;", "<img src=a align=left>", "<img src=b>", "<!-- c -->"};
+    TRandomPages pages(3);
     int failures = 0;
     for (int t = 0; t < 2000 && failures < 5; ++t) {
         Fixture f;
-        std::string html;
-        int words = 0;
-        for (unsigned k = 0, n = 3 + rnd(40); k < n; ++k) {
-            if (rnd(10) < 5) html += tags[rnd(sizeof tags / sizeof *tags)];
-            else html += "w" + std::to_string(words++) + std::string(rnd(8), 'q') + "_";
-            if (rnd(3)) html += ' ';
-        }
-        f.v.SetClientSize(40 + static_cast<int>(rnd(400)), 200);
-        f.v.LoadFromString(html);
+        TRandomPages::TPage page = pages.Page();
+        f.v.SetClientSize(40 + static_cast<int>(pages.Next(400)), 200);
+        f.v.LoadFromString(page.Html);
         f.v.SelectAll();
         std::string text = f.v.SelText();
-        std::vector<int> seen(static_cast<size_t>(words));
-        for (size_t p = 0; (p = text.find('w', p)) != std::string::npos; ++p) {
-            size_t e = p + 1;
-            while (e < text.size() && text[e] >= '0' && text[e] <= '9') ++e;
-            if (e > p + 1) {
-                size_t k = std::stoul(text.substr(p + 1, e - p - 1));
-                if (k < seen.size()) ++seen[k];
-            }
-        }
-        std::string counts;
-        for (size_t k = 0; k < seen.size(); ++k)
-            if (seen[k] != 1) counts += " w" + std::to_string(k) + " " + std::to_string(seen[k]) + " times;";
-        if (!counts.empty()) {
+        std::vector<int> seen(static_cast<size_t>(page.Words));
+        TRandomPages::CountWords(text, seen);
+        std::string miscounted = TRandomPages::Miscounted(seen);
+        if (!miscounted.empty()) {
             ++failures;
-            ADD_FAILURE() << counts << " in the copy of " << html << "\n" << text;
+            ADD_FAILURE() << miscounted << " in the copy of " << page.Html << "\n" << text;
         }
     }
 }
