@@ -11,17 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "htmlview/HTMLViewer.h"
+#include "tests/htmlview/viewer_frame.h"
 
 namespace {
-
-void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
 
 // The pixels of a viewer of 300x200 client pixels in a top-level window.
 struct Shown {
@@ -30,29 +22,17 @@ struct Shown {
 };
 
 Shown Show(const std::string& html) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "HtMarkersTestFrame";
-    RegisterClassA(&wc);
-    HWND parent = CreateWindowExA(0, wc.lpszClassName, "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                                  0, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    THtViewerFrame f;
+    f.v.DefBackground = 0xFFFFFF;
+    f.v.htOptions = 0;
+    f.v.LoadFromString(html);
+    PumpMessages();
+    RedrawWindow(f.v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Shown s;
-    {
-        THTMLViewer v;
-        v.BorderStyle = htNone;
-        v.DefBackground = 0xFFFFFF;
-        EXPECT_NE(v.CreateHandle(parent, 0, 0, 300 + GetSystemMetrics(SM_CXVSCROLL), 200), nullptr);
-        Pump();
-        v.LoadFromString(html);
-        Pump();
-        RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        HDC dc = GetDC(v.Handle());
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) s.Pixels.push_back(GetPixel(dc, x, y));
-        ReleaseDC(v.Handle(), dc);
-    }
-    DestroyWindow(parent);
+    HDC dc = GetDC(f.v.Handle());
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) s.Pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(f.v.Handle(), dc);
     return s;
 }
 

@@ -11,66 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
+#include "tests/htmlview/viewer_frame.h"
 
 namespace {
 
-std::vector<uint8_t> ReadData(const std::string& name) {
-    std::ifstream f(std::string(EBOOK_SOURCE_DIR) + "/tests/htmlview/data/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
-// A top-level window holding one viewer of 300x200 client pixels.
-struct Frame {
-    HWND parent = nullptr;
-    THTMLViewer v;
-    Frame() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "HtViewerTestFrame";
-        RegisterClassA(&wc);
-        parent = CreateWindowExA(0, wc.lpszClassName, "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 0, 0, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
-        v.BorderStyle = htNone;
-        v.DefBackground = 0xFAFFFF;
-        v.htOptions = htOverLinksActive | htNoLinkUnderline;
-        HWND h = v.CreateHandle(parent, 0, 0, 300 + GetSystemMetrics(SM_CXVSCROLL), 200);
-        EXPECT_NE(h, nullptr);
-        Pump();
-    }
-    ~Frame() { DestroyWindow(parent); }
-    // Pixel of the viewer's client area as the screen shows it.
-    COLORREF Pixel(int x, int y) {
-        RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        HDC dc = GetDC(v.Handle());
-        COLORREF c = GetPixel(dc, x, y);
-        ReleaseDC(v.Handle(), dc);
-        return c;
-    }
-    int Count(COLORREF colour, int l, int t, int r, int b) {
-        RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        HDC dc = GetDC(v.Handle());
-        int n = 0;
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) n += GetPixel(dc, x, y) == colour;
-        ReleaseDC(v.Handle(), dc);
-        return n;
-    }
-};
+using Frame = THtViewerFrame;
 
 TEST(HtmlViewerWindow, PaintsBackgroundTextAndTables) {
     Frame f;
@@ -92,7 +41,7 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
     Frame f;
     TMemoryStream stream;
     f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
-        std::vector<uint8_t> bytes = ReadData(src);
+        std::vector<uint8_t> bytes = ReadTestData(src);
         if (bytes.empty()) return;
         stream.SetPosition(0);
         stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -323,7 +272,7 @@ TEST(HtmlViewerWindow, ThrowingClickHandlerStaysInsideTheWindow) {
     EXPECT_EQ(f.v.Position(), 180);
     // A new size lays the page out again (asking for the picture again).
     f.v.SetBounds(0, 0, 250, 150);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(f.Pixel(5, 5), RGB(0xFF, 0xFF, 0xFA));
 }
 
@@ -336,10 +285,10 @@ TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
     Frame f;
     auto hasBar = [&] { return (GetWindowLongA(f.v.Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
     f.v.LoadFromString("<p>narrow");
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(hasBar());
     f.v.LoadFromString("<table width=600><tr><td>wide</table>");
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(hasBar());
     EXPECT_EQ(f.v.ClientHeight(), 200 - GetSystemMetrics(SM_CYHSCROLL));
     EXPECT_EQ(f.v.ClientWidth(), 300);
@@ -361,7 +310,7 @@ TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
     GetScrollInfo(f.v.Handle(), SB_HORZ, &si);
     EXPECT_EQ(si.nPos, f.v.HPosition());
     f.v.LoadFromString("<p>narrow again");
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(hasBar());
     EXPECT_EQ(f.v.ClientHeight(), 200);
     EXPECT_EQ(f.v.HPosition(), 0);
@@ -579,7 +528,7 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
     Frame f;
     TMemoryStream stream;
     f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
-        std::vector<uint8_t> bytes = ReadData(src);
+        std::vector<uint8_t> bytes = ReadTestData(src);
         stream.SetPosition(0);
         stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
         s = &stream;
