@@ -15,6 +15,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
@@ -116,6 +117,32 @@ struct TViewerWindow : TObject {
     bool tracking = false;
 };
 
+// Where a scroll bar's request takes a position on it: by lines of 20
+// pixels, by a client's length less a line, to the thumb, or to an end
+// (the view clamps). The codes of both bars are the same (SB_LINEUP is
+// SB_LINELEFT, SB_TOP is SB_LEFT). None for requests that move nothing
+// (such as the end of a scroll), which then repaint nothing either.
+std::optional<int> ScrollTo(HWND h, int bar, int code, int pos, int client, int end) {
+    int page = std::max(20, client - 20);
+    switch (code) {
+        case SB_LINEUP: return pos - 20;
+        case SB_LINEDOWN: return pos + 20;
+        case SB_PAGEUP: return pos - page;
+        case SB_PAGEDOWN: return pos + page;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_ALL;
+            GetScrollInfo(h, bar, &si);
+            return si.nTrackPos;
+        }
+        case SB_TOP: return 0;
+        case SB_BOTTOM: return end;
+        default: return std::nullopt;
+    }
+}
+
 LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     THTMLViewer& v = w.viewer;
     switch (msg) {
@@ -150,46 +177,14 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             w.buffer.Free();
             InvalidateRect(h, nullptr, FALSE);
             break;
-        case WM_VSCROLL: {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_ALL;
-            GetScrollInfo(h, SB_VERT, &si);
-            int pos = v.Position(), page = std::max(20, v.ClientHeight() - 20);
-            switch (LOWORD(wp)) {
-                case SB_LINEUP: pos -= 20; break;
-                case SB_LINEDOWN: pos += 20; break;
-                case SB_PAGEUP: pos -= page; break;
-                case SB_PAGEDOWN: pos += page; break;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-                case SB_TOP: pos = 0; break;
-                case SB_BOTTOM: pos = v.DocumentHeight(); break;
-                default: return 0;
-            }
-            v.SetPosition(pos);
+        case WM_VSCROLL:
+            if (auto y = ScrollTo(h, SB_VERT, LOWORD(wp), v.Position(), v.ClientHeight(), v.DocumentHeight()))
+                v.SetPosition(*y);
             return 0;
-        }
-        case WM_HSCROLL: {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_ALL;
-            GetScrollInfo(h, SB_HORZ, &si);
-            int pos = v.HPosition(), page = std::max(20, v.ClientWidth() - 20);
-            switch (LOWORD(wp)) {
-                case SB_LINELEFT: pos -= 20; break;
-                case SB_LINERIGHT: pos += 20; break;
-                case SB_PAGELEFT: pos -= page; break;
-                case SB_PAGERIGHT: pos += page; break;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-                case SB_LEFT: pos = 0; break;
-                case SB_RIGHT: pos = v.DocumentWidth(); break;
-                default: return 0;
-            }
-            v.SetHPosition(pos);
+        case WM_HSCROLL:
+            if (auto x = ScrollTo(h, SB_HORZ, LOWORD(wp), v.HPosition(), v.ClientWidth(), v.DocumentWidth()))
+                v.SetHPosition(*x);
             return 0;
-        }
         case WM_MOUSEWHEEL:
             v.Wheel(GET_WHEEL_DELTA_WPARAM(wp), (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
             return 0;
