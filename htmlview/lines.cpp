@@ -272,15 +272,14 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
     // A line that breaks back before a float it has already placed (or put
     // off to below itself) must not place that float again on the next line.
     size_t floatsDone = 0;
+    // Lines of a block that wraps go below floats they cannot fit beside;
+    // those of preformatted or nowrap blocks stay and run on, as in browsers.
+    bool wraps = bs.WhiteSpace == wsNormal || bs.WhiteSpace == wsPreWrap;
     while (i < n) {
         int top = flow.Y;
         int l = 0, r = 0;
         bool first = flow.FirstLine;
         bool bounded = false;  // a float meets the line
-        // Lines of a block that wraps go below floats they cannot fit
-        // beside; those of preformatted or nowrap blocks stay and run on, as
-        // in browsers.
-        bool wraps = bs.WhiteSpace == wsNormal || bs.WhiteSpace == wsPreWrap;
         auto edges = [&] {
             bounded = floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
             if (first) l += indent;
@@ -325,24 +324,16 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 j = lastBreak + 1;
                 break;
             }
-            if (x + a.Width > r - l && x > 0 && bounded && wraps) {
-                // What the line holds so far cannot break (nobr) and runs
-                // into a float: the whole line goes below the nearest one.
+            if (x + a.Width > r - l && bounded && wraps) {
+                // What the line holds so far cannot break (a word, a nobr
+                // run) and does not fit beside the floats: the line starts
+                // again below the nearest one.
                 int next = floats.NextBottom(top);
                 if (next > top) {
                     top = next;
                     edges();
                     j = i;
                     x = 0;
-                    continue;
-                }
-            }
-            if (x + a.Width > r - l && x == 0 && bounded && wraps) {
-                // Nothing fits beside the floats: go below the nearest one.
-                int next = floats.NextBottom(top);
-                if (next > top) {
-                    top = next;
-                    edges();
                     continue;
                 }
             }

@@ -282,17 +282,18 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
 
     int fixed = -1, percent = -1;
     ReadWidth(table, fixed, percent);
+    int captionMin = 0;
+    for (const THtNode* caption : g.Captions) {
+        int cmin = 0, cmax = 0;
+        Intrinsic(*caption, cmin, cmax);
+        captionMin = std::max(captionMin, cmin);
+    }
     int l = flow.Left, r = flow.Right;
     bool beside = floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
     if (!floated) {
         // A table too wide for the room beside floats goes down below them
         // (as browsers place it), not over them.
-        int needed = std::max(fixed, sumMin + overhead);
-        for (const THtNode* caption : g.Captions) {
-            int cmin = 0, cmax = 0;
-            Intrinsic(*caption, cmin, cmax);
-            needed = std::max(needed, cmin);
-        }
+        int needed = std::max({fixed, sumMin + overhead, captionMin});
         for (int guard = 0; beside && needed > r - l && guard < 10000; ++guard) {
             int next = floats.NextBottom(tableTop);
             if (next <= tableTop) break;
@@ -306,12 +307,7 @@ void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList&
     if (fixed > 0) target = fixed;
     else if (percent > 0) target = available * percent / 100;
     else target = std::min(available, sumMax + overhead);
-    for (const THtNode* caption : g.Captions) {
-        int cmin = 0, cmax = 0;
-        Intrinsic(*caption, cmin, cmax);
-        target = std::max(target, cmin);
-    }
-    target = std::max(target, sumMin + overhead);
+    target = std::max({target, captionMin, sumMin + overhead});
     int inner = target - overhead;
 
     // Column widths: those given in percent or pixels first, then the rest
