@@ -2,8 +2,9 @@
 #
 # ebook_module(<target> [WIN32_ONLY] [LINKS libs...] [WIN32_LINKS libs...])
 #   A static library of the *.cpp files of the calling folder. Files named
-#   *_win.cpp hold Win32 code and are compiled only in the win32 build; a
-#   WIN32_ONLY module is not built natively at all.
+#   *_win.cpp hold Win32 code and are compiled only in the win32 build,
+#   files named *_posix.cpp only in the native one; a WIN32_ONLY module is
+#   not built natively at all.
 function(ebook_module name)
   cmake_parse_arguments(M "WIN32_ONLY" "" "LINKS;WIN32_LINKS" ${ARGN})
   if(M_WIN32_ONLY AND NOT WIN32)
@@ -11,13 +12,15 @@ function(ebook_module name)
   endif()
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(portable ${all})
-  list(FILTER portable EXCLUDE REGEX "_win\\.cpp$")
+  list(FILTER portable EXCLUDE REGEX "_(win|posix)\\.cpp$")
   set(sources ${portable})
+  set(platform ${all})
   if(WIN32)
-    set(win ${all})
-    list(FILTER win INCLUDE REGEX "_win\\.cpp$")
-    list(APPEND sources ${win})
+    list(FILTER platform INCLUDE REGEX "_win\\.cpp$")
+  else()
+    list(FILTER platform INCLUDE REGEX "_posix\\.cpp$")
   endif()
+  list(APPEND sources ${platform})
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${M_LINKS})

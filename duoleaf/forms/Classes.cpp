@@ -2,8 +2,11 @@
 #include "duoleaf/forms/Classes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "base/files.h"
 
 int64_t TStream::Size() {
     int64_t here = Seek(0, soCurrent);
@@ -40,10 +43,11 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
     const char* how = mode == fmCreate ? "w+b" : mode == fmOpenReadWrite ? "r+b" : "rb";
+    errno = 0;
     file_ = std::fopen(fileName.c_str(), how);
     if (!file_) {
         throw EStreamError(std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
-                           fileName + "\"");
+                           fileName + "\": " + ErrnoText());
     }
 }
 
@@ -51,25 +55,56 @@ TFileStream::~TFileStream() {
     if (file_) std::fclose(file_);
 }
 
+void TFileStream::Failed(const char* what) {
+    lastError_ = std::string(what) + ": " + ErrnoText();
+}
+
 int32_t TFileStream::Read(void* buffer, int32_t count) {
-    if (count <= 0) return 0;
-    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), file_));
+    if (count <= 0 || !file_) return 0;
+    errno = 0;
+    size_t n = std::fread(buffer, 1, static_cast<size_t>(count), file_);
+    if (n < static_cast<size_t>(count) && std::ferror(file_)) Failed("read failed");
+    return static_cast<int32_t>(n);
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
-    if (count <= 0) return 0;
-    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+    if (count <= 0 || !file_) return 0;
+    errno = 0;
+    size_t n = std::fwrite(buffer, 1, static_cast<size_t>(count), file_);
+    if (n < static_cast<size_t>(count)) Failed("write failed");
+    return static_cast<int32_t>(n);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (!file_) return -1;
     int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    errno = 0;
 #ifdef _WIN32
-    if (_fseeki64(file_, offset, whence) != 0) return -1;
-    return _ftelli64(file_);
+    if (_fseeki64(file_, offset, whence) != 0) return Failed("seek failed"), -1;
+    int64_t p = _ftelli64(file_);
 #else
-    if (fseeko(file_, static_cast<off_t>(offset), whence) != 0) return -1;
-    return static_cast<int64_t>(ftello(file_));
+    if (fseeko(file_, static_cast<off_t>(offset), whence) != 0) return Failed("seek failed"), -1;
+    int64_t p = static_cast<int64_t>(ftello(file_));
 #endif
+    if (p < 0) Failed("seek failed");
+    return p;
+}
+
+void TFileStream::FlushToDisk() {
+    if (!file_) return;
+    std::string why = SyncFileToDisk(file_);
+    if (!why.empty()) throw EStreamError("Cannot write file \"" + fileName_ + "\": " + why);
+}
+
+void TFileStream::Close() {
+    if (!file_) return;
+    std::FILE* f = file_;
+    file_ = nullptr;
+    errno = 0;
+    bool bad = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || bad)
+        throw EStreamError("Cannot write file \"" + fileName_ + "\": " +
+                           (bad && !lastError_.empty() ? lastError_ : ErrnoText()));
 }
 
 void TFileStream::SetSize(int64_t size) {

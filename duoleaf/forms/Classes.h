@@ -69,9 +69,22 @@ public:
     void SetSize(int64_t size) override;
     const std::string& FileName() const { return fileName_; }
 
+    // Writes what is buffered and the system's cache of the file to the
+    // disk. Throws EStreamError("Cannot write file \"name\": reason").
+    void FlushToDisk();
+    // Closes the file, reporting what the close found (a write that failed
+    // late, a full disk) as FlushToDisk does. Later calls do nothing.
+    void Close();
+    // The system's reason for the last Read, Write or Seek that fell short,
+    // or "" when none did.
+    const std::string& LastError() const { return lastError_; }
+
 private:
+    void Failed(const char* what);
+
     std::FILE* file_ = nullptr;
     std::string fileName_;
+    std::string lastError_;
 };
 
 // A growable stream in memory. Seeking past the end is allowed; a write

@@ -33,3 +33,27 @@ TEST(StringList, LoadsFromStreamPosition) {
     EXPECT_EQ(l.Lines(),
               (std::vector<std::string>{"bookbegin.htm", "c:\\p\\one.htm", "bookend.htm"}));
 }
+
+// A write the system takes into its buffer can still fail at the flush or
+// the close: both say so, with the reason.
+TEST(TFileStream, AFullDiskIsReportedByFlushAndClose) {
+    std::FILE* probe = std::fopen("/dev/full", "wb");
+    if (!probe) GTEST_SKIP() << "no /dev/full here";
+    std::fclose(probe);
+    {
+        TFileStream f("/dev/full", fmOpenReadWrite);
+        EXPECT_EQ(f.Write("abc", 3), 3);  // buffered
+        try {
+            f.FlushToDisk();
+            ADD_FAILURE() << "flush succeeded";
+        } catch (const EStreamError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot write file \"/dev/full\": "), std::string::npos)
+                << e.what();
+        }
+    }
+    TFileStream f("/dev/full", fmOpenReadWrite);
+    EXPECT_EQ(f.Write("abc", 3), 3);
+    EXPECT_THROW(f.Close(), EStreamError);
+    EXPECT_NO_THROW(f.Close());
+    EXPECT_EQ(f.Write("abc", 3), 0);
+}
