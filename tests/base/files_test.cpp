@@ -52,6 +52,9 @@ namespace {
 
 // A full disk, where the system has one to try (/dev/full on Linux).
 TEST(Files, SyncFileToDiskReportsAFullDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device on Windows";
+#endif
     std::FILE* f = std::fopen("/dev/full", "wb");
     if (!f) GTEST_SKIP() << "no /dev/full here";
     std::fputs("lost", f);

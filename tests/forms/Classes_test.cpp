@@ -37,6 +37,9 @@ TEST(StringList, LoadsFromStreamPosition) {
 // A write the system takes into its buffer can still fail at the flush or
 // the close: both say so, with the reason.
 TEST(TFileStream, AFullDiskIsReportedByFlushAndClose) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device on Windows";
+#endif
     std::FILE* probe = std::fopen("/dev/full", "wb");
     if (!probe) GTEST_SKIP() << "no /dev/full here";
     std::fclose(probe);
