@@ -262,7 +262,7 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
         << " bytes, archive at offset " << book.offset << "\n";
     for (const TArchiveEntry& e : index.Entries)
         out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10) << e.PackedSize
-            << "  " << FormatDosTime(e.FileTime) << "  " << e.StoredName << "\n";
+            << "  " << FormatDosTime(e.FileTime) << "  " << PrintableName(e.StoredName) << "\n";
     return 0;
 }
 
@@ -342,14 +342,15 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::string key = name;
         for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
         if (!names.insert(key).second) {
-            problems.push_back(Quoted(e.StoredName) + " cannot be reached: an earlier member has the same name");
+            problems.push_back(Quoted(PrintableName(e.StoredName)) +
+                               " cannot be reached: an earlier member has the same name");
             continue;
         }
         TMemoryStream restored;
         error.clear();
         book.exe->SetPosition(book.offset);
         if (!backup.RestoreFileToStream(*book.exe, restored, name)) {
-            problems.push_back(Quoted(e.StoredName) + ": " + (error.empty() ? "not found" : error));
+            problems.push_back(Quoted(PrintableName(e.StoredName)) + ": " + (error.empty() ? "not found" : error));
             if (!error.empty()) break;  // the walk cannot get past the damage
             continue;
         }
@@ -381,7 +382,8 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
             std::string key = n;
             for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
             if (n != "bookbegin.htm" && n != "bookend.htm" && !names.count(key))
-                problems.push_back("the page list names " + Quoted(lines[i]) + ", which is not in the archive");
+                problems.push_back("the page list names " + Quoted(PrintableName(lines[i])) +
+                                   ", which is not in the archive");
         }
         if (first >= last) problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
     }
