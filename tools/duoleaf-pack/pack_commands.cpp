@@ -1,14 +1,15 @@
 // pack_commands: argument handling, the four commands and their messages.
 //
 // Every file the tool writes goes to "<target>.partial" first and is
-// renamed over the target only when it is complete, so a failure leaves
-// nothing half-written.
+// renamed over the target only when it is complete and on the disk, so a
+// failure leaves nothing half-written (partial_file.h).
 #include "tools/duoleaf-pack/pack_commands.h"
 
 #include "duoleaf/archive/backup.h"
 #include "tools/duoleaf-pack/archive_index.h"
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/book_files.h"
+#include "tools/duoleaf-pack/partial_file.h"
 
 #include <ctime>
 #include <filesystem>
@@ -65,46 +66,6 @@ struct TUsageError {
     std::string message;
 };
 
-// A file being written: "<target>.partial" until Commit renames it.
-class TPartialFile {
-public:
-    explicit TPartialFile(fs::path target) : target_(std::move(target)) {
-        partial_ = target_;
-        partial_ += ".partial";
-    }
-    ~TPartialFile() {
-        stream_.reset();
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(partial_, ec);
-        }
-    }
-    TFileStream& Open() {
-        stream_ = std::make_unique<TFileStream>(partial_.string(), fmCreate);
-        return *stream_;
-    }
-    const fs::path& Partial() const { return partial_; }
-    void Commit() {
-        stream_.reset();
-        std::error_code ec;
-        fs::rename(partial_, target_, ec);
-        if (ec) {
-            // Some systems do not rename over an existing file.
-            std::error_code ignored;
-            fs::remove(target_, ignored);
-            ec.clear();
-            fs::rename(partial_, target_, ec);
-        }
-        if (ec) throw EPackError("cannot write \"" + target_.string() + "\": " + ec.message());
-        committed_ = true;
-    }
-
-private:
-    fs::path target_, partial_;
-    std::unique_ptr<TFileStream> stream_;
-    bool committed_ = false;
-};
-
 class TProgressBar {
 public:
     TProgressBar(std::ostream& err, bool terminal, int64_t total, std::string label)
@@ -135,6 +96,10 @@ private:
 };
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string ReasonOr(const std::string& reason, const char* otherwise) {
+    return reason.empty() ? otherwise : reason;
+}
 
 // Opens a book and seeks to its archive.
 struct TOpenBook {
@@ -212,11 +177,18 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         }
     }
 
-    TFileStream& f = target.Open();
-    if (readerStream) f.CopyFrom(*readerStream, 0);
+    TStream& f = target.Open();
+    if (readerStream) {
+        // A short read throws EStreamError; a failed write throws EPackError.
+        try {
+            f.CopyFrom(*readerStream, 0);
+        } catch (const EStreamError&) {
+            throw EPackError(Quoted(reader) + ": cannot read: " +
+                             ReasonOr(readerStream->LastError(), "it changed while it was copied"));
+        }
+    }
     const int64_t offset = f.Position();
-    if (offset < 0 || offset > int64_t(UINT32_MAX) - 1)
-        throw EPackError(Quoted(reader) + ": too large to carry a book");
+    if (offset > int64_t(UINT32_MAX) - 1) throw EPackError(Quoted(reader) + ": too large to carry a book");
 
     TProgressBar bar(err, terminal, book.TotalSize, "packing");
     TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize), static_cast<int32_t>(book.Files.size()));
@@ -236,6 +208,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                 throw EPackError(Quoted(file.Path.string()) + ": cannot read");
             }
             writer.Add(file.StoredName, file.FileTime, *src, kind, level, progress);
+            if (!src->LastError().empty())
+                throw EPackError(Quoted(file.Path.string()) + ": " + src->LastError());
         }
     }
     try {
@@ -304,12 +278,17 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (output == "-") {
         TMemoryStream m;
         ok = restore(m);
-        if (ok) out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+        if (ok) {
+            out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+            out.flush();
+        }
         if (ok && !out) throw EPackError("cannot write to standard output");
     } else {
         TPartialFile target(output);
-        TFileStream& to = target.Open();
+        TStream& to = target.Open();
         ok = restore(to);
+        // The archive component reads a failed write as a damaged member.
+        target.CheckWrites();
         if (ok) target.Commit();
     }
     if (ok) return 0;
@@ -416,6 +395,8 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
         if (command == "extract") return Extract(rest, out, err);
         if (command == "verify") return Verify(rest, out, err, terminal);
         throw TUsageError{"unknown command " + Quoted(command)};
+    } catch (const EInterrupted&) {
+        err << kPrefix << "interrupted; nothing was written\n";
     } catch (const TUsageError& e) {
         err << kPrefix << e.message << "\n" << "Try \"duoleaf-pack --help\".\n";
     } catch (const EPackError& e) {
