@@ -168,6 +168,11 @@ TEST(PackCommands, BadArgumentsAndInputsFailCleanly) {
         {{"build", (book.dir / "one").string(), "-o", out}, "at least two pages"},
         {{"build", folder, "-o", out, "--reader", (book.dir / "no-reader.exe").string()}, "no such file"},
         {{"build", folder, "-o", (book.dir / "no-folder" / "B.exe").string()}, "Cannot create file"},
+#ifdef __linux__
+        // Write-only, also for root: the open's reason is passed on.
+        {{"build", folder, "-o", out, "--reader", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
+        {{"list", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
+#endif
         {{"list"}, "list takes one book"},
         {{"extract", out}, "extract takes a book and a file name"},
         {{"verify", out, out}, "verify takes one book"},

@@ -58,8 +58,7 @@ TBookFile Describe(const fs::path& path) {
     struct stat st {};
     f.FileTime = DosFileTime(stat(path.string().c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0);
     // Found unreadable now rather than after half the book is packed.
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) throw EPackError(Quoted(path) + ": cannot read");
+    OpenToRead(path);
     f.StoredName = StoredPathOf(path);
     return f;
 }
@@ -100,6 +99,7 @@ std::vector<fs::path> FolderFiles(const fs::path& folder, const std::vector<fs::
 }
 
 std::vector<std::string> ListLines(const fs::path& list) {
+    OpenToRead(list);
     std::ifstream in(list, std::ios::binary);
     if (!in) throw EPackError(Quoted(list) + ": cannot read");
     std::vector<std::string> lines;
@@ -115,6 +115,16 @@ std::vector<std::string> ListLines(const fs::path& list) {
 }
 
 }  // namespace
+
+std::unique_ptr<TFileStream> OpenToRead(const fs::path& path) {
+    try {
+        return std::make_unique<TFileStream>(path.string(), fmOpenRead);
+    } catch (const EStreamError& e) {
+        const std::string what = e.what();
+        const size_t at = what.rfind(": ");
+        throw EPackError(Quoted(path) + ": cannot read" + (at == std::string::npos ? "" : what.substr(at)));
+    }
+}
 
 bool IsTemporaryFileName(const std::string& name) {
     const std::string suffix = ".partial";

@@ -16,8 +16,11 @@
 // at once.
 #pragma once
 
+#include "duoleaf/forms/Classes.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +64,10 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // and a drive. Outside Windows the root is drive Z:, where Windows programs
 // run on other systems usually see it.
 std::string StoredPathOf(const std::filesystem::path& p);
+
+// Opens a file to read. Throws EPackError("\"path\": cannot read: reason")
+// when the system refuses.
+std::unique_ptr<TFileStream> OpenToRead(const std::filesystem::path& path);
 
 // True for the names of the tool's temporary files: "*.partial", in any
 // case.

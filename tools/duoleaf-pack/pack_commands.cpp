@@ -112,11 +112,7 @@ struct TOpenBook {
     explicit TOpenBook(const std::string& path) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) throw EPackError(Quoted(path) + ": no such file");
-        try {
-            exe = std::make_unique<TFileStream>(path, fmOpenRead);
-        } catch (const EStreamError&) {
-            throw EPackError(Quoted(path) + ": cannot read");
-        }
+        exe = OpenToRead(path);
         offset = ReadArchiveOffset(*exe);
         exe->SetPosition(offset);
     }
@@ -176,11 +172,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!reader.empty()) {
         std::error_code ec;
         if (!fs::is_regular_file(reader, ec)) throw EPackError(Quoted(reader) + ": no such file");
-        try {
-            readerStream = std::make_unique<TFileStream>(reader, fmOpenRead);
-        } catch (const EStreamError&) {
-            throw EPackError(Quoted(reader) + ": cannot read");
-        }
+        readerStream = OpenToRead(reader);
     }
 
     TStream& f = target.Open();
@@ -207,12 +199,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             list.SetPosition(0);
             writer.Add(file.StoredName, file.FileTime, list, kind, level, progress);
         } else {
-            std::unique_ptr<TFileStream> src;
-            try {
-                src = std::make_unique<TFileStream>(file.Path.string(), fmOpenRead);
-            } catch (const EStreamError&) {
-                throw EPackError(Quoted(file.Path.string()) + ": cannot read");
-            }
+            const std::unique_ptr<TFileStream> src = OpenToRead(file.Path);
             writer.Add(file.StoredName, file.FileTime, *src, kind, level, progress);
             if (!src->LastError().empty())
                 throw EPackError(Quoted(file.Path.string()) + ": " + src->LastError());
