@@ -78,4 +78,5 @@ if grep -qi 'partial\|\.exe$' <<<"$members"; then fail "the rebuild packed a lef
 [ "$fails" != "$before" ] || echo "ok: the rebuild replaced the leftover and packed 48 pages and the page list"
 
 echo "$fails failures"
-[ "$fails" -eq 0 ]
+[ "$fails" -eq 0 ] || exit 1
+rm -rf "$work/big" "$work/older.exe"

@@ -95,4 +95,5 @@ if grep -qi 'partial\|\.exe$' <<<"$out"; then fail "the rebuild packed a leftove
 wineserver -k 2>/dev/null || true
 
 echo "$fails failures"
-[ "$fails" -eq 0 ]
+[ "$fails" -eq 0 ] || exit 1
+rm -rf "$work/big" "$work/older.exe" "$WINEPREFIX"
