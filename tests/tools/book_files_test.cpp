@@ -6,6 +6,7 @@
 
 #include "tests/tools/temp_folder.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,36 @@ TEST(BookFiles, BadInputIsRefusedWithItsReason) {
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const EPackError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
+TEST(BookFiles, ThePackersOwnFilesAreNeverMembers) {
+    TTempFolder dir;
+    for (const char* n : {"p1.htm", "p2.htm", "Book.exe", "Book.exe.partial", "Old.EXE.Partial"}) dir.Write(n, n);
+    const std::vector<std::filesystem::path> skip = {dir / "Book.exe", dir / "Book.exe.partial"};
+    EXPECT_EQ(Names(CollectBook(dir.Path(), "Book.rea", skip)),
+              (std::vector<std::string>{"Book.rea", "p1.htm", "p2.htm"}));
+    EXPECT_TRUE(IsTemporaryFileName("a.PARTIAL"));
+    EXPECT_FALSE(IsTemporaryFileName("partial"));
+    EXPECT_FALSE(IsTemporaryFileName("a.partial.htm"));
+
+    // A page list may not name them either, even before the first build.
+    struct {
+        std::string line, message;
+    } cases[] = {
+        {"Book.exe", "is the book being written, not a page"},
+        {"./Book.exe.partial", "is a temporary file of duoleaf-pack, not a page"},
+        {"Old.EXE.Partial", "is a temporary file of duoleaf-pack, not a page"},
+        {"New.exe", "is the book being written, not a page"},
+    };
+    for (auto& c : cases) {
+        const auto list = dir.Write("order.txt", "p1.htm\n" + c.line + "\np2.htm\n");
+        try {
+            CollectBook(list, "Book.rea", c.line == "New.exe" ? std::vector{dir / "New.exe"} : skip);
+            ADD_FAILURE() << c.line << ": accepted";
+        } catch (const EPackError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.line << ": " << e.what();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "tools/duoleaf-pack/pack_commands.h"
 
 #include "duoleaf/archive/backup.h"
+#include "tools/duoleaf-pack/archive_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "tests/tools/temp_folder.h"
 
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,11 @@ TEST(PackCommands, BadArgumentsAndInputsFailCleanly) {
         {{"build", (book.dir / "one").string(), "-o", out}, "at least two pages"},
         {{"build", folder, "-o", out, "--reader", (book.dir / "no-reader.exe").string()}, "no such file"},
         {{"build", folder, "-o", (book.dir / "no-folder" / "B.exe").string()}, "Cannot create file"},
+#ifdef __linux__
+        // Write-only, also for root: the open's reason is passed on.
+        {{"build", folder, "-o", out, "--reader", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
+        {{"list", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
+#endif
         {{"list"}, "list takes one book"},
         {{"extract", out}, "extract takes a book and a file name"},
         {{"verify", out, out}, "verify takes one book"},
@@ -193,6 +200,81 @@ TEST(PackCommands, AFailedBuildKeepsTheOldBook) {
     EXPECT_NE(r.err.find("lost.htm\": no such file"), std::string::npos) << r.err;
     EXPECT_TRUE(ReadAll(exe) == before);
     EXPECT_FALSE(fs::exists(exe.string() + ".partial"));
+}
+
+TEST(PackCommands, TheToolsOwnFilesAreNeverPacked) {
+    TSampleBook book;
+    // The output inside the folder being packed, an older book there, and
+    // temporary files left by killed runs of this book and another.
+    const fs::path exe = book.Folder() / "Own.exe";
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe.string()}).status, 0);
+    book.dir.Write("book/Own.exe.partial", std::string(50000, 's'));
+    book.dir.Write("book/Other.EXE.PARTIAL", "left by a killed build of Other.exe");
+    const TRun r = Pack({"build", book.Folder().string(), "-o", exe.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("8 files, 3 pages"), std::string::npos) << r.out;
+    const TRun listed = Pack({"list", exe.string()});
+    EXPECT_EQ(listed.out.find("Own.exe\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("partial"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("PARTIAL"), std::string::npos) << listed.out;
+    EXPECT_FALSE(fs::exists(exe.string() + ".partial"));
+    EXPECT_EQ(Pack({"verify", exe.string()}).status, 0);
+}
+
+TEST(PackCommands, AnOutputNameTooLongForTheSystemSaysSo) {
+    TSampleBook book;
+    const std::string exe = (book.dir / "B.exe").string();
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe}).status, 0);
+    // 251 characters: a good name, but not with ".partial" added.
+    const std::string longName = (book.dir / (std::string(247, 'L') + ".exe")).string();
+    for (const auto& args : {std::vector<std::string>{"build", book.Folder().string(), "-o", longName},
+                             std::vector<std::string>{"extract", exe, "page1.htm", "-o", longName}}) {
+        const TRun r = Pack(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("the name is too long"), std::string::npos) << r.err;
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(book.dir.Path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"B.exe", "book"}));
+}
+
+// A book laid by hand whose stored names and page list carry terminal
+// escape sequences and bytes that are not ASCII.
+TEST(PackCommands, ListAndVerifyPrintStoredNamesEscaped) {
+    TTempFolder dir;
+    const std::string hostile = "Z:\\b\\\x1b]0;owned\x07\x1b[2Jpage\x9b.htm";
+    const std::string pageList = "Z:\\b\\bookbegin.htm\r\nZ:\\b\\p1.htm\r\nZ:\\b\\\x1b[5mgone\xff.htm\r\n"
+                                 "Z:\\b\\p2.htm\r\nZ:\\b\\bookend.htm\r\n";
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"Z:\\b\\Evil.rea", pageList}, {"Z:\\b\\p1.htm", "one"}, {"Z:\\b\\p2.htm", "two"},
+        {hostile, "x"},                {"Z:\\c\\P1.HTM", "again"},
+    };
+    int32_t total = 0;
+    for (const auto& m : members) total += static_cast<int32_t>(m.second.size());
+    const std::string exe = (dir / "Evil.exe").string();
+    {
+        TFileStream f(exe, fmCreate);
+        TArchiveWriter writer(f, total, static_cast<int32_t>(members.size()));
+        for (const auto& [name, text] : members) {
+            TMemoryStream data;
+            data.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+            data.SetPosition(0);
+            writer.Add(name, 0, data, mkZlib);
+        }
+        writer.Finish();
+        WriteArchiveTrailer(f, 0);
+    }
+    const TRun listed = Pack({"list", exe});
+    const TRun verified = Pack({"verify", exe});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  Z:\\b\\\\x1B]0;owned\\x07\\x1B[2Jpage\\x9B.htm\n"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(verified.status, 2);
+    EXPECT_NE(verified.err.find("the page list names \"Z:\\b\\\\x1B[5mgone\\xFF.htm\""), std::string::npos)
+        << verified.err;
+    EXPECT_NE(verified.err.find("\"Z:\\c\\P1.HTM\" cannot be reached"), std::string::npos) << verified.err;
+    for (const std::string* text : {&listed.out, &listed.err, &verified.out, &verified.err})
+        for (unsigned char c : *text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 }
 
 // --- the layout, field by field ---

@@ -45,6 +45,24 @@ private:
 
 }  // namespace
 
+std::string PrintableName(const std::string& stored) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(stored[i]);
+        const bool beforeX = c == '\\' && i + 1 < stored.size() && (stored[i + 1] == 'x' || stored[i + 1] == 'X');
+        if (c >= 0x20 && c <= 0x7E && !beforeX) {
+            r += static_cast<char>(c);
+        } else {
+            r += "\\x";
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        }
+    }
+    return r;
+}
+
 TArchiveIndex IndexArchive(TStream& archive) {
     TCursor c(archive);
     TArchiveIndex index;
@@ -72,7 +90,7 @@ TArchiveIndex IndexArchive(TStream& archive) {
                 if (l == 0) break;
                 const int64_t n = l < 0 ? -int64_t(l) : l;
                 if (n > BackupBlockSize)
-                    throw EPackError("damaged archive: a block of " + e.StoredName + " is longer than " +
+                    throw EPackError("damaged archive: a block of " + PrintableName(e.StoredName) + " is longer than " +
                                      std::to_string(BackupBlockSize) + " bytes");
                 c.Skip(n, "block");
                 ++e.Blocks;
@@ -82,14 +100,15 @@ TArchiveIndex IndexArchive(TStream& archive) {
             while (remaining > 0) {
                 const int32_t n = c.Int32("chunk length");
                 if (n < 0 || n > LzrwBufferSize)
-                    throw EPackError("damaged archive: a chunk of " + e.StoredName + " is longer than " +
+                    throw EPackError("damaged archive: a chunk of " + PrintableName(e.StoredName) + " is longer than " +
                                      std::to_string(LzrwBufferSize) + " bytes");
                 c.Skip(n, "chunk");
                 remaining -= int64_t(n) + 4;
                 ++e.Blocks;
             }
         } else {
-            throw EPackError("damaged archive: " + e.StoredName + " has the unknown kind \"" + e.Kind + "\"");
+            throw EPackError("damaged archive: " + PrintableName(e.StoredName) + " has the unknown kind \"" +
+                             PrintableName(e.Kind) + "\"");
         }
         e.PackedSize = c.Offset() - dataAt;
         index.Entries.push_back(std::move(e));

@@ -28,3 +28,12 @@ struct TArchiveIndex {
 // cannot be read and EPackError naming the place when the archive is
 // damaged (a count past the data, an unknown kind, a missing end marker).
 TArchiveIndex IndexArchive(TStream& archive);
+
+// A stored name (or any text from a book) as the tool prints it, so that
+// no escape sequence or control byte from a book reaches the terminal:
+// bytes 0x20 to 0x7E stand as they are, every other byte becomes \xNN
+// with two upper-case hex digits. A backslash, the path separator, stays
+// readable; only one followed by "x" or "X" is printed as \x5C, so that
+// every \x in the output is an escape and the printed form reads back
+// to exactly one name.
+std::string PrintableName(const std::string& stored);

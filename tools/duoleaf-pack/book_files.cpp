@@ -58,8 +58,7 @@ TBookFile Describe(const fs::path& path) {
     struct stat st {};
     f.FileTime = DosFileTime(stat(path.string().c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0);
     // Found unreadable now rather than after half the book is packed.
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) throw EPackError(Quoted(path) + ": cannot read");
+    OpenToRead(path);
     f.StoredName = StoredPathOf(path);
     return f;
 }
@@ -71,13 +70,23 @@ bool SameFile(const fs::path& a, const std::vector<fs::path>& list) {
     return false;
 }
 
+// Also true for a file that does not exist (yet): the output before the
+// first build.
+bool SamePath(const fs::path& a, const std::vector<fs::path>& list) {
+    std::error_code ec;
+    const fs::path na = fs::absolute(a, ec).lexically_normal();
+    for (const fs::path& b : list)
+        if (fs::absolute(b, ec).lexically_normal() == na) return true;
+    return SameFile(a, list);
+}
+
 // The regular, visible files of a folder, in natural order of their names.
 std::vector<fs::path> FolderFiles(const fs::path& folder, const std::vector<fs::path>& skip) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || name[0] == '.' || IsTemporaryFileName(name)) continue;
         if (!it->is_regular_file(ec)) continue;
         if (SameFile(it->path(), skip)) continue;
         files.push_back(it->path());
@@ -90,6 +99,7 @@ std::vector<fs::path> FolderFiles(const fs::path& folder, const std::vector<fs::
 }
 
 std::vector<std::string> ListLines(const fs::path& list) {
+    OpenToRead(list);
     std::ifstream in(list, std::ios::binary);
     if (!in) throw EPackError(Quoted(list) + ": cannot read");
     std::vector<std::string> lines;
@@ -105,6 +115,21 @@ std::vector<std::string> ListLines(const fs::path& list) {
 }
 
 }  // namespace
+
+std::unique_ptr<TFileStream> OpenToRead(const fs::path& path) {
+    try {
+        return std::make_unique<TFileStream>(path.string(), fmOpenRead);
+    } catch (const EStreamError& e) {
+        const std::string what = e.what();
+        const size_t at = what.rfind(": ");
+        throw EPackError(Quoted(path) + ": cannot read" + (at == std::string::npos ? "" : what.substr(at)));
+    }
+}
+
+bool IsTemporaryFileName(const std::string& name) {
+    const std::string suffix = ".partial";
+    return name.size() >= suffix.size() && LowerAscii(name.substr(name.size() - suffix.size())) == suffix;
+}
 
 std::string CheckMemberName(const std::string& name) {
     if (name.empty()) return "empty file name";
@@ -177,6 +202,11 @@ TBookFiles CollectBook(const fs::path& input, const std::string& listName,
             if (name == kBegin || name == kEnd)
                 throw EPackError(Quoted(input) + ": " + name +
                                  " marks the book's start or end; list only the pages between");
+            if (IsTemporaryFileName(name))
+                throw EPackError(Quoted(input) + ": " + Quoted(p) +
+                                 " is a temporary file of duoleaf-pack, not a page");
+            if (SamePath(p, skip))
+                throw EPackError(Quoted(input) + ": " + Quoted(p) + " is the book being written, not a page");
             pages.push_back(p);
         }
         std::vector<fs::path> skipAll = skip;

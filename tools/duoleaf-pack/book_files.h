@@ -6,7 +6,9 @@
 // its lines name the pages in reading order and the other files of the
 // list's folder come along. Subfolders and hidden files are left out: the
 // reader finds files by their name alone, so a book is one flat set of
-// names.
+// names. So are the tool's own files: the book being written, and every
+// "*.partial" file, which is what the tool writes to first (one may be
+// left from a killed run, of this book or another).
 //
 // The page list that goes into the archive reads: a line for
 // bookbegin.htm, the pages in reading order, a line for bookend.htm, then
@@ -14,8 +16,11 @@
 // at once.
 #pragma once
 
+#include "duoleaf/forms/Classes.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,9 +49,10 @@ struct TBookFiles {
 
 // Collects the book of input (folder or page-list file). ListName is the
 // page list's file name ("<Book>.rea"); skip names files never to pack
-// (the output being written). Throws EPackError for a missing or unreadable
-// input, a name the format cannot hold, two files the reader could not tell
-// apart, fewer than two pages, or a book over 2 GB.
+// (the output being written and its temporary file). Throws EPackError for
+// a missing or unreadable input, a name the format cannot hold, two files
+// the reader could not tell apart, fewer than two pages, a book over 2 GB,
+// or a page list that names a file of skip or a "*.partial" file.
 TBookFiles CollectBook(const std::filesystem::path& input, const std::string& listName,
                   const std::vector<std::filesystem::path>& skip = {});
 
@@ -58,6 +64,14 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // and a drive. Outside Windows the root is drive Z:, where Windows programs
 // run on other systems usually see it.
 std::string StoredPathOf(const std::filesystem::path& p);
+
+// Opens a file to read. Throws EPackError("\"path\": cannot read: reason")
+// when the system refuses.
+std::unique_ptr<TFileStream> OpenToRead(const std::filesystem::path& path);
+
+// True for the names of the tool's temporary files: "*.partial", in any
+// case.
+bool IsTemporaryFileName(const std::string& name);
 
 // Empty when name can be a member's file name; otherwise why not.
 std::string CheckMemberName(const std::string& name);

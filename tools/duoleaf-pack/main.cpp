@@ -1,4 +1,5 @@
 // duoleaf-pack: makes and inspects duoleaf books (see pack_commands.h).
+#include "tools/duoleaf-pack/interrupt.h"
 #include "tools/duoleaf-pack/pack_commands.h"
 
 #include <cstdio>
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     // extract -o - writes the file's bytes unchanged.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    HandleInterrupts();
     std::vector<std::string> args(argv + 1, argv + argc);
-    return RunDuoleafPack(args, std::cout, std::cerr, isatty(fileno(stderr)) != 0);
+    const int status = RunDuoleafPack(args, std::cout, std::cerr, isatty(fileno(stderr)) != 0);
+    EndIfInterrupted();
+    return status;
 }

@@ -1,14 +1,15 @@
 // pack_commands: argument handling, the four commands and their messages.
 //
 // Every file the tool writes goes to "<target>.partial" first and is
-// renamed over the target only when it is complete, so a failure leaves
-// nothing half-written.
+// renamed over the target only when it is complete and on the disk, so a
+// failure leaves nothing half-written (partial_file.h).
 #include "tools/duoleaf-pack/pack_commands.h"
 
 #include "duoleaf/archive/backup.h"
 #include "tools/duoleaf-pack/archive_index.h"
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/book_files.h"
+#include "tools/duoleaf-pack/partial_file.h"
 
 #include <ctime>
 #include <filesystem>
@@ -33,15 +34,17 @@ const char* const DuoleafPackUsage =
     "      names the pages in reading order, one per line, relative to its own\n"
     "      folder (blank lines and lines starting with # are skipped), and the\n"
     "      other files of that folder come along. bookbegin.htm and bookend.htm\n"
-    "      mark the book's start and end. Subfolders and hidden files are left\n"
-    "      out. The page list <Book>.rea is written into the archive.\n"
+    "      mark the book's start and end. Subfolders, hidden files, the book\n"
+    "      being written and *.partial files (the tool's temporary files) are\n"
+    "      left out. The page list <Book>.rea is written into the archive.\n"
     "        --reader <file>  the duoleaf executable the book is appended to;\n"
     "                         without it the output holds the archive alone\n"
     "        --level <n>      zlib level, 0 (store) to 9 (smallest); default 6\n"
     "        --lzrw           pack members with LZRW1-KH instead of zlib\n"
     "\n"
     "  duoleaf-pack list <Book>.exe\n"
-    "      Lists the members: kind, packed size, date and stored name.\n"
+    "      Lists the members: kind, packed size, date and stored name (bytes\n"
+    "      other than printable ASCII as \\xNN, a \\ before x as \\x5C).\n"
     "\n"
     "  duoleaf-pack extract <Book>.exe <name> [-o <file>]\n"
     "      Restores one file, found as the reader finds it: by the part of the\n"
@@ -54,6 +57,10 @@ const char* const DuoleafPackUsage =
     "\n"
     "  duoleaf-pack --help\n"
     "\n"
+    "Files are written as <file>.partial and renamed over <file> when they\n"
+    "are complete; a failure or an interrupt removes the temporary file and\n"
+    "keeps the older <file>.\n"
+    "\n"
     "Exit status: 0 success; 1 extract found no file of that name; 2 bad\n"
     "arguments or input, a damaged or unreadable archive, or a failed write.\n";
 
@@ -63,46 +70,6 @@ const char* const kPrefix = "duoleaf-pack: ";
 
 struct TUsageError {
     std::string message;
-};
-
-// A file being written: "<target>.partial" until Commit renames it.
-class TPartialFile {
-public:
-    explicit TPartialFile(fs::path target) : target_(std::move(target)) {
-        partial_ = target_;
-        partial_ += ".partial";
-    }
-    ~TPartialFile() {
-        stream_.reset();
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(partial_, ec);
-        }
-    }
-    TFileStream& Open() {
-        stream_ = std::make_unique<TFileStream>(partial_.string(), fmCreate);
-        return *stream_;
-    }
-    const fs::path& Partial() const { return partial_; }
-    void Commit() {
-        stream_.reset();
-        std::error_code ec;
-        fs::rename(partial_, target_, ec);
-        if (ec) {
-            // Some systems do not rename over an existing file.
-            std::error_code ignored;
-            fs::remove(target_, ignored);
-            ec.clear();
-            fs::rename(partial_, target_, ec);
-        }
-        if (ec) throw EPackError("cannot write \"" + target_.string() + "\": " + ec.message());
-        committed_ = true;
-    }
-
-private:
-    fs::path target_, partial_;
-    std::unique_ptr<TFileStream> stream_;
-    bool committed_ = false;
 };
 
 class TProgressBar {
@@ -136,16 +103,16 @@ private:
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+std::string ReasonOr(const std::string& reason, const char* otherwise) {
+    return reason.empty() ? otherwise : reason;
+}
+
 // Opens a book and seeks to its archive.
 struct TOpenBook {
     explicit TOpenBook(const std::string& path) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) throw EPackError(Quoted(path) + ": no such file");
-        try {
-            exe = std::make_unique<TFileStream>(path, fmOpenRead);
-        } catch (const EStreamError&) {
-            throw EPackError(Quoted(path) + ": cannot read");
-        }
+        exe = OpenToRead(path);
         offset = ReadArchiveOffset(*exe);
         exe->SetPosition(offset);
     }
@@ -205,18 +172,21 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!reader.empty()) {
         std::error_code ec;
         if (!fs::is_regular_file(reader, ec)) throw EPackError(Quoted(reader) + ": no such file");
-        try {
-            readerStream = std::make_unique<TFileStream>(reader, fmOpenRead);
-        } catch (const EStreamError&) {
-            throw EPackError(Quoted(reader) + ": cannot read");
-        }
+        readerStream = OpenToRead(reader);
     }
 
-    TFileStream& f = target.Open();
-    if (readerStream) f.CopyFrom(*readerStream, 0);
+    TStream& f = target.Open();
+    if (readerStream) {
+        // A short read throws EStreamError; a failed write throws EPackError.
+        try {
+            f.CopyFrom(*readerStream, 0);
+        } catch (const EStreamError&) {
+            throw EPackError(Quoted(reader) + ": cannot read: " +
+                             ReasonOr(readerStream->LastError(), "it changed while it was copied"));
+        }
+    }
     const int64_t offset = f.Position();
-    if (offset < 0 || offset > int64_t(UINT32_MAX) - 1)
-        throw EPackError(Quoted(reader) + ": too large to carry a book");
+    if (offset > int64_t(UINT32_MAX) - 1) throw EPackError(Quoted(reader) + ": too large to carry a book");
 
     TProgressBar bar(err, terminal, book.TotalSize, "packing");
     TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize), static_cast<int32_t>(book.Files.size()));
@@ -229,13 +199,10 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             list.SetPosition(0);
             writer.Add(file.StoredName, file.FileTime, list, kind, level, progress);
         } else {
-            std::unique_ptr<TFileStream> src;
-            try {
-                src = std::make_unique<TFileStream>(file.Path.string(), fmOpenRead);
-            } catch (const EStreamError&) {
-                throw EPackError(Quoted(file.Path.string()) + ": cannot read");
-            }
+            const std::unique_ptr<TFileStream> src = OpenToRead(file.Path);
             writer.Add(file.StoredName, file.FileTime, *src, kind, level, progress);
+            if (!src->LastError().empty())
+                throw EPackError(Quoted(file.Path.string()) + ": " + src->LastError());
         }
     }
     try {
@@ -262,7 +229,7 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
         << " bytes, archive at offset " << book.offset << "\n";
     for (const TArchiveEntry& e : index.Entries)
         out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10) << e.PackedSize
-            << "  " << FormatDosTime(e.FileTime) << "  " << e.StoredName << "\n";
+            << "  " << FormatDosTime(e.FileTime) << "  " << PrintableName(e.StoredName) << "\n";
     return 0;
 }
 
@@ -304,12 +271,17 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (output == "-") {
         TMemoryStream m;
         ok = restore(m);
-        if (ok) out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+        if (ok) {
+            out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+            out.flush();
+        }
         if (ok && !out) throw EPackError("cannot write to standard output");
     } else {
         TPartialFile target(output);
-        TFileStream& to = target.Open();
+        TStream& to = target.Open();
         ok = restore(to);
+        // The archive component reads a failed write as a damaged member.
+        target.CheckWrites();
         if (ok) target.Commit();
     }
     if (ok) return 0;
@@ -342,14 +314,15 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::string key = name;
         for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
         if (!names.insert(key).second) {
-            problems.push_back(Quoted(e.StoredName) + " cannot be reached: an earlier member has the same name");
+            problems.push_back(Quoted(PrintableName(e.StoredName)) +
+                               " cannot be reached: an earlier member has the same name");
             continue;
         }
         TMemoryStream restored;
         error.clear();
         book.exe->SetPosition(book.offset);
         if (!backup.RestoreFileToStream(*book.exe, restored, name)) {
-            problems.push_back(Quoted(e.StoredName) + ": " + (error.empty() ? "not found" : error));
+            problems.push_back(Quoted(PrintableName(e.StoredName)) + ": " + (error.empty() ? "not found" : error));
             if (!error.empty()) break;  // the walk cannot get past the damage
             continue;
         }
@@ -381,7 +354,8 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
             std::string key = n;
             for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
             if (n != "bookbegin.htm" && n != "bookend.htm" && !names.count(key))
-                problems.push_back("the page list names " + Quoted(lines[i]) + ", which is not in the archive");
+                problems.push_back("the page list names " + Quoted(PrintableName(lines[i])) +
+                                   ", which is not in the archive");
         }
         if (first >= last) problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
     }
@@ -414,6 +388,8 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
         if (command == "extract") return Extract(rest, out, err);
         if (command == "verify") return Verify(rest, out, err, terminal);
         throw TUsageError{"unknown command " + Quoted(command)};
+    } catch (const EInterrupted&) {
+        err << kPrefix << "interrupted; nothing was written\n";
     } catch (const TUsageError& e) {
         err << kPrefix << e.message << "\n" << "Try \"duoleaf-pack --help\".\n";
     } catch (const EPackError& e) {
