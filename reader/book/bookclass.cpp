@@ -71,7 +71,12 @@ TPage& TBook::Loaded(TPage& Page) {
         LoadPageLines(Page, *Source);
     } catch (const EBookMemory&) {
         // Not the page's fault: it stays Unloaded, and the reader says so.
+        Page.Unloaded = true;
         throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        Page.Lines.clear();
+        Page.Unloaded = true;
+        throw;
     } catch (const std::exception& E) {
         // The page shows empty; it is read again when next visited.
         PageError = E.what();

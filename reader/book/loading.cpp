@@ -212,8 +212,9 @@ void DecompressBlock(TFile& Source, TMemFile& Target, const std::string& What) {
 void LoadPageLines(TPage& Page, TFile& Source) {
     Page.Unloaded = false;
     Page.Lines.clear();
-    const std::string What = "page block at offset " + std::to_string(Page.Offset);
+    std::string What = "page block"; // short enough to need no memory
     try {
+        What += " at offset " + std::to_string(Page.Offset);
         TReader R(Source, What);
         if (Page.Offset < 0 || Page.Offset > Source.GetSize())
             R.Fail("offset lies outside the book", Page.Offset);
