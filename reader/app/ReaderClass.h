@@ -9,7 +9,8 @@
 // Construction (NewWin<TPagorix>) does the whole start-up: the book is
 // loaded (its information box shown meanwhile), the remembered page
 // restored, the images and controls built and the first page composed;
-// it throws EReaderStart when no book can be had. Freeing stores the page.
+// it throws EReaderStart when no book can be had or memory runs out.
+// Freeing stores the page.
 #pragma once
 
 #include "reader/window/StdWin.h"
