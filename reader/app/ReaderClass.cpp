@@ -3,6 +3,7 @@
 // before the images, the images before the first page).
 #include "reader/app/ReaderClass.h"
 
+#include <new>
 #include <utility>
 
 #include "reader/app/regstuff.h"
@@ -50,6 +51,14 @@ const TMessageTable& TPagorix::MessageTable() const {
     return T;
 }
 
+void TPagorix::Create() {
+    try {
+        TWin::Create();
+    } catch (const std::bad_alloc&) {
+        throw EReaderStart(NoMemoryToOpenText, 2);
+    }
+}
+
 void TPagorix::AfterCreate() {
     Setup();
 }
@@ -93,6 +102,9 @@ void TPagorix::OpenBook() {
                                1);
         try {
             LoadBook(*Book, std::move(Source), [this] { ShowBookInfo(); });
+        } catch (const EBookMemory&) {
+            InfoBox.reset();
+            throw EReaderStart(NoMemoryToOpenText, 2);
         } catch (const std::exception& E) {
             InfoBox.reset();
             throw EReaderStart("The book could not be loaded:\r\n" + Wrapped(E.what(), 50), 2);
@@ -142,19 +154,36 @@ void TPagorix::BeforeDestroy() {
     PageSurface = nullptr;
 }
 
+void SayNoMemory(const char* Text) {
+    try {
+        MessageBox(Text, "Pagorix", {"Ok"});
+    } catch (const std::bad_alloc&) {
+        // Not even the box could be had: the reader goes on without it.
+    }
+}
+
 int RunReader() {
     DefaultFont();
-    if (Styles.empty()) InitStyles();
-    EmbedStartup();
     SetClassIcon(LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
     TWinPtr<TPagorix> Main;
     try {
+        if (Styles.empty()) InitStyles();
+        EmbedStartup();
         Main = NewWin<TPagorix>(nullptr);
     } catch (const EReaderStart& E) {
         Main.reset();
         PrepareBoxCanvas();
         MessageBox(E.what(), "Pagorix", {"Ok"});
         return E.ExitCode;
+    } catch (const std::bad_alloc&) {
+        Main.reset();
+        try {
+            PrepareBoxCanvas();
+        } catch (const std::bad_alloc&) {
+            return 2; // not even the box's canvas: nothing to say it with
+        }
+        SayNoMemory(NoMemoryToOpenText);
+        return 2;
     } catch (const std::exception& E) {
         Main.reset();
         PrepareBoxCanvas();

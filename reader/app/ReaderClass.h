@@ -9,7 +9,8 @@
 // Construction (NewWin<TPagorix>) does the whole start-up: the book is
 // loaded (its information box shown meanwhile), the remembered page
 // restored, the images and controls built and the first page composed;
-// it throws EReaderStart when no book can be had. Freeing stores the page.
+// it throws EReaderStart when no book can be had or memory runs out.
+// Freeing stores the page.
 #pragma once
 
 #include "reader/window/StdWin.h"
@@ -17,6 +18,7 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,12 +47,23 @@ constexpr UINT ReaderTimerPeriod = 50;
 constexpr std::int32_t FadeIdle = 0xFFFF;
 constexpr const char* CaptionSuffix = " - pagorix";
 
+// What the reader says when memory runs out, and when it refuses a link.
+constexpr const char* NoMemoryToOpenText =
+    "Pagorix could not start:\r\nthere is not enough memory to open this book.";
+constexpr const char* NoMemoryForPageText = "There is not enough memory to show this page.";
+constexpr const char* NoMemoryToTurnText = "There is not enough memory to turn the page.";
+constexpr const char* RefusedLinkText =
+    "This link does not lead to a web page or a mail\r\naddress, so it is not opened.";
+
 class TPagorix : public TWin {
   public:
     // Book: a loaded book to show, or nullptr to load the program's own.
     explicit TPagorix(std::unique_ptr<TBook> Book);
     ~TPagorix() override;
 
+    // The window and Setup; memory that runs out on the way leaves as
+    // EReaderStart with NoMemoryToOpenText.
+    void Create() override;
     void AfterCreate() override; // Setup
     void BeforeDestroy() override;
     void Paint() override;
@@ -77,8 +90,13 @@ class TPagorix : public TWin {
     void ComposePage();
     void DrawFrame();
     void DrawPageNumbers();
+    // Fits, draws the slider and composes the new page. When memory runs
+    // out on the way it goes back to the page shown before (ComposedPage)
+    // and says NoMemoryForPageText; it raises nothing.
     void PageChanged();
     void ShowTheEnd();
+    // A quarter turn; when the turned picture finds no memory the window
+    // stays as it was and NoMemoryToTurnText is said.
     void Rotate();
     void MapPoint(std::int32_t& X, std::int32_t& Y) const;
     void Minimise();
@@ -103,6 +121,9 @@ class TPagorix : public TWin {
     void CursorInPage(std::int32_t& X, std::int32_t& Y) const;
     void CheckMouseLeft();
     void AutoRepeat();
+    // Anchor links go to their page; web and mail links that pass
+    // IsSafeWebLink go to ShellOpen; anything else is refused with
+    // RefusedLinkText and never reaches the shell.
     void FollowLink(const TViewItem& Item);
     // A release ends the slider drag and, when WindowDrag, the window drag.
     void EndDrags(bool WindowDrag);
@@ -145,8 +166,13 @@ class TPagorix : public TWin {
     std::unique_ptr<T2D> LinkMapStore;
     // The book was opened: only then is its page stored at the end.
     bool Opened = false;
+    // The page that Surface and its link map show; -1 before the first.
+    std::int32_t ComposedPage = -1;
+    // PageChanged is going back to ComposedPage after a failure.
+    bool Recovering = false;
 
   private:
+    void PageNotShown();
     void WmSysCommand(TMessage& M);
     void WmActivate(TMessage& M);
     void WmCaptureChanged(TMessage& M);
@@ -165,6 +191,14 @@ extern std::int32_t Peak;
 void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY);
+
+// Opens a link target with the shell ("open"). FollowLink calls it only
+// for safe web and mail links; tests put a recorder here.
+extern std::function<void(const std::string& Target)> ShellOpen;
+
+// Says Text in the reader's own box; when even the box finds no memory,
+// nothing is shown.
+void SayNoMemory(const char* Text);
 
 // The program: module start-up, the main window, its loop. Returns the
 // process exit code (0; 1 without a book, 2 when the book failed to load).

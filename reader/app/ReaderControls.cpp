@@ -2,6 +2,11 @@
 // area map and overlay, the page slider, the fade of the highlighted
 // control on the 50 ms timer (in -10..0, hold 1..80, out 81..120), the
 // mouse, links and the back history.
+//
+// A book is outside input: of its links only anchors and well-formed web
+// and mail addresses are followed. The shell's "open" would as readily
+// start a program or open a local file or a share, so nothing else ever
+// reaches it.
 #include "reader/app/ReaderClass.h"
 
 #include <shellapi.h>
@@ -9,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/weblink.h"
 #include "reader/app/areamap.h"
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
@@ -19,6 +25,10 @@ namespace pagorix {
 
 const std::int32_t PeakByArea[6] = {80, 80, 50, 50, 80, 50};
 std::int32_t Peak = 80;
+
+std::function<void(const std::string&)> ShellOpen = [](const std::string& Target) {
+    ShellExecuteA(nullptr, "open", Target.c_str(), "new", "", SW_SHOW);
+};
 
 namespace {
 
@@ -283,7 +293,11 @@ void TPagorix::FollowLink(const TViewItem& Item) {
         Book->GoToPage(Spread ? Book->SpreadStart(Page) : Page);
         return;
     }
-    ShellExecuteA(nullptr, "open", Target.c_str(), "new", "", SW_SHOW);
+    if (!IsSafeWebLink(Target)) {
+        MessageBox(RefusedLinkText, "Pagorix", {"Ok"});
+        return;
+    }
+    ShellOpen(Target);
 }
 
 void TPagorix::GoBack() {

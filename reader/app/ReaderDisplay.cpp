@@ -4,11 +4,19 @@
 //
 // Every page turn redraws everything into Surface off-screen and then puts
 // one finished image on the screen, so a half-drawn page is never seen.
+//
+// Memory can run out in any step of a page turn (a spread needs images
+// twice the size of a single page). FitWidth keeps the old images until
+// the new ones are complete, and PageChanged then goes back to the page
+// still composed in them; the reader says why and goes on.
 #include "reader/app/ReaderClass.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+#include <utility>
 
+#include "reader/app/areamap.h"
 #include "reader/book/paraclasses.h"
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/drawing.h"
@@ -30,6 +38,55 @@ std::int32_t TPagorix::ShownPageWidth() const {
     return Orientation < 2 ? WindowWidth() : WindowHeight();
 }
 
+namespace {
+
+// Everything that follows the view width, set aside while FitWidth builds
+// the new set.
+struct TViewImages {
+    std::int32_t ViewWidth = 0;
+    std::unique_ptr<TSurface> Surface;
+    std::unique_ptr<TXif> Composite, Background;
+    std::unique_ptr<T2D> LinkMap;
+    std::unique_ptr<TXif> AreaMap, Overlay;
+    std::vector<HotAreaRec> HotAreas;
+    std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
+    std::uint16_t HotArea = 0;
+};
+
+TViewImages TakeView(TPagorix& W) {
+    TViewImages V;
+    V.ViewWidth = W.ViewWidth;
+    V.Surface = std::move(W.Surface);
+    V.Composite = std::move(W.Composite);
+    V.Background = std::move(W.Background);
+    V.LinkMap = std::move(W.LinkMapStore);
+    V.AreaMap = std::move(AreaMap);
+    V.Overlay = std::move(Overlay);
+    V.HotAreas = std::move(HotAreas);
+    HotAreas.clear();
+    V.SliderLeft = W.SliderLeft, V.SliderTop = W.SliderTop;
+    V.SliderRight = W.SliderRight, V.SliderBottom = W.SliderBottom;
+    V.HotArea = W.HotArea;
+    return V;
+}
+
+void PutView(TPagorix& W, TViewImages& V) {
+    W.ViewWidth = V.ViewWidth;
+    W.Surface = std::move(V.Surface);
+    W.Composite = std::move(V.Composite);
+    W.Background = std::move(V.Background);
+    W.LinkMapStore = std::move(V.LinkMap);
+    AreaMap = std::move(V.AreaMap);
+    Overlay = std::move(V.Overlay);
+    HotAreas = std::move(V.HotAreas);
+    W.SliderLeft = V.SliderLeft, W.SliderTop = V.SliderTop;
+    W.SliderRight = V.SliderRight, W.SliderBottom = V.SliderBottom;
+    W.HotArea = V.HotArea;
+    PageSurface = W.Surface.get();
+}
+
+} // namespace
+
 void TPagorix::FitWidth() {
     if (!Book->IsTwoPage()) return;
     std::int32_t New = 0;
@@ -37,20 +94,27 @@ void TPagorix::FitWidth() {
     if (!Book->InSpreadZone() && Shown != Book->BookWidth / 2) New = Book->BookWidth / 2;
     if (Book->InSpreadZone() && Shown != Book->BookWidth) New = Book->BookWidth;
     if (New == 0) return;
-    ViewWidth = New;
-    ResetIntensity();
-    DraggingSlider = false;
-    // The window keeps its top-left corner and changes on its right side (on
-    // the side that shows the page's width when turned).
+    TViewImages Old = TakeView(*this);
+    try {
+        ViewWidth = New;
+        ResetIntensity();
+        DraggingSlider = false;
+        CreateSurfaces();
+        BuildControls();
+        BuildSlider();
+        BuildBackground();
+        CreateLinkMap();
+    } catch (...) {
+        PutView(*this, Old);
+        throw;
+    }
+    // Only a complete set reaches the window. It keeps its top-left corner
+    // and changes on its right side (on the side that shows the page's width
+    // when turned).
     if (Orientation < 2)
         SetWindowSize(New, WindowHeight());
     else
         SetWindowSize(WindowWidth(), New);
-    CreateSurfaces();
-    BuildControls();
-    BuildSlider();
-    BuildBackground();
-    CreateLinkMap();
 }
 
 void TPagorix::CreateSurfaces() {
@@ -102,6 +166,7 @@ void TPagorix::ComposePage() {
                      *Facing, Book->ColumnWidth(), 0);
     }
     DrawPageNumbers();
+    ComposedPage = Book->PageIndex;
     Recompose = true;
     Paint();
 }
@@ -190,23 +255,72 @@ void TPagorix::BlitTurned(HDC Target) {
     Turned.BlitTo(Target, 0, 0);
 }
 
+namespace {
+
+// BeginPaint and its EndPaint, also when the copy finds no memory.
+class TPaintScope {
+  public:
+    explicit TPaintScope(HWND Window) : Window(Window) { BeginPaint(Window, &PS); }
+    ~TPaintScope() { EndPaint(Window, &PS); }
+    TPaintScope(const TPaintScope&) = delete;
+    TPaintScope& operator=(const TPaintScope&) = delete;
+
+  private:
+    HWND Window;
+    PAINTSTRUCT PS{};
+};
+
+} // namespace
+
 void TPagorix::Paint() {
     if (!Recompose && !GetUpdateRect(Handle, nullptr, FALSE)) return;
-    PAINTSTRUCT PS;
-    BeginPaint(Handle, &PS);
+    TPaintScope Scope(Handle);
     if (Recompose) DrawHighlight();
     if (Orientation == 0)
         Composite->BlitTo(DC, 0, 0);
     else
         BlitTurned(DC);
-    EndPaint(Handle, &PS);
     Recompose = false;
 }
 
 void TPagorix::PageChanged() {
-    FitWidth();
-    DrawSlider();
-    ComposePage();
+    try {
+        FitWidth();
+        DrawSlider();
+        ComposePage();
+    } catch (const std::bad_alloc&) {
+        if (Recovering) throw; // the page gone back to failed as well
+        PageNotShown();
+    }
+}
+
+void TPagorix::PageNotShown() {
+    ButtonDown = false; // a held corner stops turning
+    DraggingSlider = false;
+    const std::int32_t Back = ComposedPage;
+    if (Back != Book->PageIndex) {
+        // The lines the link map points into went with the page left.
+        if (Surface && Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
+        ComposedPage = -1;
+        bool Shown = false;
+        if (Back >= 0 && Back < Book->PageCount()) {
+            Recovering = true;
+            try {
+                Book->GoToPage(Back);
+                Shown = true;
+            } catch (const std::bad_alloc&) {
+            }
+            Recovering = false;
+        }
+        if (!Shown && Surface && Background) {
+            // Not even that page: plain paper, with nothing to click on.
+            if (Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
+            Background->CopyTo(*Surface, 0, 0);
+            Recompose = true;
+            InvalidateRect(Handle, nullptr, FALSE);
+        }
+    }
+    SayNoMemory(NoMemoryForPageText);
 }
 
 void TPagorix::ShowTheEnd() {
@@ -216,10 +330,19 @@ void TPagorix::ShowTheEnd() {
 
 void TPagorix::Rotate() {
     static const std::uint8_t Next[4] = {3, 2, 0, 1}; // 0 -> 3 -> 1 -> 2 -> 0
+    const std::uint8_t Old = Orientation;
     Orientation = Next[Orientation & 3];
     PlaceWindow();
     Recompose = true;
-    Paint();
+    try {
+        Paint();
+    } catch (const std::bad_alloc&) {
+        Orientation = Old;
+        PlaceWindow();
+        Recompose = true;
+        InvalidateRect(Handle, nullptr, FALSE); // painted again when memory allows
+        SayNoMemory(NoMemoryToTurnText);
+    }
 }
 
 void TPagorix::MapPoint(std::int32_t& X, std::int32_t& Y) const {

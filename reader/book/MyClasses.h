@@ -26,6 +26,13 @@ class EBookError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Memory ran out while the book was read: the data itself may be sound.
+// The message still says where.
+class EBookMemory : public EBookError {
+  public:
+    using EBookError::EBookError;
+};
+
 // Abstract stream. Virtual operations in slot order: GetSize, SetSize,
 // GetPosition, Seek, Write, Read, Close. Streams are owned through
 // std::unique_ptr; destroying one closes it first. Close releases what the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
@@ -68,6 +69,14 @@ TPage& TBook::Loaded(TPage& Page) {
     try {
         if (!Source) throw EBookError("page has no book to be read from");
         LoadPageLines(Page, *Source);
+    } catch (const EBookMemory&) {
+        // Not the page's fault: it stays Unloaded, and the reader says so.
+        Page.Unloaded = true;
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        Page.Lines.clear();
+        Page.Unloaded = true;
+        throw;
     } catch (const std::exception& E) {
         // The page shows empty; it is read again when next visited.
         PageError = E.what();

@@ -42,7 +42,8 @@ class TBook {
     int32_t SpreadStart(int32_t I) const;
     // Pages[PageIndex], its lines loaded first when Unloaded. A book
     // without pages gives an empty page. A page whose block cannot be read
-    // comes back without lines, and PageError says why.
+    // comes back without lines, and PageError says why. When memory runs
+    // out it throws std::bad_alloc and the page stays Unloaded.
     TPage& CurrentPage();
     // Pages[PageIndex + 1] (loaded as CurrentPage), or nullptr on the last
     // page.

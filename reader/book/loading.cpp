@@ -62,6 +62,7 @@ void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, T
 
     TBzipStream Z;
     int Code = BZ2_bzDecompressInit(&Z.S, 0, 0);
+    if (Code == BZ_MEM_ERROR) throw std::bad_alloc();
     if (Code != BZ_OK) R.Fail(BzipMessage(Code), BlockOffset);
     Z.Open = true;
     Z.S.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(Input));
@@ -74,6 +75,7 @@ void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, T
         Code = BZ2_bzDecompress(&Z.S);
         Done += OutBefore - Z.S.avail_out;
         if (Code == BZ_STREAM_END) break;
+        if (Code == BZ_MEM_ERROR) throw std::bad_alloc();
         if (Code != BZ_OK) R.Fail(BzipMessage(Code), BlockOffset);
         if (Z.S.avail_out == 0) {
             if (Length >= MaxBlockBytes)
@@ -91,14 +93,15 @@ void Decompress(const uint8_t* Input, int32_t Size, std::vector<uint8_t>& Out, T
     Out.resize(size_t(Done));
 }
 
-// Any error below the loader as EBookError, with Where in front.
+// Any error below the loader as EBookError, with Where in front; memory
+// that ran out stays told apart (EBookMemory), since the book may be sound.
 [[noreturn]] void Rethrow(const std::string& Where) {
     try {
         throw;
     } catch (const EBookError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw EBookError(Where + ": not enough memory");
+        throw EBookMemory(Where + ": not enough memory");
     } catch (const std::exception& E) {
         throw EBookError(Where + ": " + E.what());
     }
@@ -113,6 +116,8 @@ void ReadImages(TMemFile& Block) {
             "image block: picture " + std::to_string(I) + " at offset " + std::to_string(At);
         try {
             AddImage(Block);
+        } catch (const EBookMemory& E) {
+            throw EBookMemory(Where + ": " + E.what());
         } catch (const EBookError& E) {
             throw EBookError(Where + ": " + E.what());
         } catch (...) {
@@ -129,12 +134,33 @@ void ReadStyles(TMemFile& Block) {
         const int32_t At = Block.GetPosition();
         try {
             ReadStyle(Scratch, Block);
+        } catch (const EBookMemory&) {
+            throw;
         } catch (const EBookError& E) {
             throw EBookError("style block: record " + std::to_string(I) + " at offset " +
                              std::to_string(At) + ": " + E.what());
         }
         RegisterStyle(Scratch);
     }
+}
+
+// A page no screen could show, or less than a pixel wide or high: the
+// header is damaged, and no window is made for it.
+void CheckPageSize(const TBook& Book, TReader& R) {
+    auto Side = [&R](const char* Name, int32_t Value, int32_t At) {
+        const std::string Text = std::string("page ") + Name + " " + std::to_string(Value);
+        if (Value < 1) R.Fail(Text + " is less than one pixel", At);
+        if (Value > MaxPageSide)
+            R.Fail(Text + " is larger than any screen (at most " + std::to_string(MaxPageSide) +
+                       " pixels)",
+                   At);
+    };
+    Side("width", Book.BookWidth, 0x400);
+    Side("height", Book.BookHeight, 0x404);
+    if (Book.IsTwoPage() && Book.BookWidth / 2 < 1)
+        R.Fail("page width " + std::to_string(Book.BookWidth) +
+                   " leaves each page of a two-page book less than one pixel wide",
+               0x400);
 }
 
 // Checks that a page block starts inside the data and its payload fits;
@@ -186,8 +212,9 @@ void DecompressBlock(TFile& Source, TMemFile& Target, const std::string& What) {
 void LoadPageLines(TPage& Page, TFile& Source) {
     Page.Unloaded = false;
     Page.Lines.clear();
-    const std::string What = "page block at offset " + std::to_string(Page.Offset);
+    std::string What = "page block"; // short enough to need no memory
     try {
+        What += " at offset " + std::to_string(Page.Offset);
         TReader R(Source, What);
         if (Page.Offset < 0 || Page.Offset > Source.GetSize())
             R.Fail("offset lies outside the book", Page.Offset);
@@ -236,7 +263,12 @@ void LoadPageLines(TPage& Page, TFile& Source) {
         }
     } catch (...) {
         Page.Lines.clear();
-        Rethrow(What);
+        try {
+            Rethrow(What);
+        } catch (const EBookMemory&) {
+            Page.Unloaded = true; // nothing wrong with the page: try again later
+            throw;
+        }
     }
 }
 
@@ -251,6 +283,7 @@ void LoadBook(TBook& Book, std::unique_ptr<TFile> Source, const TNotify& OnHeade
         TReader R(S, "book");
         R.Bytes(Book.Header.data(), BookHeaderSize, "header");
         Book.ParseHeader();
+        CheckPageSize(Book, R);
         if (OnHeader) OnHeader();
 
         DecompressBlock(S, Block, "image block");

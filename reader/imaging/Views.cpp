@@ -30,10 +30,9 @@ void tview::Allocate(uint32_t NewWidth, uint32_t NewHeight, bool UseDib) {
 #else
     (void)UseDib;
 #endif
-    if (cells) {
-        Bits = static_cast<TCell*>(std::malloc(size_t(cells) * 4));
-        if (!Bits) throw std::bad_alloc();
-    }
+    // From the C++ allocator, like every other object, so that one kind of
+    // failure (std::bad_alloc) covers all memory.
+    if (cells) Bits = static_cast<TCell*>(::operator new(size_t(cells) * 4));
     Width = NewWidth;
     Height = NewHeight;
     Stride = int32_t(4 * NewWidth);
@@ -48,7 +47,7 @@ void tview::ReleaseCells() {
         return;
     }
 #endif
-    std::free(Bits);
+    ::operator delete(Bits);
     Bits = nullptr;
     Cursor = nullptr;
 }

@@ -39,7 +39,8 @@ public:
     // Gives the view Width x Height new cells (contents undefined), dropping
     // any old ones. UseDib asks for a DIB section with a memory DC; in the
     // native build there is no GDI and the view is always a memory view.
-    // Throws std::bad_alloc when the memory cannot be had.
+    // Throws std::bad_alloc when the memory (or, for a DIB view of a
+    // nonzero size, the DIB section) cannot be had; the view is then empty.
     void Allocate(uint32_t Width, uint32_t Height, bool UseDib);
     // Frees the cells (and the DC and bitmap of a DIB view).
     void ReleaseCells();

@@ -3,6 +3,8 @@
 // can be blitted with no further set-up.
 #include <windows.h>
 
+#include <new>
+
 #include "reader/imaging/Views.h"
 
 void tview::AllocateDib() {
@@ -21,10 +23,13 @@ void tview::AllocateDib() {
     if (!dc || !bitmap || !bits) {
         if (bitmap) DeleteObject(bitmap);
         if (dc) DeleteDC(dc);
+        const bool Empty = Width == 0 || Height == 0;
         Width = Height = 0;
         Stride = 0;
         // A zero-sized DIB cannot be made; an empty view is the honest result.
-        return;
+        // Any other size failed for want of memory.
+        if (Empty) return;
+        throw std::bad_alloc();
     }
     DC = dc;
     Bitmap = bitmap;

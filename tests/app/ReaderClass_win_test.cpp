@@ -7,6 +7,8 @@
 
 #include "reader/app/areamap.h"
 #include "reader/app/regstuff.h"
+#include "reader/book/loading.h"
+#include "reader/imaging/class2d.h"
 #include "readertest.h"
 
 using namespace pagorix;
@@ -309,11 +311,14 @@ TEST_F(ReaderWindow, SpreadNumbersInBothHalves) {
     R->Terminate();
 }
 
-TEST_F(ReaderWindow, TinyAndEmptyPagesDoNotBreakTheWindow) {
-    // A damaged header can give any page size: the window must still come up,
-    // take input and go.
-    const int Sizes[][2] = {{0, 0},   {0, 100}, {100, 0}, {1, 1},
-                            {2, 600}, {600, 2}, {30, 30}, {160, 60}};
+TEST_F(ReaderWindow, TinyPagesDoNotBreakTheWindowAndEmptyOnesAreRefused) {
+    // The loader refuses a page of no pixels; one of very few pixels must
+    // still come up, take input and go.
+    const int Empty[][2] = {{0, 0}, {0, 100}, {100, 0}};
+    for (auto& S : Empty)
+        EXPECT_THROW(LoadTestBook({.Pages = 3, .Width = S[0], .Height = S[1]}), EBookError)
+            << S[0] << " x " << S[1];
+    const int Sizes[][2] = {{1, 1}, {2, 600}, {600, 2}, {30, 30}, {160, 60}};
     for (auto& S : Sizes) {
         auto R = Open({.Pages = 3, .Width = S[0], .Height = S[1]});
         EXPECT_EQ(R->ViewWidth, S[0]);
@@ -331,7 +336,147 @@ TEST_F(ReaderWindow, TinyAndEmptyPagesDoNotBreakTheWindow) {
 }
 
 TEST_F(ReaderWindow, PageTooLargeForMemoryFailsStartUpCleanly) {
-    EXPECT_THROW(Open({.Pages = 2, .Width = 30000, .Height = 30000}), std::bad_alloc);
+    // The largest page a book may have: its six images of 1 GiB each cannot
+    // all be had by a 32-bit program.
+    try {
+        Open({.Pages = 2, .Width = 16384, .Height = 16384});
+        ADD_FAILURE() << "started";
+    } catch (const EReaderStart& E) {
+        EXPECT_STREQ(E.what(), NoMemoryToOpenText);
+        EXPECT_EQ(E.ExitCode, 2);
+    }
     EXPECT_EQ(FindWindowExA(nullptr, nullptr, "WCPagorix", nullptr), nullptr);
     EXPECT_EQ(PageSurface, nullptr);
+}
+
+namespace {
+
+std::vector<TCell> Cells(TXif& V) {
+    std::vector<TCell> C;
+    for (uint32_t y = 0; y < V.Height; ++y)
+        for (uint32_t x = 0; x < V.Width; ++x)
+            C.push_back(V.CellAt(int32_t(x), int32_t(y)));
+    return C;
+}
+
+// Every link in the surface's map is an item of a page whose lines are in
+// memory now (the current or the facing one).
+bool LinksPointIntoShownPages(TPagorix& R) {
+    std::vector<const TViewItem*> Items;
+    for (int32_t P : {R.Book->PageIndex, R.Book->PageIndex + 1}) {
+        if (P >= R.Book->PageCount() || R.Book->Pages[size_t(P)]->Unloaded) continue;
+        for (auto& Line : R.Book->Pages[size_t(P)]->Lines)
+            for (auto& Item : Line->Items)
+                Items.push_back(Item.get());
+    }
+    const T2D& M = *R.Surface->LinkMap;
+    for (TViewItem* Cell : M.Cells)
+        if (Cell != nullptr && std::find(Items.begin(), Items.end(), Cell) == Items.end())
+            return false;
+    return true;
+}
+
+// The text of the next box, closed at once; the armed failure is disarmed
+// before anything else runs in the box's loop.
+void SayNextBox(std::string& Said) {
+    OnNextBox([&Said] {
+        StopFailing();
+        if (THelpWin* B = OpenMessageBox()) {
+            Said = B->Message;
+            SendMessageA(B->Handle, WM_KEYDOWN, VK_RETURN, 0);
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(ReaderWindow, MemoryThatRunsOutTurningAPageIsSaidAndTheReaderGoesOn) {
+    // From the cover to the first spread every image is made again at twice
+    // the width and two pages are read and drawn. Each allocation of that
+    // turn fails in turn: the reader says so and shows the cover as it was,
+    // with working links, or the spread when it got that far, and the next
+    // turn works.
+    const TBookSpec Spec{
+        .Pages = 7, .TwoPage = true, .FirstSpread = 1, .Links = true, .AnchorPage = 2};
+    std::vector<TCell> Cover, Spread;
+    {
+        auto Clean = Open(Spec);
+        Cover = Cells(*Clean->Surface);
+        Clean->Book->GoToPage(1);
+        Spread = Cells(*Clean->Surface);
+        Clean->Terminate();
+    }
+    auto R = Open(Spec);
+    int Failures = 0;
+    for (long K = 0;; ++K) {
+        ASSERT_EQ(R->Book->PageIndex, 0);
+        std::string Said;
+        SayNextBox(Said);
+        FailAllocation(K);
+        Key(*R, VK_DOWN);
+        StopFailing();
+        OnNextBox(nullptr);
+        if (!AllocationFailed()) {
+            EXPECT_EQ(Said, "");
+            EXPECT_EQ(R->Book->PageIndex, 1);
+            EXPECT_EQ(Cells(*R->Surface), Spread);
+            break;
+        }
+        ++Failures;
+        EXPECT_EQ(Said, NoMemoryForPageText) << K;
+        const bool OnCover = R->Book->PageIndex == 0;
+        EXPECT_EQ(R->ViewWidth, OnCover ? 300 : 600) << K;
+        EXPECT_EQ(R->WindowWidth(), R->ViewWidth) << K;
+        EXPECT_EQ(R->Composite->Width, uint32_t(R->ViewWidth)) << K;
+        EXPECT_EQ(AreaMap->Width, uint32_t(R->ViewWidth)) << K;
+        EXPECT_EQ(R->Surface->LinkMap->Width, R->ViewWidth) << K;
+        EXPECT_EQ(PageSurface, R->Surface.get()) << K;
+        EXPECT_TRUE(Cells(*R->Surface) == (OnCover ? Cover : Spread)) << K;
+        EXPECT_TRUE(LinksPointIntoShownPages(*R)) << K;
+        EXPECT_FALSE(R->ButtonDown) << K;
+        if (OnCover) {
+            // The cover's link still goes to its anchor, and Back returns.
+            int X = 0, Y = 0;
+            bool Found = false;
+            for (Y = 40; Y < 60 && !Found; ++Y)
+                for (X = 0; X < R->Surface->LinkMap->Width && !Found; ++X)
+                    Found = R->Surface->LinkMap->ItemAt(X, Y) != nullptr;
+            ASSERT_TRUE(Found) << K;
+            Release(*R, X - 1, Y - 1);
+            EXPECT_EQ(R->Book->PageIndex, 1) << K; // anchor page 2 is in the spread at 1
+            Key(*R, VK_BACK);
+        } else {
+            Key(*R, VK_UP);
+        }
+        ASSERT_EQ(R->Book->PageIndex, 0) << K;
+        EXPECT_TRUE(Cells(*R->Surface) == Cover) << K;
+    }
+    EXPECT_GT(Failures, 20);
+    R->Terminate();
+}
+
+TEST_F(ReaderWindow, MemoryThatRunsOutTurningThePictureLeavesItUpright) {
+    auto R = Open({});
+    int Failures = 0;
+    for (long K = 0;; ++K) {
+        std::string Said;
+        SayNextBox(Said);
+        FailAllocation(K);
+        R->Rotate();
+        StopFailing();
+        OnNextBox(nullptr);
+        if (!AllocationFailed()) {
+            EXPECT_EQ(R->Orientation, 3);
+            EXPECT_EQ(R->WindowWidth(), 400);
+            EXPECT_EQ(Said, "");
+            break;
+        }
+        ++Failures;
+        EXPECT_EQ(Said, NoMemoryToTurnText) << K;
+        EXPECT_EQ(R->Orientation, 0) << K;
+        EXPECT_EQ(R->WindowWidth(), 300) << K;
+        EXPECT_EQ(R->WindowHeight(), 400) << K;
+    }
+    EXPECT_GE(Failures, 1);
+    R->Terminate();
 }

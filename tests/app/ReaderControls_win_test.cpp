@@ -257,6 +257,82 @@ TEST_F(ReaderControls, LinksJumpToAnchorsAndBackReturns) {
     R->Terminate();
 }
 
+TEST_F(ReaderControls, OnlyWellFormedWebAndMailLinksReachTheShell) {
+    struct Case {
+        std::string Target;
+        bool Opened; // handed to the shell; otherwise refused in words
+    };
+    const std::string Long(3000, 'a');
+    const Case Cases[] = {
+        {"http://www.example.com/", true},
+        {"HTTPS://example.org:8443/a/b.htm?q=1#top", true},
+        {"mailto:author@example.com?subject=Hello", true},
+        {"C:\\windows\\system32\\notepad.exe", false},
+        {"c:/windows/notepad.exe", false},
+        {"notepad.exe", false},
+        {"notepad", false},
+        {"readme.txt", false},
+        {"chapter2.htm", false},
+        {"..\\..\\windows\\system32\\calc.exe", false},
+        {"file:///C:/windows/system32/notepad.exe", false},
+        {"file:C:\\windows\\notepad.exe", false},
+        {"\\\\server\\share\\setup.exe", false},
+        {"//server/share/setup.exe", false},
+        {"\\\\?\\C:\\windows\\notepad.exe", false},
+        {"http:..\\..\\..\\windows\\system32\\notepad.exe", false},
+        {"http:notepad.exe", false},
+        {"http://example.com\\..\\notepad.exe", false},
+        {"javascript:alert(1)", false},
+        {"shell:startup", false},
+        {"ftp://example.com/x.exe", false},
+        {"http://" + Long + ".example/", false},
+        {"C:\\" + Long + ".exe", false},
+        {"mailto:", false},
+    };
+    TBookSpec Spec{.Pages = 6, .Links = true};
+    for (const Case& C : Cases)
+        Spec.LinkTargets.push_back(C.Target);
+    std::vector<std::string> Shell;
+    struct TShellRecorder {
+        explicit TShellRecorder(std::vector<std::string>& Calls) : Saved(ShellOpen) {
+            ShellOpen = [&Calls](const std::string& Target) { Calls.push_back(Target); };
+        }
+        ~TShellRecorder() { ShellOpen = Saved; }
+        std::function<void(const std::string&)> Saved;
+    } Recorder(Shell);
+    auto R = Open(Spec);
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        const Case& C = Cases[I];
+        const int Y = LinkTargetRow(Spec, int(I));
+        int X = 0, Row = 0;
+        ASSERT_TRUE(FindLink(*R, Y, Y + 1, X, Row)) << I;
+        Shell.clear();
+        TSeenBox Seen;
+        CloseNextBox(Seen);
+        Release(*R, X, Y);
+        OnNextBox(nullptr); // no box: the script is dropped
+        if (C.Opened) {
+            EXPECT_EQ(Shell, std::vector<std::string>{C.Target}) << I;
+            EXPECT_FALSE(Seen.Seen) << I;
+        } else {
+            EXPECT_TRUE(Shell.empty()) << I << ": " << C.Target.substr(0, 60);
+            EXPECT_TRUE(Seen.Seen) << I;
+            EXPECT_EQ(Seen.Text, RefusedLinkText) << I;
+        }
+        EXPECT_EQ(R->Book->PageIndex, 0) << I;
+    }
+    // Anchors are not the shell's, and Back still returns from them.
+    Shell.clear();
+    int X, Y;
+    ASSERT_TRUE(FindLink(*R, 40, 60, X, Y));
+    Release(*R, X, Y);
+    EXPECT_EQ(R->Book->PageIndex, 3);
+    Key(*R, VK_BACK);
+    EXPECT_EQ(R->Book->PageIndex, 0);
+    EXPECT_TRUE(Shell.empty());
+    R->Terminate();
+}
+
 TEST_F(ReaderControls, LinkToARightHandPageShowsItsSpread) {
     auto R = Open({.Pages = 8, .TwoPage = true, .FirstSpread = 1, .Links = true, .AnchorPage = 4});
     int X, Y;

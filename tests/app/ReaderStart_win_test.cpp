@@ -76,6 +76,90 @@ TEST_F(ReaderStart, DamagedBookIsAStartErrorWithTheLoaderMessage) {
     EXPECT_EQ(ReadSetting("Books\\Test Book\\First", "LastViewedPage"), "");
 }
 
+TEST_F(ReaderStart, PageSizesNoScreenCouldShowAreDamagedBooks) {
+    struct Case {
+        int Width, Height;
+        const char* Says;
+    };
+    const Case Cases[] = {
+        {INT32_MAX, 400, "page width 2147483647 is larger than any"},
+        {-1, 400, "page width -1 is less than one pixel"},
+        {100000, 400, "page width 100000 is larger than any"},
+        {0, 400, "page width 0 is less than one pixel"},
+        {300, INT32_MAX, "page height 2147483647 is larger than any"},
+        {300, -1, "page height -1 is less than one pixel"},
+        {300, 100000, "page height 100000 is larger than any"},
+        {300, 0, "page height 0 is less than one pixel"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Width) + " x " + std::to_string(C.Height));
+        WriteBook(BookBytes({.Width = C.Width, .Height = C.Height}));
+        try {
+            auto R = NewWin<TPagorix>(nullptr);
+            ADD_FAILURE() << "started with a window of " << R->WindowWidth() << " x "
+                          << R->WindowHeight();
+        } catch (const EReaderStart& E) {
+            EXPECT_EQ(E.ExitCode, 2);
+            const std::string Text = E.what();
+            EXPECT_EQ(Text.rfind("The book could not be loaded:\r\nbook: ", 0), 0u) << Text;
+            EXPECT_NE(Text.find(C.Says), std::string::npos) << Text;
+        }
+        EXPECT_FALSE(AnyReaderWindow());
+    }
+}
+
+TEST_F(ReaderStart, MemoryThatRunsOutAtStartUpIsSaidInWords) {
+    // Every allocation of a start-up fails in turn: first while the book is
+    // read from book.bin (until a failure comes after the load), then, with
+    // a book already loaded, everywhere after. Either the reader comes up
+    // whole (a failure in painting the information box costs only its
+    // picture), or start-up ends in the program's own words and leaves
+    // nothing behind; never with an exception's name.
+    WriteBook(BookBytes({}));
+    int Failures = 0;
+    for (const bool FromFile : {true, false}) {
+        for (long K = 0;; ++K) {
+            std::unique_ptr<TBook> Loaded = FromFile ? nullptr : LoadTestBook({});
+            std::string Said;
+            bool Started = false;
+            const DWORD Start = GetTickCount();
+            FailAllocation(K);
+            try {
+                auto R = NewWin<TPagorix>(std::move(Loaded));
+                StopFailing();
+                Started = true;
+                EXPECT_EQ(PageSurface, R->Surface.get()) << K;
+                EXPECT_EQ(R->ViewWidth, 300) << K;
+                R->Terminate();
+            } catch (const EReaderStart& E) {
+                StopFailing();
+                EXPECT_EQ(E.ExitCode, 2) << K;
+                Said = E.what();
+            } catch (const std::bad_alloc&) {
+                StopFailing();
+                Said = "std::bad_alloc";
+            }
+            if (!AllocationFailed()) {
+                EXPECT_TRUE(Started) << K;
+                break;
+            }
+            if (!Started) {
+                ++Failures;
+                // Only the window object itself fails before there is a
+                // window to say anything; RunReader says it in words then.
+                EXPECT_EQ(Said, K == 0 ? "std::bad_alloc" : NoMemoryToOpenText)
+                    << FromFile << " " << K;
+                EXPECT_FALSE(AnyReaderWindow()) << K;
+                EXPECT_EQ(PageSurface, nullptr) << K;
+            }
+            // Failing after the information box had its time: the load got
+            // through, and the loaded book takes over from here.
+            if (FromFile && !Started && GetTickCount() - Start >= SplashMinimum) break;
+        }
+    }
+    EXPECT_GT(Failures, 100);
+}
+
 TEST_F(ReaderStart, FirstStartShowsSplashAndGreetingThenRemembersThePage) {
     CleanSettings(false);
     WriteBook(BookBytes({}));

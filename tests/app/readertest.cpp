@@ -1,9 +1,63 @@
 #include "readertest.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "reader/app/regstuff.h"
 #include "reader/book/loading.h"
 
+namespace {
+// Allocations left before the one that fails; -1 when none is to fail.
+std::atomic<long> AllocationsBeforeFailure{-1};
+std::atomic<bool> Failed{false};
+} // namespace
+
+// The whole test program allocates through these; unarmed they are plain
+// malloc and free, as the runtime's own. (The compiler cannot tell that
+// these replace the pair it matches free against.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size) {
+    if (AllocationsBeforeFailure.load() >= 0 && AllocationsBeforeFailure.fetch_sub(1) == 0) {
+        Failed = true;
+        throw std::bad_alloc();
+    }
+    if (void* P = std::malloc(Size ? Size : 1)) return P;
+    throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+
 namespace readertest {
+
+void FailAllocation(long N) {
+    Failed = false;
+    AllocationsBeforeFailure = N;
+}
+bool AllocationFailed() {
+    return Failed;
+}
+void StopFailing() {
+    AllocationsBeforeFailure = -1;
+}
+
+namespace {
+constexpr int LineHeight = 20;
+constexpr int PageTop = 20;
+
+int FirstTargetLine(const TBookSpec& Spec) {
+    return 1 + (Spec.Links ? 2 : 0);
+}
+} // namespace
+
+int LinkTargetRow(const TBookSpec& Spec, int I) {
+    return PageTop + LineHeight * (FirstTargetLine(Spec) + I) + LineHeight / 2;
+}
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
     TBookWriter W;
@@ -11,8 +65,9 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
     W.Author = "A. Writer";
     W.Publisher = "Test House";
     W.Edition = Spec.Edition;
-    W.BookHeight = 400;
-    W.TopMargin = 20;
+    W.BookHeight = std::max<int>(
+        400, PageTop + LineHeight * (FirstTargetLine(Spec) + int(Spec.LinkTargets.size())) + 40);
+    W.TopMargin = PageTop;
     W.BottomMargin = 40;
     W.LeftMargin = 20;
     if (Spec.TwoPage) {
@@ -25,9 +80,9 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
         W.BookWidth = 300;
         W.RightMargin = 20;
     }
-    if (Spec.Width >= 0 && Spec.Height >= 0) {
-        W.BookWidth = Spec.Width;
-        W.BookHeight = Spec.Height;
+    if (Spec.Width && Spec.Height) {
+        W.BookWidth = *Spec.Width;
+        W.BookHeight = *Spec.Height;
         W.LeftMargin = W.RightMargin = W.TopMargin = W.BottomMargin = 0;
     }
     // Picture 0 (a picture item of code 0 is put at the page's corner, so
@@ -46,12 +101,15 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
     const int Text = W.AddStyle(TBookStyle{"Arial", 0, 12, 0, 1, ""});
     const int Link = W.AddStyle(TBookStyle{"Arial", 0, 12, 0x00FF0000, 1, "#target"});
     const int Dead = W.AddStyle(TBookStyle{"Arial", 1, 12, 0x00FF0000, 1, "#nowhere"});
+    std::vector<int> Targets;
+    for (const std::string& T : Spec.LinkTargets)
+        Targets.push_back(W.AddStyle(TBookStyle{"Arial", 0, 12, 0x00FF0000, 1, T}));
     if (Spec.Links) W.AddAnchor("target", Spec.AnchorPage);
     for (int p = 0; p < Spec.Pages; ++p) {
         TBookPage Page;
         auto AddText = [&](const std::string& S, int Style) {
             TBookLine L;
-            L.Height = 20;
+            L.Height = LineHeight;
             L.Ascent = 15;
             L.Descent = 5;
             for (char C : S)
@@ -63,6 +121,9 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
             AddText("WWWWWWWW", Link);
             AddText("MMMMMMMM", Dead);
         }
+        if (p == 0)
+            for (int Style : Targets)
+                AddText("LINK", Style);
         W.AddPage(Page);
     }
     return W.Build();

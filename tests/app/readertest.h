@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,16 @@ struct TBookSpec {
     std::string Edition = "First";
     bool Links = false; // page 0 links to anchor "target" and to a missing one
     int AnchorPage = 3; // the page of "target"
-    int Width = -1;     // 0 or more: the page size (one column, no margins)
-    int Height = -1;
+    // Both given: the page size (one column, no margins).
+    std::optional<int> Width = std::nullopt;
+    std::optional<int> Height = std::nullopt;
+    // Page 0 gets one line linking to each, below the lines above; the page
+    // grows to hold them.
+    std::vector<std::string> LinkTargets = {};
 };
+
+// Page-0 line that links to LinkTargets[I]: its middle row.
+int LinkTargetRow(const TBookSpec& Spec, int I);
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec);
 std::unique_ptr<TBook> LoadTestBook(const TBookSpec& Spec);
@@ -43,6 +51,14 @@ struct TSeenBox {
     std::vector<std::string> Buttons;
 };
 void CloseNextBox(TSeenBox& Seen, int Key = VK_RETURN, std::function<void()> Also = nullptr);
+
+// Allocation failure on demand, for every operator new of the program:
+// after FailAllocation(N) the allocation N from then on (0: the next one)
+// throws std::bad_alloc, once. AllocationFailed says whether it has;
+// StopFailing disarms what has not fired.
+void FailAllocation(long N);
+bool AllocationFailed();
+void StopFailing();
 
 // Posts/sends to the window.
 inline void Key(pagorix::TWin& W, int Code) {

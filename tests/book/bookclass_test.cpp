@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "reader/book/loading.h"
 #include "tests/book/book_fixtures.h"
 
@@ -181,4 +183,43 @@ TEST(Bookclass, OnlyTheShownPagesHoldLines) {
     B.GoToPage(7);
     EXPECT_EQ(B.FacingPage(), nullptr); // the last page has none
     EXPECT_EQ(B.PageError, "");
+}
+
+TEST(Bookclass, APageThatFindsNoMemoryIsReadAgainLater) {
+    // A book source that runs out of memory while Starved is set.
+    class TStarvedFile : public TMemFile {
+      public:
+        int32_t Read(void* Buffer, int32_t Count) override {
+            if (Starved) throw std::bad_alloc();
+            return TMemFile::Read(Buffer, Count);
+        }
+        bool Starved = false;
+    };
+    bookfix::TSample S = bookfix::SampleBook(3);
+    auto Source = std::make_unique<TStarvedFile>();
+    Source->Data = S.Writer.Build();
+    TStarvedFile& File = *Source;
+    TBook B;
+    LoadBook(B, std::move(Source));
+    B.GoToPage(1);
+    File.Starved = true;
+    EXPECT_THROW(B.CurrentPage(), std::bad_alloc);
+    EXPECT_TRUE(B.Pages[1]->Unloaded); // not taken for a damaged page
+    EXPECT_EQ(B.PageError, "");
+    try {
+        LoadPageLines(*B.Pages[1], File);
+        ADD_FAILURE() << "no error";
+    } catch (const EBookMemory& E) {
+        EXPECT_NE(std::string(E.what()).find("not enough memory"), std::string::npos) << E.what();
+    }
+    EXPECT_TRUE(B.Pages[1]->Unloaded);
+    File.Starved = false;
+    ASSERT_EQ(B.CurrentPage().Lines.size(), 2u);
+    EXPECT_EQ(B.CurrentPage().Lines[0]->Items[0]->Code, 1);
+    // At load time the same is told apart from a damaged book.
+    auto Hungry = std::make_unique<TStarvedFile>();
+    Hungry->Data = S.Writer.Build();
+    Hungry->Starved = true;
+    TBook Other;
+    EXPECT_THROW(LoadBook(Other, std::move(Hungry)), EBookMemory);
 }

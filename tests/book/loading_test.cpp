@@ -422,6 +422,56 @@ TEST(Loading, DamagedBooksFailWithWhatAndWhere) {
     }
 }
 
+TEST(Loading, PageSizesNoScreenCouldShowAreDamagedHeaders) {
+    struct TCase {
+        int32_t Width, Height, Left, Right;
+        std::string Message; // "" loads
+    };
+    const std::string Wide = " is larger than any screen (at most 16384 pixels) at offset ";
+    const std::string Thin = " is less than one pixel at offset ";
+    const TCase Cases[] = {
+        {INT32_MAX, 300, 0, 0, "book: page width 2147483647" + Wide + "1024"},
+        {-1, 300, 0, 0, "book: page width -1" + Thin + "1024"},
+        {100000, 300, 0, 0, "book: page width 100000" + Wide + "1024"},
+        {0, 300, 0, 0, "book: page width 0" + Thin + "1024"},
+        {16385, 300, 0, 0, "book: page width 16385" + Wide + "1024"},
+        {INT32_MIN, 300, 0, 0, "book: page width -2147483648" + Thin + "1024"},
+        {500, INT32_MAX, 0, 0, "book: page height 2147483647" + Wide + "1028"},
+        {500, -1, 0, 0, "book: page height -1" + Thin + "1028"},
+        {500, 100000, 0, 0, "book: page height 100000" + Wide + "1028"},
+        {500, 0, 0, 0, "book: page height 0" + Thin + "1028"},
+        // Two columns in one pixel: each page alone would be 0 wide.
+        {1, 300, 1, 0,
+         "book: page width 1 leaves each page of a two-page book less than one pixel wide at "
+         "offset 1024"},
+        {1, 1, 0, 0, ""},
+        {2, 1, 1, 1, ""}, // two pages of one pixel each
+        {16384, 16384, 10, 8000, ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Width) + " x " + std::to_string(C.Height));
+        THandBook H;
+        Put32(H.Header, 0x400, C.Width);
+        Put32(H.Header, 0x404, C.Height);
+        Put32(H.Header, 0x408, C.Left);
+        Put32(H.Header, 0x410, C.Right);
+        const std::vector<uint8_t> Bytes = H.Assemble();
+        if (C.Message.empty()) {
+            TBook Book;
+            LoadBook(Book, bookfix::Source(Bytes));
+            EXPECT_EQ(Book.BookWidth, C.Width);
+            EXPECT_EQ(Book.PageCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(LoadError(Bytes), C.Message);
+        // Refused before the book's information would be shown.
+        TBook Book;
+        int Calls = 0;
+        EXPECT_THROW(LoadBook(Book, bookfix::Source(Bytes), [&] { ++Calls; }), EBookError);
+        EXPECT_EQ(Calls, 0);
+    }
+}
+
 TEST(Loading, DamagedPagesShowEmptyAndSayWhy) {
     struct TCase {
         const char* Name;

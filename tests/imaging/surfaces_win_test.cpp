@@ -227,6 +227,23 @@ TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
     EXPECT_TRUE(single == joined);
 }
 
+TEST(GdiViews, ADibSectionTheSystemCannotGiveIsOutOfMemory) {
+    // 30000 x 30000 cells take 3.6 GB: no 32-bit process has room for them.
+    for (bool Dib : {true, false}) {
+        TXif v(1, 1, Dib);
+        EXPECT_THROW(v.Allocate(30000, 30000, Dib), std::bad_alloc) << Dib;
+        EXPECT_EQ(v.Width, 0u);
+        EXPECT_EQ(v.Height, 0u);
+        EXPECT_FALSE(v.IsDib());
+        v.Allocate(3, 2, Dib); // the view is still usable
+        EXPECT_EQ(v.IsDib(), Dib);
+        v.Clear(7);
+        EXPECT_EQ(v.CellAt(2, 1), 7u);
+    }
+    TXif empty(0, 5, true); // nothing to make: an empty view, no error
+    EXPECT_EQ(empty.Width, 0u);
+}
+
 TEST(GdiViews, PictureReadIntoADibViewStaysADibView) {
     // 2 x 1: red, blue (stored bottom row first, blue green red order).
     const std::vector<uint8_t> raw{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00};
