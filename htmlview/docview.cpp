@@ -191,6 +191,13 @@ void THtDocumentView::SetHost(THtHost* host) {
     Relayout();
 }
 
+bool THtSourceLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto low = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+        return low(x) < low(y);
+    });
+}
+
 THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     auto it = pictures_.find(src);
     if (it != pictures_.end()) return it->second;

@@ -3,10 +3,13 @@
 // layer of events and a window over this.
 //
 // Loading parses, styles and lays out at once, raising the include, sound
-// and picture callbacks synchronously in document order; pictures are
-// requested once per distinct src and kept for relayouts. Positions given
-// to the input operations are client coordinates; the view adds the
-// scroll position.
+// and picture callbacks synchronously in document order. A picture is
+// asked for once per distinct source and load (sources compared as written
+// but for ASCII case, the way the system's file names compare), and that
+// one answer, picture or missing, serves every use of it and every later
+// layout of the document; a new host asks again. Positions given to the
+// input operations are client coordinates; the view adds the scroll
+// position.
 //
 // Hot spots are links (of text, and of pictures in them) and the areas of
 // client-side image maps: a picture whose usemap names a map of the
@@ -64,6 +67,11 @@ struct THtPaintState {
 // the document's (dx, dy) at the target's origin.
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
                       const THtRect& clip, int dx, int dy);
+
+// Orders picture sources without regard to ASCII case.
+struct THtSourceLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
 
 class THtDocumentView {
 public:
@@ -165,7 +173,7 @@ private:
     THtDocument doc_;
     THtStyledDocument styles_;
     THtDisplayList list_;
-    std::map<std::string, THtPictureInfo> pictures_;
+    std::map<std::string, THtPictureInfo, THtSourceLess> pictures_;
     THtPictureInfo background_;
     int width_ = 0, height_ = 0, pos_ = 0, xpos_ = 0;
     THtImageMaps maps_;

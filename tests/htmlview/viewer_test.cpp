@@ -6,6 +6,11 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <set>
+
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
@@ -109,6 +114,59 @@ TEST(HtmlViewer, PicturesComeFromTheImageRequest) {
     asked.clear();
     f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20>");
     EXPECT_TRUE(asked.empty());
+}
+
+// A page of many pictures, each used several times and written in other
+// cases, asks for each picture once per load; the one answer serves every
+// use, the body's and a table's background among them, and layouts for
+// other widths ask nothing more.
+TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
+    Fixture f;
+    constexpr int kPictures = 2000, kUses = 5;
+    auto name = [](int i, int use) {
+        std::string n = "pic" + std::to_string(i) + ".bmp";
+        if (use % 2) std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use == 2) n[0] = 'P';
+        return n;
+    };
+    std::string page = "<body background=" + name(0, 3) + "><table background=" + name(1, 4) + "><tr><td>cell</table>";
+    for (int use = 0; use < kUses; ++use)
+        for (int i = 0; i < kPictures; ++i) page += "<img src=" + name(i, use) + " width=3 height=2>";
+    std::vector<uint8_t> bmp = MakeTestBmp(2, 2, 0x00FF00);
+    TMemoryStream stream;
+    std::vector<std::string> asked;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        asked.push_back(src);
+        if ((src[src.size() - 5] - '0') % 2) return;  // odd numbers are missing
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    f.v.LoadFromString(page);
+    ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures));
+    std::set<std::string> distinct;
+    for (std::string a : asked) {
+        std::transform(a.begin(), a.end(), a.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        distinct.insert(a);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kPictures));
+    EXPECT_EQ(asked[0], name(1, 4));  // the first use, the table's background, as written there
+    EXPECT_EQ(asked[1], name(0, 0));
+    EXPECT_EQ(f.host.Decoded.size(), static_cast<size_t>(kPictures / 2));
+    // Every use of an even picture shows it; each odd one is a placeholder.
+    size_t shown = 0, tiled = 0;
+    for (const auto& it : f.v.View().List().Items)
+        if (it.Type == THtItem::ikPicture) ++(it.Tiled ? tiled : shown);
+    EXPECT_EQ(shown, static_cast<size_t>(kPictures / 2 * kUses));
+    EXPECT_EQ(tiled, 0u);  // the table's background is an odd one: missing
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(1, 1), 0x00FF00u);  // the body's tiles of pic0
+    f.v.SetClientSize(120, 200);
+    f.v.SetClientSize(300, 200);
+    EXPECT_EQ(asked.size(), static_cast<size_t>(kPictures));
+    // A new load asks again.
+    f.v.LoadFromString(page);
+    EXPECT_EQ(asked.size(), static_cast<size_t>(2 * kPictures));
 }
 
 TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
