@@ -3,6 +3,7 @@
 #include "htmlview/HTMLViewer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "htmlview/docview.h"
 
@@ -86,6 +87,9 @@ THtViewSettings THTMLViewer::Settings() const {
 void THTMLViewer::Load(std::string text) { view_->Load(std::move(text), Settings()); }
 
 void THTMLViewer::LoadFromStream(TStream& stream) {
+    // The document shown goes before the next is read: a large page may
+    // need its memory.
+    view_->Unload();
     std::string text;
     try {
         char buf[65536];
@@ -95,15 +99,23 @@ void THTMLViewer::LoadFromStream(TStream& stream) {
             text.append(buf, static_cast<size_t>(n));
             if (static_cast<int64_t>(text.size()) > kMaxStreamBytes) break;
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         text.clear();
     }
     Load(std::move(text));
 }
 
-void THTMLViewer::LoadStrings(const TStringList& lines) { Load(lines.Text()); }
+void THTMLViewer::LoadStrings(const TStringList& lines) {
+    view_->Unload();
+    Load(lines.Text());
+}
 
-void THTMLViewer::LoadFromString(const std::string& text) { Load(text); }
+void THTMLViewer::LoadFromString(const std::string& text) {
+    view_->Unload();
+    Load(text);
+}
 
 void THTMLViewer::Clear() { view_->Clear(Settings()); }
 

@@ -124,6 +124,14 @@ public:
     // out for the current width and shows it from the top. Raises the sound,
     // image and include events while it loads. A stream that cannot be read
     // leaves an empty document.
+    // Out of memory: the document shown before is dropped first, and a page
+    // too large for the memory left makes these operations throw
+    // std::bad_alloc; the control is then cleared (an empty page, any sound
+    // the page started stopped, nothing of it kept), paints, scrolls and
+    // answers input as an empty control does, and takes the next load.
+    // A layout for a new size that runs out of memory clears it the same
+    // way (within the window the exception goes no further). A picture
+    // that does not fit shows as missing.
     void LoadFromStream(TStream& stream);
     // The same for the lines of a list, joined with CR LF.
     void LoadStrings(const TStringList& lines);
@@ -166,7 +174,8 @@ public:
     std::string DocumentTitle() const; // text of <title>
 
     // Size of the client area the document is laid out for; the Win32 window
-    // keeps it in step with its own client area.
+    // keeps it in step with its own client area. A new width lays the
+    // document out again, which may throw std::bad_alloc as a load does.
     void SetClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;

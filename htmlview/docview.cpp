@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <new>
 #include <unordered_map>
 
 #include "htmlview/charset.h"
@@ -205,20 +206,70 @@ THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     std::vector<uint8_t> bytes;
     if (settings_.ViewImages && host_ && OnPicture && OnPicture(src, bytes) && !bytes.empty()) {
         int w = 0, h = 0;
-        int id = host_->DecodePicture(bytes.data(), bytes.size(), w, h);
+        int id = -1;
+        try {
+            id = host_->DecodePicture(bytes.data(), bytes.size(), w, h);
+        } catch (const std::bad_alloc&) {
+            id = -1;  // a picture too large for the memory left shows as missing; the page goes on
+        }
         if (id >= 0 && w > 0 && h > 0) info = {id, w, h};
     }
     pictures_.emplace(src, info);
     return info;
 }
 
-void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
-    if (hadSound_ && OnSound) OnSound("", 0, true);
-    hadSound_ = false;
-    settings_ = settings;
+void THtDocumentView::Drop() {
+    maps_.Clear();
+    doc_ = THtDocument();
+    styles_ = THtStyledDocument();
+    list_ = THtDisplayList();
     pictures_.clear();
     background_ = {};
     if (host_) host_->FreePictures();
+    pos_ = xpos_ = 0;
+    hover_ = -1;
+    pressed_ = {};
+    selStart_ = selEnd_ = anchor_ = {};
+    dragging_ = dragged_ = false;
+}
+
+void THtDocumentView::Unload() {
+    if (hadSound_ && OnSound) {
+        hadSound_ = false;
+        OnSound("", 0, true);
+    }
+    hadSound_ = false;
+    bool had = doc_.Root || !list_.Items.empty();
+    Drop();
+    if (had) Changed();
+}
+
+void THtDocumentView::Failed() {
+    Drop();
+    if (hadSound_ && OnSound) {
+        hadSound_ = false;
+        try {
+            OnSound("", 0, true);  // the sound the page started
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    Changed();
+}
+
+void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
+    // The old document goes first: the new one may need its memory.
+    Unload();
+    settings_ = settings;
+    try {
+        Build(std::move(text));
+    } catch (...) {
+        Failed();
+        throw;
+    }
+}
+
+void THtDocumentView::Build(std::string text) {
     text = ToWindows1252(std::move(text));
     if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
@@ -233,30 +284,15 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
             OnSound(*src, LoopOf(*snd), false);
         }
     }
-    pos_ = xpos_ = 0;
-    hover_ = -1;
-    pressed_ = {};
-    selStart_ = selEnd_ = anchor_ = {};
-    dragging_ = false;
     Relayout();
 }
 
 void THtDocumentView::Clear(const THtViewSettings& settings) {
-    if (OnSound) OnSound("", 0, true);
     hadSound_ = false;
+    Drop();
     settings_ = settings;
-    maps_.Clear();
-    doc_ = THtDocument();
-    styles_ = THtStyledDocument();
-    list_ = THtDisplayList();
-    pictures_.clear();
-    background_ = {};
-    if (host_) host_->FreePictures();
-    pos_ = xpos_ = 0;
-    hover_ = -1;
-    pressed_ = {};
-    selStart_ = selEnd_ = anchor_ = {};
     Changed();
+    if (OnSound) OnSound("", 0, true);
 }
 
 void THtDocumentView::Resize(int width, int height) {
@@ -283,8 +319,15 @@ void THtDocumentView::Relayout() {
     }
     std::string topText = keep >= 0 ? list_.Items[static_cast<size_t>(keep)].Text : std::string();
     int oldPos = pos_;
-    list_ = LayoutDocument(doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
-    if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
+    try {
+        list_ = LayoutDocument(doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
+        if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
+    } catch (...) {
+        // Pictures may have been decoded for the new host or the list half
+        // made: nothing of it is kept.
+        Failed();
+        throw;
+    }
     selStart_ = selEnd_ = anchor_ = {};
     pos_ = oldPos;
     if (oldPos > 0 && keep >= 0 && oldPos < MaxPosition() + height_) {

@@ -11,6 +11,11 @@
 // input operations are client coordinates; the view adds the scroll
 // position.
 //
+// Running out of memory: a load or layout that throws (std::bad_alloc, or
+// whatever a callback lets out) leaves the view cleared, with nothing of
+// the old or the half-built document kept, and the exception goes on to
+// the caller; the view is then as after Clear and takes the next load.
+//
 // Hot spots are links (of text, and of pictures in them) and the areas of
 // client-side image maps: a picture whose usemap names a map of the
 // document takes the point for the first of its areas that contains it (in
@@ -92,6 +97,9 @@ public:
     // Replaces the document with the HTML (or plain) text and lays it out.
     void Load(std::string text, const THtViewSettings& settings);
     void Clear(const THtViewSettings& settings);
+    // Drops the document before a load, stopping its sound if it had one
+    // (an empty page until the load lays out the next).
+    void Unload();
     bool HasDocument() const { return doc_.Root != nullptr; }
     void SetSettings(const THtViewSettings& s) { settings_ = s; }
     const THtViewSettings& Settings() const { return settings_; }
@@ -160,7 +168,12 @@ public:
     THtPaintState PaintState() const;
 
 private:
+    void Build(std::string text);
     THtPictureInfo Picture(const std::string& src);
+    // Forgets the document and all made for it; raises no event.
+    void Drop();
+    // After a load or layout that threw: cleared, the page's sound stopped.
+    void Failed();
     // Shift with an arrow, page up or down, home or end (with ctrl: of the
     // document): moves the selection's free end.
     void ExtendSelection(int vk, bool ctrl);

@@ -505,6 +505,145 @@ TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
 
 namespace {
 
+// A host that runs out of memory at its call FailAt (counted from 0 after
+// each arming), as a device's font or picture tables may in a process
+// short of memory.
+struct TStarvedHost : THtTestHost {
+    using THtTestHost::THtTestHost;
+    long Calls = 0, FailAt = -1;
+    void Arm(long at) {
+        Calls = 0;
+        FailAt = at;
+    }
+    void Tick() {
+        if (Calls++ == FailAt) throw std::bad_alloc();
+    }
+    int Font(const THtFontSpec& spec) override { return Tick(), THtTestHost::Font(spec); }
+    THtFontMetrics Metrics(int font) override { return Tick(), THtTestHost::Metrics(font); }
+    int TextWidth(int font, std::string_view text) override { return Tick(), THtTestHost::TextWidth(font, text); }
+    int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override {
+        return Tick(), THtTestHost::DecodePicture(data, size, width, height);
+    }
+};
+
+// What a control left empty shows and does: nothing of a document, a page
+// of the default background, no scrolling, no link, no selection.
+void ExpectCleared(THTMLViewer& v, THtTestHost& host, const std::string& when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(v.DocumentHeight(), 0);
+    EXPECT_EQ(v.DocumentTitle(), "");
+    EXPECT_TRUE(v.View().List().Items.empty());
+    EXPECT_FALSE(v.View().HasDocument());
+    v.SetPosition(500);
+    EXPECT_EQ(v.Position(), 0);
+    EXPECT_TRUE(v.KeyDown(0x22, false, false));  // page down
+    v.Wheel(-120);
+    EXPECT_EQ(v.Position(), 0);
+    EXPECT_EQ(host.ScrollRange, 0);
+    v.MouseMove(20, 12);
+    v.MouseDown(20, 12, false);
+    v.MouseMove(200, 100);
+    v.MouseUp(200, 100);
+    EXPECT_EQ(v.LinkAt(20, 12), "");
+    EXPECT_FALSE(v.ScrollToAnchor("end"));
+    v.SelectAll();
+    EXPECT_EQ(v.SelText(), "");
+    host.Texts.clear();
+    v.Paint();
+    EXPECT_TRUE(host.Texts.empty());
+    EXPECT_EQ(host.Pixel(20, 12), v.DefBackground);
+    EXPECT_EQ(host.Pixel(299, 199), v.DefBackground);
+}
+
+// Memory that runs out while a page is laid out (at every call of the
+// host in turn) throws std::bad_alloc out of the load and leaves the
+// control cleared, the page's sound stopped; the next load works and
+// shows what a fresh control shows. Out of memory in a picture's decoding
+// leaves only that picture missing.
+TEST(HtmlViewer, OutOfMemoryLeavesTheControlClearedAndUsable) {
+    std::string page = "<title>T</title><bgsound src=a.mid><a href=#end>go</a> <img src=p.bmp> <b>bold</b>"
+                       "<table border=1><tr><td>cell<td><img src=p.bmp width=9></table><ul><li>item</ul>";
+    for (int i = 0; i < 30; ++i) page += "<p>filler " + std::to_string(i);
+    page += "<a name=end>end</a>";
+    std::vector<uint8_t> bmp = MakeTestBmp(4, 4, 0x00FF00);
+    TMemoryStream stream;
+    auto answer = [&](TObject*, const std::string&, TMemoryStream*& s) {
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    std::string sounds;
+    auto sound = [&](TObject*, const std::string& src, int, bool terminate) { sounds += terminate ? "stop " : src + " "; };
+
+    // What a control that has enough memory makes of the page.
+    TStarvedHost fresh(300, 200);
+    THTMLViewer reference;
+    reference.SetClientSize(300, 200);
+    reference.SetHost(&fresh);
+    reference.OnImageRequest = answer;
+    reference.LoadFromString(page);
+    long calls = fresh.Calls;
+    ASSERT_GT(calls, 20);
+    reference.SelectAll();
+    const std::string text = reference.SelText();
+    const int height = reference.DocumentHeight();
+
+    TStarvedHost host(300, 200);
+    THTMLViewer v;
+    v.SetClientSize(300, 200);
+    v.SetHost(&host);
+    v.OnImageRequest = answer;
+    v.OnSoundRequest = sound;
+    int failures = 0;
+    for (long at = 0; at < calls; ++at) {
+        std::string when = "out of memory at host call " + std::to_string(at);
+        v.LoadFromString("<p>the page before");
+        sounds.clear();
+        host.Arm(at);
+        bool threw = false;
+        try {
+            v.LoadFromString(page);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        host.Arm(-1);
+        if (threw) {
+            ++failures;
+            EXPECT_EQ(sounds, "a.mid stop ") << when;
+            ExpectCleared(v, host, when);
+        } else {
+            // Only a picture's decoding failed: the page is there without it.
+            v.SelectAll();
+            EXPECT_EQ(v.SelText(), text) << when;
+        }
+        v.LoadFromString(page);
+        v.SelectAll();
+        EXPECT_EQ(v.SelText(), text) << when;
+        EXPECT_EQ(v.DocumentHeight(), height) << when;
+    }
+    EXPECT_GT(failures, calls / 2);
+
+    // A layout for a new width fails the same way, and so does one for a
+    // new host.
+    for (int step = 0; step < 2; ++step) {
+        v.LoadFromString(page);
+        if (step == 0) {
+            host.Arm(0);
+            EXPECT_THROW(v.SetClientSize(200, 200), std::bad_alloc);
+            host.Arm(-1);
+        } else {
+            TStarvedHost other(300, 200);
+            other.Arm(0);
+            EXPECT_THROW(v.SetHost(&other), std::bad_alloc);
+            v.SetHost(&host);
+        }
+        v.SetClientSize(300, 200);
+        ExpectCleared(v, host, step == 0 ? "after a resize" : "after a new host");
+        v.LoadFromString(page);
+        EXPECT_EQ(v.DocumentHeight(), height);
+    }
+}
+
 // Handlers that throw (a standard exception or anything else) leave the
 // page loaded and the control working: the picture shows as missing, the
 // include inserts nothing, the sound is passed over, the click ends.
