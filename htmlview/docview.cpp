@@ -759,24 +759,38 @@ THtDisplayList THtDocumentView::LayoutFor(THtHost& host, int width) {
 std::vector<int> THtDocumentView::PageBreaks(const THtDisplayList& list, int pageHeight) {
     std::vector<int> tops;
     if (pageHeight <= 0) return tops;
+    // A page ends at the lowest place at or above a page's length from its
+    // top that no line or picture of at most a page's height starting below
+    // the top reaches across; a place less than half a page down is none,
+    // and the page is cut at its full length. With those spans by their
+    // tops, each page reads only the spans that start on it.
+    struct TSpan {
+        int Top, Bottom;
+    };
+    std::vector<TSpan> spans;
+    for (const auto& it : list.Items) {
+        if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
+        if (it.Box.Bottom <= it.Box.Top || it.Box.Height() > pageHeight) continue;
+        spans.push_back({it.Box.Top, it.Box.Bottom});
+    }
+    std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) { return a.Top < b.Top; });
     int top = 0;
+    size_t first = 0;  // the first span that starts below top
     while (top < list.Height && tops.size() < 100000) {
         tops.push_back(top);
-        int bottom = top + pageHeight;
-        // Move the cut up above any line or picture it would go through,
-        // unless that would leave less than half a page.
-        int cut = bottom;
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto& it : list.Items) {
-                if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
-                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
-                    cut = it.Box.Top;
-                    moved = true;
-                }
-            }
+        int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(top) + pageHeight, INT_MAX));
+        while (first < spans.size() && spans[first].Top <= top) ++first;
+        // A place is free when no span that starts above it ends below it:
+        // the furthest end of those read so far tells.
+        int cut = bottom, reach = INT_MIN;
+        size_t k = first;
+        while (k < spans.size() && spans[k].Top < bottom) {
+            int at = spans[k].Top;
+            if (reach <= at) cut = at;
+            for (; k < spans.size() && spans[k].Top == at; ++k) reach = std::max(reach, spans[k].Bottom);
         }
-        if (cut < top + pageHeight / 2) cut = bottom;
+        if (reach <= bottom) cut = bottom;
+        if (cut < static_cast<long long>(top) + pageHeight / 2) cut = bottom;
         top = cut;
     }
     return tops;

@@ -488,6 +488,45 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
 }
 
+// The cuts are those of the plain rule, read page by page over all the
+// items: move the cut up to the top of any line or picture (of at most a
+// page's height, starting below the page's top) that it goes through,
+// until none does; less than half a page left, cut at the full length.
+std::vector<int> PlainPageBreaks(const THtDisplayList& list, int pageHeight) {
+    std::vector<int> tops;
+    for (int top = 0; top < list.Height;) {
+        tops.push_back(top);
+        int cut = top + pageHeight;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& it : list.Items) {
+                if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
+                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
+                    cut = it.Box.Top;
+                    moved = true;
+                }
+            }
+        }
+        top = cut < top + pageHeight / 2 ? top + pageHeight : cut;
+    }
+    return tops;
+}
+
+TEST(HtmlLayout, PageBreaksAreThoseOfThePlainRule) {
+    THtTestHost host;
+    TRandomPages pages(7);
+    // Pictures of many heights, some taller than a page.
+    THtPictureFn pics = [](const std::string& src) { return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 23}; };
+    for (int round = 0; round < 40; ++round) {
+        std::string html;
+        for (int k = 0; k < 12; ++k) html += pages.Page().Html;
+        Laid l = Layout(html, 100 + round * 17, host, pics);
+        for (int height : {17, 40, 64, 101, 250, 999})
+            EXPECT_EQ(THtDocumentView::PageBreaks(l.List, height), PlainPageBreaks(l.List, height))
+                << "page height " << height << ": " << html;
+    }
+}
+
 // Where lines and boxes go that do not fit beside a float, as Chromium
 // places them (the test host: 8px a byte, lines 16px).
 TEST(HtmlLayout, WhatDoesNotFitBesideAFloat) {
