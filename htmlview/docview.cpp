@@ -451,16 +451,18 @@ THtTextPos THtDocumentView::TextPosAt(int x, int y) const {
         return best;
     }
     if (y < it.Box.Top || x <= it.Box.Left || !host_) return best;
-    int prev = 0;
-    for (size_t k = 1; k <= it.Text.size(); ++k) {
-        int w = host_->TextWidth(it.Font, std::string_view(it.Text).substr(0, k));
-        if (it.Box.Left + (prev + w) / 2 > x) {
-            best.Char = static_cast<int>(k - 1);
-            return best;
-        }
-        prev = w;
+    // The first character whose middle is right of x. Widths of longer
+    // starts are never less, so the search halves the text (a long word
+    // would take a measure of every start of it otherwise).
+    std::string_view text(it.Text);
+    auto width = [&](size_t k) { return k == 0 ? 0 : host_->TextWidth(it.Font, text.substr(0, k)); };
+    size_t lo = 1, hi = text.size() + 1;  // the answer k, with Char k - 1; size + 1: none
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (it.Box.Left + (width(mid - 1) + width(mid)) / 2 > x) hi = mid;
+        else lo = mid + 1;
     }
-    best.Char = static_cast<int>(it.Text.size());
+    best.Char = static_cast<int>(lo - 1);
     return best;
 }
 

@@ -323,6 +323,31 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_FALSE(g.v.KeyDown('A', true, false));
 }
 
+// A point in a word places the selection's end before the first
+// character whose middle lies right of it (8 pixels a character, 9 bold),
+// also in a word of thousands of characters.
+TEST(HtmlViewer, PointsInAWordFallBeforeTheNextCharacterMiddle) {
+    Fixture f;
+    f.v.LoadFromString("<p>abcdefghij <b>klmnop</b><p>" + std::string(5000, 'x'));
+    const THtDocumentView& view = f.v.View();
+    int words = 0;
+    for (const auto& it : view.List().Items) {
+        if (it.Type != THtItem::ikText) continue;
+        ++words;
+        int advance = it.Text[0] == 'k' ? 9 : 8, length = static_cast<int>(it.Text.size());
+        int y = it.Box.Top + 2;
+        for (int x : {it.Box.Left + 1, it.Box.Left + 3, it.Box.Left + 4, it.Box.Left + 5, it.Box.Left + 12,
+                      it.Box.Left + 13, it.Box.Left + 8 * length / 3, it.Box.Right - 5, it.Box.Right - 4,
+                      it.Box.Right - 1}) {
+            int want = 0;
+            while (want < length && it.Box.Left + (2 * want + 1) * advance / 2 <= x) ++want;
+            THtTextPos p = view.TextPosAt(x, y);
+            EXPECT_EQ(p.Char, want) << it.Text.substr(0, 12) << " at " << x - it.Box.Left;
+        }
+    }
+    EXPECT_EQ(words, 3);
+}
+
 TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     Fixture f;
     f.v.LoadFromString("<p><a href=x>one two</a> three");
