@@ -68,10 +68,32 @@ struct THtPaintState {
     THtTextPos SelStart, SelEnd;  // empty when equal
 };
 
+// Where the items of a list lie down the document, so that painting a
+// part of a long document (a printed page of hundreds) reads only the
+// items that may be in it. Built for one list, valid while it is.
+class THtItemIndex {
+public:
+    explicit THtItemIndex(const THtDisplayList& list);
+    // In out: the items whose boxes reach into rows top..bottom (both in),
+    // and maybe a few more, ascending.
+    void ItemsIn(int top, int bottom, std::vector<uint32_t>& out) const;
+
+private:
+    static constexpr int kBand = 256;  // rows of a band
+    struct TTall {
+        uint32_t Item;
+        int Top, Bottom;
+    };
+    std::vector<uint32_t> starts_;  // band b's items: items_[starts_[b] .. starts_[b + 1])
+    std::vector<uint32_t> items_;
+    std::vector<TTall> tall_;       // items across many bands
+};
+
 // Paints the part of list that lies in clip (document coordinates) with
-// the document's (dx, dy) at the target's origin.
+// the document's (dx, dy) at the target's origin; with an index of the
+// list, reading only the items it gives for the clip.
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
-                      const THtRect& clip, int dx, int dy);
+                      const THtRect& clip, int dx, int dy, const THtItemIndex* index = nullptr);
 
 // Orders picture sources without regard to ASCII case.
 struct THtSourceLess {
