@@ -83,27 +83,38 @@ THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback) {
     return fallback;
 }
 
-// Font family list: quotes dropped, generic names mapped to Windows fonts.
+// Font family list: quotes dropped, generic names mapped to Windows fonts,
+// each name once. Only the first few names are kept, and no name longer
+// than a font's can be (the system's face names are under 32 characters):
+// every element and every font of a page carries its list, and a page that
+// names thousands of families would make each of them carry thousands.
+constexpr size_t kMaxFamilies = 16, kMaxFamilyName = 31;
+
 std::string ReadFamily(const std::string& v, bool& mono) {
-    std::string out;
-    size_t i = 0;
-    while (i <= v.size()) {
+    std::vector<std::string> kept;
+    std::string f;
+    for (size_t i = 0; i <= v.size() && kept.size() < kMaxFamilies;) {
         size_t comma = v.find(',', i);
         if (comma == std::string::npos) comma = v.size();
-        std::string f = v.substr(i, comma - i);
+        f.clear();
+        for (size_t k = i; k < comma; ++k)
+            if (v[k] != '"' && v[k] != '\'') f += v[k];
         i = comma + 1;
-        f.erase(std::remove(f.begin(), f.end(), '"'), f.end());
-        f.erase(std::remove(f.begin(), f.end(), '\''), f.end());
-        while (!f.empty() && f.front() == ' ') f.erase(0, 1);
-        while (!f.empty() && f.back() == ' ') f.pop_back();
+        size_t first = f.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        f = f.substr(first, f.find_last_not_of(' ') + 1 - first);
         std::string low = Lower(f);
         if (low == "serif") f = "Times New Roman";
         else if (low == "sans-serif") f = "Arial";
         else if (low == "monospace") f = "Courier New", mono = true;
         else if (low == "cursive") f = "Comic Sans MS";
-        if (f.empty() || ("," + out + ",").find("," + f + ",") != std::string::npos) continue;
+        if (f.size() > kMaxFamilyName || std::find(kept.begin(), kept.end(), f) != kept.end()) continue;
+        kept.push_back(f);
+    }
+    std::string out;
+    for (const std::string& name : kept) {
         if (!out.empty()) out += ',';
-        out += f;
+        out += name;
     }
     return out;
 }

@@ -107,6 +107,17 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
     EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
     EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace, "Comic Sans MS");
+    // Each name once, none longer than a face name can be, the first 16.
+    EXPECT_EQ(StyleOf("<font face=' Arial ,arial,,Arial, \"" + std::string(32, 'x') + "\",x'><b id=t>").FontFace,
+              "Arial,arial,x");
+    std::string many, first16;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "Face" + std::to_string(i);
+        many += name + ", ";
+        if (i < 16) first16 += (i ? "," : "") + name;
+    }
+    EXPECT_EQ(StyleOf("<font face='" + many + "'><b id=t>").FontFace, first16);
+    EXPECT_EQ(StyleOf("<style>p{font-family:" + many + "serif}</style><p id=t>").FontFace, first16);
     EXPECT_EQ(StyleOf("<pre id=t>").WhiteSpace, wsPre);
     EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "Courier New");
     EXPECT_TRUE(StyleOf("<u><span id=t>").Underline);
