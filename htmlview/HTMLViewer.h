@@ -234,6 +234,8 @@ public:
     THtDocumentView& View() { return *view_; }
 
 private:
+    // Drops the document shown, reads the next one's text and loads it.
+    void LoadText(const std::function<std::string()>& read);
     void Load(std::string text);
     THtViewSettings Settings() const;
     void SyncLiveSettings();

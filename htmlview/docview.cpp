@@ -241,7 +241,9 @@ void THtDocumentView::Unload() {
     hadSound_ = false;
     bool had = doc_.Root || !list_.Items.empty();
     Drop();
-    if (had) Changed();
+    // The scroll bars wait for the next document's layout: a page of the
+    // same length then leaves them as they are.
+    if (had && host_) host_->Invalidate();
 }
 
 void THtDocumentView::Failed() {

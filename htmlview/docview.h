@@ -122,6 +122,9 @@ public:
     // Drops the document before a load, stopping its sound if it had one
     // (an empty page until the load lays out the next).
     void Unload();
+    // Cleared after a load that failed before it reached Load (the text
+    // could not be read): scroll bars and all in step, the sound stopped.
+    void Failed();
     bool HasDocument() const { return doc_.Root != nullptr; }
     void SetSettings(const THtViewSettings& s) { settings_ = s; }
     const THtViewSettings& Settings() const { return settings_; }
@@ -194,8 +197,6 @@ private:
     THtPictureInfo Picture(const std::string& src);
     // Forgets the document and all made for it; raises no event.
     void Drop();
-    // After a load or layout that threw: cleared, the page's sound stopped.
-    void Failed();
     // Shift with an arrow, page up or down, home or end (with ctrl: of the
     // document): moves the selection's free end.
     void ExtendSelection(int vk, bool ctrl);

@@ -651,6 +651,35 @@ TEST(HtmlViewer, OutOfMemoryLeavesTheControlClearedAndUsable) {
     }
     EXPECT_GT(failures, calls / 2);
 
+    // A stream that runs out of memory while it is read fails the load the
+    // same way; one that fails otherwise leaves an empty page.
+    struct TFailingStream : TMemoryStream {
+        bool Memory = true;
+        int32_t Read(void* buffer, int32_t count) override {
+            if (Position() > 0) {
+                if (Memory) throw std::bad_alloc();
+                throw EStreamError("Stream read error");
+            }
+            return TMemoryStream::Read(buffer, std::min(count, 100));
+        }
+    } failing;
+    failing.WriteBuffer(page.data(), static_cast<int32_t>(page.size()));
+    for (bool memory : {true, false}) {
+        v.LoadFromString(page);
+        host.ScrollRange = -1;
+        failing.Memory = memory;
+        failing.SetPosition(0);
+        if (memory) {
+            EXPECT_THROW(v.LoadFromStream(failing), std::bad_alloc);
+            ExpectCleared(v, host, "stream out of memory");
+        } else {
+            EXPECT_NO_THROW(v.LoadFromStream(failing));
+            v.SelectAll();
+            EXPECT_EQ(v.SelText(), "");
+            EXPECT_EQ(v.DocumentTitle(), "");
+        }
+    }
+
     // A layout for a new width fails the same way, and so does one for a
     // new host.
     for (int step = 0; step < 2; ++step) {
