@@ -55,12 +55,12 @@ using THotSpotClickEvent =
 // load (SRCs that differ only in ASCII case are one), when the layout
 // first comes to it; that answer, the picture or its absence, serves every
 // use of it on the page, also when the page is laid out again for another
-// width (a new host, SetHost or CreateHandle, asks again). Stream comes in null; a handler that sets it to
-// a stream holding the picture's bytes lets the viewer decode it, reading
-// from the stream's beginning during the event (the handler keeps
-// ownership): up to the stream's position when that is past the start (so a
-// reused stream's older bytes beyond it are ignored), else all of it. Left
-// null, the picture shows as missing.
+// width (a new host, SetHost or CreateHandle, asks again). Stream comes
+// in null; a handler that sets it to a stream holding the picture's bytes
+// lets the viewer decode it, reading from the stream's beginning during
+// the event (the handler keeps ownership): up to the stream's position when
+// that is past the start (so a reused stream's older bytes beyond it are
+// ignored), else all of it. Left null, the picture shows as missing.
 using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
 

@@ -30,8 +30,9 @@ int THtTestHost::Font(const THtFontSpec& spec) {
     // A page of ever new faces makes fonts by the thousand: found by key.
     double size = spec.Size == 0 ? 0.0 : spec.Size;  // -0 is 0
     std::string key = spec.Face;
-    key += '|' + std::to_string(spec.SizePx) + '|' + std::to_string(std::bit_cast<uint64_t>(size)) +
-           (spec.Bold ? "b" : "") + (spec.Italic ? "i" : "") + (spec.Underline ? "u" : "") + (spec.StrikeOut ? "s" : "");
+    key += '|' + std::to_string(spec.SizePx) + '|' + std::to_string(std::bit_cast<uint64_t>(size));
+    key += std::string(spec.Bold ? "b" : "") + (spec.Italic ? "i" : "") + (spec.Underline ? "u" : "") +
+           (spec.StrikeOut ? "s" : "");
     auto [it, added] = fontIds_.emplace(std::move(key), static_cast<int>(fonts_.size()));
     if (added) fonts_.push_back(spec);
     return it->second;

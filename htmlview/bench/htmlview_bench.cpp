@@ -129,8 +129,8 @@ std::string HostilePage(int kind, size_t bytes) {
 }
 
 void PerByte(benchmark::State& state, size_t bytes) {
-    state.counters["per_byte"] = benchmark::Counter(static_cast<double>(bytes) * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    double all = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+    state.counters["per_byte"] = benchmark::Counter(all, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void HostileLoad(benchmark::State& state) {

@@ -166,7 +166,8 @@ TEST(HtmlStyle, DescendantRulesReachTheElementsTheirChainsPick) {
         std::string html = "<div class=c>";
         for (int k = 0; k < 4; ++k) html += pages.Page().Html;
         for (const char* selector : selectors) {
-            THtDocument doc = BuildDocument("<style>" + std::string(selector) + "{margin-left:777px}</style>" + html, {});
+            std::string rule = "<style>" + std::string(selector) + "{margin-left:777px}</style>";
+            THtDocument doc = BuildDocument(rule + html, {});
             std::vector<THtRule> rules;
             ParseStyleSheet(doc.StyleSheets.at(0), rules);
             ASSERT_EQ(rules.size(), 1u) << selector;

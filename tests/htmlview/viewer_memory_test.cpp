@@ -73,7 +73,8 @@ struct TStarved {
 TEST(HtmlViewerMemory, EveryAllocationOfALoadMayFail) {
     std::string page = "<html><head><title>Chapter</title><style>p{margin:4px} .n{color:red} div p{color:blue}</style>"
                        "</head><body background=tile.bmp><bgsound src=a.mid><!--#owner--> "
-                       "<a href=#end>go</a> <img src=pic.bmp align=right> <b>bold</b> <font face='Arial, Verdana'>f</font>"
+                       "<a href=#end>go</a> <img src=pic.bmp align=right> <b>bold</b>"
+                       "<font face='Arial, Verdana'>f</font>"
                        "<table border=1><tr><td>cell<td class=n><img src=pic.bmp width=9></table><ol><li>item</ol>"
                        "<div><p>in div</div><pre>pre  text</pre><map name=m><area href=x coords=0,0,3,3></map>";
     for (int i = 0; i < 8; ++i) page += "<p>filler " + std::to_string(i);

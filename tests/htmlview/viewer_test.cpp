@@ -128,7 +128,8 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     constexpr int kPictures = 2000, kUses = 5;
     auto name = [](int i, int use) {
         std::string n = "pic" + std::to_string(i) + ".bmp";
-        if (use % 2) std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use % 2)
+            std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
         if (use == 2) n[0] = 'P';
         return n;
     };
@@ -601,7 +602,9 @@ TEST(HtmlViewer, OutOfMemoryLeavesTheControlClearedAndUsable) {
         s = &stream;
     };
     std::string sounds;
-    auto sound = [&](TObject*, const std::string& src, int, bool terminate) { sounds += terminate ? "stop " : src + " "; };
+    auto sound = [&](TObject*, const std::string& src, int, bool terminate) {
+        sounds += terminate ? "stop " : src + " ";
+    };
 
     // What a control that has enough memory makes of the page.
     TStarvedHost fresh(300, 200);
