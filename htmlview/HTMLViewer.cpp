@@ -3,6 +3,7 @@
 #include "htmlview/HTMLViewer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "htmlview/docview.h"
 
@@ -85,25 +86,47 @@ THtViewSettings THTMLViewer::Settings() const {
 
 void THTMLViewer::Load(std::string text) { view_->Load(std::move(text), Settings()); }
 
-void THTMLViewer::LoadFromStream(TStream& stream) {
+void THTMLViewer::LoadText(const std::function<std::string()>& read) {
+    // The document shown goes before the next is read: a large page may
+    // need its memory.
+    view_->Unload();
     std::string text;
     try {
-        char buf[65536];
-        for (;;) {
-            int32_t n = stream.Read(buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<size_t>(n));
-            if (static_cast<int64_t>(text.size()) > kMaxStreamBytes) break;
-        }
-    } catch (const std::exception&) {
-        text.clear();
+        text = read();
+    } catch (...) {
+        view_->Failed();
+        throw;
     }
     Load(std::move(text));
 }
 
-void THTMLViewer::LoadStrings(const TStringList& lines) { Load(lines.Text()); }
+void THTMLViewer::LoadFromStream(TStream& stream) {
+    LoadText([&stream] {
+        std::string text;
+        try {
+            char buf[65536];
+            for (;;) {
+                int32_t n = stream.Read(buf, sizeof buf);
+                if (n <= 0) break;
+                text.append(buf, static_cast<size_t>(n));
+                if (static_cast<int64_t>(text.size()) > kMaxStreamBytes) break;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            text.clear();
+        }
+        return text;
+    });
+}
 
-void THTMLViewer::LoadFromString(const std::string& text) { Load(text); }
+void THTMLViewer::LoadStrings(const TStringList& lines) {
+    LoadText([&lines] { return lines.Text(); });
+}
+
+void THTMLViewer::LoadFromString(const std::string& text) {
+    LoadText([&text] { return text; });
+}
 
 void THTMLViewer::Clear() { view_->Clear(Settings()); }
 

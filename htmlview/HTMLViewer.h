@@ -51,12 +51,16 @@ constexpr int htDefaultCharSet = 1;
 using THotSpotClickEvent =
     std::function<void(TObject* Sender, const std::string& SRC, bool& Handled)>;
 
-// The page needs a picture. Stream comes in null; a handler that sets it to
-// a stream holding the picture's bytes lets the viewer decode it, reading
-// from the stream's beginning during the event (the handler keeps
-// ownership): up to the stream's position when that is past the start (so a
-// reused stream's older bytes beyond it are ignored), else all of it. Left
-// null, the picture shows as missing.
+// The page needs a picture: raised once per distinct SRC of a document
+// load (SRCs that differ only in ASCII case are one), when the layout
+// first comes to it; that answer, the picture or its absence, serves every
+// use of it on the page, also when the page is laid out again for another
+// width (a new host, SetHost or CreateHandle, asks again). Stream comes
+// in null; a handler that sets it to a stream holding the picture's bytes
+// lets the viewer decode it, reading from the stream's beginning during
+// the event (the handler keeps ownership): up to the stream's position when
+// that is past the start (so a reused stream's older bytes beyond it are
+// ignored), else all of it. Left null, the picture shows as missing.
 using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
 
@@ -120,6 +124,14 @@ public:
     // out for the current width and shows it from the top. Raises the sound,
     // image and include events while it loads. A stream that cannot be read
     // leaves an empty document.
+    // Out of memory: the document shown before is dropped first, and a page
+    // too large for the memory left makes these operations throw
+    // std::bad_alloc; the control is then cleared (an empty page, any sound
+    // the page started stopped, nothing of it kept), paints, scrolls and
+    // answers input as an empty control does, and takes the next load.
+    // A layout for a new size that runs out of memory clears it the same
+    // way (within the window the exception goes no further). A picture
+    // that does not fit shows as missing.
     void LoadFromStream(TStream& stream);
     // The same for the lines of a list, joined with CR LF.
     void LoadStrings(const TStringList& lines);
@@ -162,7 +174,8 @@ public:
     std::string DocumentTitle() const; // text of <title>
 
     // Size of the client area the document is laid out for; the Win32 window
-    // keeps it in step with its own client area.
+    // keeps it in step with its own client area. A new width lays the
+    // document out again, which may throw std::bad_alloc as a load does.
     void SetClientSize(int width, int height);
     int ClientWidth() const;
     int ClientHeight() const;
@@ -221,6 +234,8 @@ public:
     THtDocumentView& View() { return *view_; }
 
 private:
+    // Drops the document shown, reads the next one's text and loads it.
+    void LoadText(const std::function<std::string()>& read);
     void Load(std::string text);
     THtViewSettings Settings() const;
     void SyncLiveSettings();

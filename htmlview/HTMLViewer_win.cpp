@@ -331,12 +331,13 @@ struct TPrintJob {
         int bottom = page < Pages() ? Tops[static_cast<size_t>(page)] : List.Height;
         int saved = SaveDC(dc);
         IntersectClipRect(dc, 0, 0, Width, bottom - top);
-        PaintDisplayList(Host, List, st, {0, top, Width, bottom}, 0, -top);
+        PaintDisplayList(Host, List, st, {0, top, Width, bottom}, 0, -top, Index.get());
         Host.SetDC(nullptr);  // the host's font leaves the device before its state is restored
         RestoreDC(dc, saved);
     }
     THtGdiHost Host;
     THtDisplayList List;
+    std::unique_ptr<THtItemIndex> Index;  // a page reads only its own items
     std::vector<int> Tops;
     int DpiX = 0, DpiY = 0, MarginLeft = 0, MarginTop = 0, Width = 0, Height = 0;
 };
@@ -365,6 +366,7 @@ static std::unique_ptr<TPrintJob> PreparePrint(HDC dc, THtDocumentView& view, co
     job->Host.SetDC(nullptr);
     RestoreDC(dc, saved);
     job->Tops = THtDocumentView::PageBreaks(job->List, job->Height);
+    job->Index = std::make_unique<THtItemIndex>(job->List);
     return job;
 }
 

@@ -86,20 +86,6 @@ bool HasClass(const THtNode& n, const std::string& cls) {
     return false;
 }
 
-bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
-    if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
-        return false;
-    if (!s.Id.empty()) {
-        const std::string* id = n.Attr("id");
-        if (!id || *id != s.Id) return false;
-    }
-    for (const auto& c : s.Classes)
-        if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
-    return true;
-}
-
 struct NamedColour {
     std::string_view name;
     THtColor rgb;  // 0xRRGGBB
@@ -234,6 +220,20 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
             rules.push_back(std::move(rule));
         }
     }
+}
+
+bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
+    if (n.Type != THtNode::nkElement) return false;
+    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
+        return false;
+    if (!s.Id.empty()) {
+        const std::string* id = n.Attr("id");
+        if (!id || *id != s.Id) return false;
+    }
+    for (const auto& c : s.Classes)
+        if (!HasClass(n, c)) return false;
+    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
+    return true;
 }
 
 bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node) {

@@ -40,6 +40,9 @@ constexpr size_t htMaxRules = 2000;
 std::vector<THtDecl> ParseDeclarations(std::string_view text);
 // Appends the rules of a style sheet; order continues from rules' size.
 void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules);
+// Whether node matches one simple selector, and the whole chain (the
+// subject, and the rest among its ancestors in order).
+bool SimpleMatches(const THtSimpleSelector& selector, const THtNode& node);
 bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node);
 
 // Colours as CSS and HTML attributes write them: #rgb, #rrggbb, rrggbb

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <new>
 #include <unordered_map>
 
 #include "htmlview/charset.h"
@@ -191,6 +192,13 @@ void THtDocumentView::SetHost(THtHost* host) {
     Relayout();
 }
 
+bool THtSourceLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto low = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+        return low(x) < low(y);
+    });
+}
+
 THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     auto it = pictures_.find(src);
     if (it != pictures_.end()) return it->second;
@@ -198,20 +206,72 @@ THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     std::vector<uint8_t> bytes;
     if (settings_.ViewImages && host_ && OnPicture && OnPicture(src, bytes) && !bytes.empty()) {
         int w = 0, h = 0;
-        int id = host_->DecodePicture(bytes.data(), bytes.size(), w, h);
+        int id = -1;
+        try {
+            id = host_->DecodePicture(bytes.data(), bytes.size(), w, h);
+        } catch (const std::bad_alloc&) {
+            id = -1;  // a picture too large for the memory left shows as missing; the page goes on
+        }
         if (id >= 0 && w > 0 && h > 0) info = {id, w, h};
     }
     pictures_.emplace(src, info);
     return info;
 }
 
-void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
-    if (hadSound_ && OnSound) OnSound("", 0, true);
-    hadSound_ = false;
-    settings_ = settings;
+void THtDocumentView::Drop() {
+    maps_.Clear();
+    doc_ = THtDocument();
+    styles_ = THtStyledDocument();
+    list_ = THtDisplayList();
     pictures_.clear();
     background_ = {};
     if (host_) host_->FreePictures();
+    pos_ = xpos_ = 0;
+    hover_ = -1;
+    pressed_ = {};
+    selStart_ = selEnd_ = anchor_ = {};
+    dragging_ = dragged_ = false;
+}
+
+void THtDocumentView::Unload() {
+    if (hadSound_ && OnSound) {
+        hadSound_ = false;
+        OnSound("", 0, true);
+    }
+    hadSound_ = false;
+    bool had = doc_.Root || !list_.Items.empty();
+    Drop();
+    // The scroll bars wait for the next document's layout: a page of the
+    // same length then leaves them as they are.
+    if (had && host_) host_->Invalidate();
+}
+
+void THtDocumentView::Failed() {
+    Drop();
+    if (hadSound_ && OnSound) {
+        hadSound_ = false;
+        try {
+            OnSound("", 0, true);  // the sound the page started
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    Changed();
+}
+
+void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
+    // The old document goes first: the new one may need its memory.
+    Unload();
+    settings_ = settings;
+    try {
+        Build(std::move(text));
+    } catch (...) {
+        Failed();
+        throw;
+    }
+}
+
+void THtDocumentView::Build(std::string text) {
     text = ToWindows1252(std::move(text));
     if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
@@ -226,30 +286,15 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
             OnSound(*src, LoopOf(*snd), false);
         }
     }
-    pos_ = xpos_ = 0;
-    hover_ = -1;
-    pressed_ = {};
-    selStart_ = selEnd_ = anchor_ = {};
-    dragging_ = false;
     Relayout();
 }
 
 void THtDocumentView::Clear(const THtViewSettings& settings) {
-    if (OnSound) OnSound("", 0, true);
     hadSound_ = false;
+    Drop();
     settings_ = settings;
-    maps_.Clear();
-    doc_ = THtDocument();
-    styles_ = THtStyledDocument();
-    list_ = THtDisplayList();
-    pictures_.clear();
-    background_ = {};
-    if (host_) host_->FreePictures();
-    pos_ = xpos_ = 0;
-    hover_ = -1;
-    pressed_ = {};
-    selStart_ = selEnd_ = anchor_ = {};
     Changed();
+    if (OnSound) OnSound("", 0, true);
 }
 
 void THtDocumentView::Resize(int width, int height) {
@@ -276,8 +321,15 @@ void THtDocumentView::Relayout() {
     }
     std::string topText = keep >= 0 ? list_.Items[static_cast<size_t>(keep)].Text : std::string();
     int oldPos = pos_;
-    list_ = LayoutDocument(doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
-    if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
+    try {
+        list_ = LayoutDocument(doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
+        if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
+    } catch (...) {
+        // Pictures may have been decoded for the new host or the list half
+        // made: nothing of it is kept.
+        Failed();
+        throw;
+    }
     selStart_ = selEnd_ = anchor_ = {};
     pos_ = oldPos;
     if (oldPos > 0 && keep >= 0 && oldPos < MaxPosition() + height_) {
@@ -401,16 +453,18 @@ THtTextPos THtDocumentView::TextPosAt(int x, int y) const {
         return best;
     }
     if (y < it.Box.Top || x <= it.Box.Left || !host_) return best;
-    int prev = 0;
-    for (size_t k = 1; k <= it.Text.size(); ++k) {
-        int w = host_->TextWidth(it.Font, std::string_view(it.Text).substr(0, k));
-        if (it.Box.Left + (prev + w) / 2 > x) {
-            best.Char = static_cast<int>(k - 1);
-            return best;
-        }
-        prev = w;
+    // The first character whose middle is right of x. Widths of longer
+    // starts are never less, so the search halves the text (a long word
+    // would take a measure of every start of it otherwise).
+    std::string_view text(it.Text);
+    auto width = [&](size_t k) { return k == 0 ? 0 : host_->TextWidth(it.Font, text.substr(0, k)); };
+    size_t lo = 1, hi = text.size() + 1;  // the answer k, with Char k - 1; size + 1: none
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (it.Box.Left + (width(mid - 1) + width(mid)) / 2 > x) hi = mid;
+        else lo = mid + 1;
     }
-    best.Char = static_cast<int>(it.Text.size());
+    best.Char = static_cast<int>(lo - 1);
     return best;
 }
 
@@ -709,24 +763,38 @@ THtDisplayList THtDocumentView::LayoutFor(THtHost& host, int width) {
 std::vector<int> THtDocumentView::PageBreaks(const THtDisplayList& list, int pageHeight) {
     std::vector<int> tops;
     if (pageHeight <= 0) return tops;
+    // A page ends at the lowest place at or above a page's length from its
+    // top that no line or picture of at most a page's height starting below
+    // the top reaches across; a place less than half a page down is none,
+    // and the page is cut at its full length. With those spans by their
+    // tops, each page reads only the spans that start on it.
+    struct TSpan {
+        int Top, Bottom;
+    };
+    std::vector<TSpan> spans;
+    for (const auto& it : list.Items) {
+        if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
+        if (it.Box.Bottom <= it.Box.Top || it.Box.Height() > pageHeight) continue;
+        spans.push_back({it.Box.Top, it.Box.Bottom});
+    }
+    std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) { return a.Top < b.Top; });
     int top = 0;
+    size_t first = 0;  // the first span that starts below top
     while (top < list.Height && tops.size() < 100000) {
         tops.push_back(top);
-        int bottom = top + pageHeight;
-        // Move the cut up above any line or picture it would go through,
-        // unless that would leave less than half a page.
-        int cut = bottom;
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto& it : list.Items) {
-                if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
-                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
-                    cut = it.Box.Top;
-                    moved = true;
-                }
-            }
+        int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(top) + pageHeight, INT_MAX));
+        while (first < spans.size() && spans[first].Top <= top) ++first;
+        // A place is free when no span that starts above it ends below it:
+        // the furthest end of those read so far tells.
+        int cut = bottom, reach = INT_MIN;
+        size_t k = first;
+        while (k < spans.size() && spans[k].Top < bottom) {
+            int at = spans[k].Top;
+            if (reach <= at) cut = at;
+            for (; k < spans.size() && spans[k].Top == at; ++k) reach = std::max(reach, spans[k].Bottom);
         }
-        if (cut < top + pageHeight / 2) cut = bottom;
+        if (reach <= bottom) cut = bottom;
+        if (cut < static_cast<long long>(top) + pageHeight / 2) cut = bottom;
         top = cut;
     }
     return tops;

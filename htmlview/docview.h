@@ -3,10 +3,18 @@
 // layer of events and a window over this.
 //
 // Loading parses, styles and lays out at once, raising the include, sound
-// and picture callbacks synchronously in document order; pictures are
-// requested once per distinct src and kept for relayouts. Positions given
-// to the input operations are client coordinates; the view adds the
-// scroll position.
+// and picture callbacks synchronously in document order. A picture is
+// asked for once per distinct source and load (sources compared as written
+// but for ASCII case, the way the system's file names compare), and that
+// one answer, picture or missing, serves every use of it and every later
+// layout of the document; a new host asks again. Positions given to the
+// input operations are client coordinates; the view adds the scroll
+// position.
+//
+// Running out of memory: a load or layout that throws (std::bad_alloc, or
+// whatever a callback lets out) leaves the view cleared, with nothing of
+// the old or the half-built document kept, and the exception goes on to
+// the caller; the view is then as after Clear and takes the next load.
 //
 // Hot spots are links (of text, and of pictures in them) and the areas of
 // client-side image maps: a picture whose usemap names a map of the
@@ -60,10 +68,37 @@ struct THtPaintState {
     THtTextPos SelStart, SelEnd;  // empty when equal
 };
 
+// Where the items of a list lie down the document, so that painting a
+// part of a long document (a printed page of hundreds) reads only the
+// items that may be in it. Built for one list, valid while it is.
+class THtItemIndex {
+public:
+    explicit THtItemIndex(const THtDisplayList& list);
+    // In out: the items whose boxes reach into rows top..bottom (both in),
+    // and maybe a few more, ascending.
+    void ItemsIn(int top, int bottom, std::vector<uint32_t>& out) const;
+
+private:
+    static constexpr int kBand = 256;  // rows of a band
+    struct TTall {
+        uint32_t Item;
+        int Top, Bottom;
+    };
+    std::vector<uint32_t> starts_;  // band b's items: items_[starts_[b] .. starts_[b + 1])
+    std::vector<uint32_t> items_;
+    std::vector<TTall> tall_;       // items across many bands
+};
+
 // Paints the part of list that lies in clip (document coordinates) with
-// the document's (dx, dy) at the target's origin.
+// the document's (dx, dy) at the target's origin; with an index of the
+// list, reading only the items it gives for the clip.
 void PaintDisplayList(THtHost& host, const THtDisplayList& list, const THtPaintState& state,
-                      const THtRect& clip, int dx, int dy);
+                      const THtRect& clip, int dx, int dy, const THtItemIndex* index = nullptr);
+
+// Orders picture sources without regard to ASCII case.
+struct THtSourceLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
 
 class THtDocumentView {
 public:
@@ -84,6 +119,12 @@ public:
     // Replaces the document with the HTML (or plain) text and lays it out.
     void Load(std::string text, const THtViewSettings& settings);
     void Clear(const THtViewSettings& settings);
+    // Drops the document before a load, stopping its sound if it had one
+    // (an empty page until the load lays out the next).
+    void Unload();
+    // Cleared after a load that failed before it reached Load (the text
+    // could not be read): scroll bars and all in step, the sound stopped.
+    void Failed();
     bool HasDocument() const { return doc_.Root != nullptr; }
     void SetSettings(const THtViewSettings& s) { settings_ = s; }
     const THtViewSettings& Settings() const { return settings_; }
@@ -152,7 +193,10 @@ public:
     THtPaintState PaintState() const;
 
 private:
+    void Build(std::string text);
     THtPictureInfo Picture(const std::string& src);
+    // Forgets the document and all made for it; raises no event.
+    void Drop();
     // Shift with an arrow, page up or down, home or end (with ctrl: of the
     // document): moves the selection's free end.
     void ExtendSelection(int vk, bool ctrl);
@@ -165,7 +209,7 @@ private:
     THtDocument doc_;
     THtStyledDocument styles_;
     THtDisplayList list_;
-    std::map<std::string, THtPictureInfo> pictures_;
+    std::map<std::string, THtPictureInfo, THtSourceLess> pictures_;
     THtPictureInfo background_;
     int width_ = 0, height_ = 0, pos_ = 0, xpos_ = 0;
     THtImageMaps maps_;

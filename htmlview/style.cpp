@@ -83,27 +83,38 @@ THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback) {
     return fallback;
 }
 
-// Font family list: quotes dropped, generic names mapped to Windows fonts.
+// Font family list: quotes dropped, generic names mapped to Windows fonts,
+// each name once. Only the first few names are kept, and no name longer
+// than a font's can be (the system's face names are under 32 characters):
+// every element and every font of a page carries its list, and a page that
+// names thousands of families would make each of them carry thousands.
+constexpr size_t kMaxFamilies = 16, kMaxFamilyName = 31;
+
 std::string ReadFamily(const std::string& v, bool& mono) {
-    std::string out;
-    size_t i = 0;
-    while (i <= v.size()) {
+    std::vector<std::string> kept;
+    std::string f;
+    for (size_t i = 0; i <= v.size() && kept.size() < kMaxFamilies;) {
         size_t comma = v.find(',', i);
         if (comma == std::string::npos) comma = v.size();
-        std::string f = v.substr(i, comma - i);
+        f.clear();
+        for (size_t k = i; k < comma; ++k)
+            if (v[k] != '"' && v[k] != '\'') f += v[k];
         i = comma + 1;
-        f.erase(std::remove(f.begin(), f.end(), '"'), f.end());
-        f.erase(std::remove(f.begin(), f.end(), '\''), f.end());
-        while (!f.empty() && f.front() == ' ') f.erase(0, 1);
-        while (!f.empty() && f.back() == ' ') f.pop_back();
+        size_t first = f.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        f = f.substr(first, f.find_last_not_of(' ') + 1 - first);
         std::string low = Lower(f);
         if (low == "serif") f = "Times New Roman";
         else if (low == "sans-serif") f = "Arial";
         else if (low == "monospace") f = "Courier New", mono = true;
         else if (low == "cursive") f = "Comic Sans MS";
-        if (f.empty() || ("," + out + ",").find("," + f + ",") != std::string::npos) continue;
+        if (f.size() > kMaxFamilyName || std::find(kept.begin(), kept.end(), f) != kept.end()) continue;
+        kept.push_back(f);
+    }
+    std::string out;
+    for (const std::string& name : kept) {
         if (!out.empty()) out += ',';
-        out += f;
+        out += name;
     }
     return out;
 }
@@ -112,6 +123,7 @@ class Computer {
 public:
     Computer(THtDocument& doc, const THtStyleDefaults& d) : doc_(doc), def_(d) {
         for (const auto& sheet : doc.StyleSheets) ParseStyleSheet(sheet, rules_);
+        none_.assign(rules_.size(), 0);
     }
 
     THtStyledDocument Run() {
@@ -172,8 +184,38 @@ private:
             s.MarginBottom = Round(emBottom_ * s.FontSize);
         }
         int depth = listDepth + (kLists.Has(n.TagId) ? 1 : 0);
+        bool elements = false;
+        for (const auto& child : n.Children) elements = elements || child->Type == THtNode::nkElement;
+        if (!elements) return;
+        Progress(n);
+        ++level_;
         for (auto& child : n.Children)
             if (child->Type == THtNode::nkElement) Walk(*child, s, depth);
+        --level_;
+    }
+
+    // Descendant selectors are matched from the root down: a node's
+    // progress on a rule is how many of the rule's ancestor selectors, the
+    // outermost first, the path from the root to it (itself included)
+    // holds in order, taking each as early as it comes. A node then
+    // matches a rule when it matches the subject and its parent's progress
+    // is all of them: the one answer the walk up the ancestors would give,
+    // without a walk up hundreds of them for each element and rule.
+    const uint8_t* ParentProgress() const {
+        return level_ > 0 && !rules_.empty() ? progress_[level_ - 1].data() : none_.data();
+    }
+    void Progress(const THtNode& n) {
+        if (rules_.empty()) return;
+        if (progress_.size() <= level_) progress_.resize(level_ + 1);
+        std::vector<uint8_t>& mine = progress_[level_];
+        mine.resize(rules_.size());
+        const uint8_t* up = ParentProgress();
+        for (size_t r = 0; r < rules_.size(); ++r) {
+            const std::vector<THtSimpleSelector>& chain = rules_[r].Chain;
+            uint8_t p = up[r];
+            if (p + 1u < chain.size() && SimpleMatches(chain[p], n)) ++p;
+            mine[r] = p;
+        }
     }
 
     static void Inherit(THtStyle& s, const THtStyle& p) {
@@ -366,8 +408,11 @@ private:
         if (rules_.empty() && !styleAttr) return;
         std::vector<const THtRule*>& matched = matched_;
         matched.clear();
-        for (const auto& r : rules_)
-            if (SelectorMatches(r.Chain, n)) matched.push_back(&r);
+        const uint8_t* up = ParentProgress();
+        for (size_t r = 0; r < rules_.size(); ++r) {
+            const std::vector<THtSimpleSelector>& chain = rules_[r].Chain;
+            if (up[r] + 1u == chain.size() && SimpleMatches(chain.back(), n)) matched.push_back(&rules_[r]);
+        }
         // Orders are unique, so the sort needs no stability (and no buffer).
         std::sort(matched.begin(), matched.end(), [](const THtRule* a, const THtRule* b) {
             return a->Specificity != b->Specificity ? a->Specificity < b->Specificity : a->Order < b->Order;
@@ -601,6 +646,11 @@ private:
     // Scratch lists of Rules, kept to spare an allocation per element.
     std::vector<const THtRule*> matched_;
     std::vector<const THtDecl*> decls_;
+    // Progress on each rule of the nodes on the path being walked, by
+    // their depth below the root; none_ for the root's parent.
+    std::vector<std::vector<uint8_t>> progress_;
+    std::vector<uint8_t> none_;
+    size_t level_ = 0;
     THtStyledDocument out_;
     THtColor visitedColour_ = 0;
     double emTop_ = -1, emBottom_ = -1;  // the tag's default margins, in em

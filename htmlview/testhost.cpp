@@ -2,6 +2,7 @@
 #include "htmlview/testhost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace {
@@ -26,10 +27,15 @@ void THtTestHost::Resize(int width, int height) {
 }
 
 int THtTestHost::Font(const THtFontSpec& spec) {
-    for (size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == spec) return static_cast<int>(i);
-    fonts_.push_back(spec);
-    return static_cast<int>(fonts_.size() - 1);
+    // A page of ever new faces makes fonts by the thousand: found by key.
+    double size = spec.Size == 0 ? 0.0 : spec.Size;  // -0 is 0
+    std::string key = spec.Face;
+    key += '|' + std::to_string(spec.SizePx) + '|' + std::to_string(std::bit_cast<uint64_t>(size));
+    key += std::string(spec.Bold ? "b" : "") + (spec.Italic ? "i" : "") + (spec.Underline ? "u" : "") +
+           (spec.StrikeOut ? "s" : "");
+    auto [it, added] = fontIds_.emplace(std::move(key), static_cast<int>(fonts_.size()));
+    if (added) fonts_.push_back(spec);
+    return it->second;
 }
 
 THtFontMetrics THtTestHost::Metrics(int font) {

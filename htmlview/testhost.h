@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlview/host.h"
@@ -79,6 +80,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> buf_;
     std::vector<THtFontSpec> fonts_;
+    std::unordered_map<std::string, int> fontIds_;  // a spec's key -> its index in fonts_
     std::vector<Pic> pictures_;
 };
 

@@ -88,6 +88,125 @@ void PaintScreen(benchmark::State& state) {
 }
 BENCHMARK(PaintScreen)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
 
+// Hostile pages from 1 MB to 8 MB, whose time per byte ("per_byte")
+// should stay about the same at every size: a style sheet that names
+// families by the hundred thousand, font tags with long lists of faces,
+// one line of words that does not break, a word of the whole page, many
+// rules over deeply nested blocks. The whole load, as the control does it.
+std::string HostilePage(int kind, size_t bytes) {
+    std::string p;
+    auto until = [&](const std::string& piece) {
+        while (p.size() < bytes) p += piece;
+    };
+    switch (kind) {
+        case 0: {  // a family list in a style sheet
+            p = "<style>p{font-family:";
+            for (int i = 0; p.size() < bytes; ++i) p += "Face" + std::to_string(i) + ", ";
+            p += "serif}</style><p>text";
+            break;
+        }
+        case 1: {  // font tags, each with a list of faces
+            for (int i = 0; p.size() < bytes;) {
+                p += "<font face=\"";
+                for (int k = 0; k < 40; ++k) p += "Face" + std::to_string(i++) + ",";
+                p += "\">words in it</font> ";
+            }
+            break;
+        }
+        case 2: p = "<nobr>"; until("word "); break;
+        case 3: p = "<p>"; p.append(bytes, 'x'); break;
+        case 4: {
+            p = "<style>";
+            for (int i = 0; i < 200; ++i) p += "q" + std::to_string(i) + " p{color:red} ";
+            p += "</style>";
+            for (int i = 0; i < 190; ++i) p += "<div>";
+            until("<p>a");
+            break;
+        }
+        default: break;
+    }
+    return p;
+}
+
+void PerByte(benchmark::State& state, size_t bytes) {
+    double all = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+    state.counters["per_byte"] = benchmark::Counter(all, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void HostileLoad(benchmark::State& state) {
+    std::string page = HostilePage(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
+    THtTestHost host(640, 480);
+    THtDocumentView view;
+    view.Resize(640, 480);
+    view.SetHost(&host);
+    for (auto _ : state) {
+        view.Load(page, THtViewSettings());
+        benchmark::DoNotOptimize(view.DocumentHeight());
+    }
+    PerByte(state, page.size());
+}
+BENCHMARK(HostileLoad)
+    ->ArgNames({"kind", "bytes"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1 << 20, 2 << 20, 4 << 20, 8 << 20}})
+    ->Unit(benchmark::kMillisecond);
+
+// Printing an era page: the layout at the paper's width, the page breaks
+// and every page painted, from 1 MB to 16 MB.
+void PrintAllPages(benchmark::State& state) {
+    std::string page = MakeEraPage(static_cast<size_t>(state.range(0)));
+    THtTestHost screen(640, 480);
+    THtDocumentView view;
+    view.Resize(640, 480);
+    view.SetHost(&screen);
+    view.Load(page, THtViewSettings());
+    constexpr int kWidth = 700, kHeight = 1000;
+    size_t pages = 0;
+    for (auto _ : state) {
+        THtTestHost paper(kWidth, 1);  // measured and drawn on, one row kept
+        THtDisplayList list = view.LayoutFor(paper, kWidth);
+        std::vector<int> tops = THtDocumentView::PageBreaks(list, kHeight);
+        THtItemIndex index(list);
+        for (size_t k = 0; k < tops.size(); ++k) {
+            int bottom = k + 1 < tops.size() ? tops[k + 1] : list.Height;
+            paper.Texts.clear();
+            PaintDisplayList(paper, list, THtPaintState(), {0, tops[k], kWidth, bottom}, 0, -tops[k], &index);
+        }
+        pages = tops.size();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    PerByte(state, page.size());
+}
+BENCHMARK(PrintAllPages)->RangeMultiplier(2)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
+
+// A click in a word of the whole page: where in it the point falls,
+// measured by a host that adds up the advances of the text as a device
+// does (the test host's own widths take no time).
+class TSummingHost : public THtTestHost {
+public:
+    using THtTestHost::THtTestHost;
+    int TextWidth(int font, std::string_view text) override {
+        int w = 0;
+        for (char c : text) w += THtTestHost::TextWidth(font, std::string_view(&c, 1));
+        return w;
+    }
+};
+
+void PointInALongWord(benchmark::State& state) {
+    size_t bytes = static_cast<size_t>(state.range(0));
+    TSummingHost host(640, 480);
+    THtDocumentView view;
+    view.Resize(640, 480);
+    view.SetHost(&host);
+    view.Load("<p>" + std::string(bytes, 'x'), THtViewSettings());
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 7919) % static_cast<int>(bytes * 8);  // the test host: 8 pixels a byte
+        benchmark::DoNotOptimize(view.TextPosAt(8 + x, 12));
+    }
+    PerByte(state, bytes);
+}
+BENCHMARK(PointInALongWord)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond);
+
 // Memory a loaded document holds (tree, styles, display list), from the C
 // library's count of bytes in use: "held" and held bytes per page byte,
 // which should stay about the same from small pages to large ones.

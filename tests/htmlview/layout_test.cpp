@@ -178,6 +178,46 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
     EXPECT_EQ(Text(l.List, "a")->Box.Left, 61);
 }
 
+// Painting a part of a long document through the index of its items puts
+// out the same calls, and so the same pixels, as reading every item: also
+// items far taller than a band (a block's background), runs of words and
+// a selection.
+TEST(HtmlLayout, PaintingThroughTheItemIndexPaintsTheSame) {
+    TRandomPages pages(11);
+    THtPictureFn pics = [](const std::string& src) { return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 9}; };
+    for (int round = 0; round < 3; ++round) {
+        std::string html = "<address style='background:#EEEEEE'>";
+        for (int k = 0; k < 150; ++k) html += pages.Page().Html;
+        html += "</address><ul><li>after</ul>";
+        THtTestHost measure;
+        Laid l = Layout(html, 150 + 80 * round, measure, pics);
+        ASSERT_GT(l.List.Height, 40 * 256) << l.List.Height;  // the background: more than 32 bands
+        THtItemIndex index(l.List);
+        THtPaintState st;
+        st.SelStart = {static_cast<int>(l.List.Items.size() / 3), 1};
+        st.SelEnd = {static_cast<int>(l.List.Items.size() / 2), 0};
+        for (int top = -30; top < l.List.Height + 100; top += 397) {
+            int width = std::min(l.List.Width, 600);
+            THtRect clip{0, top, width, top + 300};
+            THtTestHost all(width, 300), some(width, 300);
+            for (const auto& f : measure.Fonts()) all.Font(f), some.Font(f);  // the layout's font ids
+            PaintDisplayList(all, l.List, st, clip, 0, -top);
+            PaintDisplayList(some, l.List, st, clip, 0, -top, &index);
+            ASSERT_EQ(some.Texts.size(), all.Texts.size()) << "at " << top;
+            for (size_t k = 0; k < all.Texts.size(); ++k) {
+                EXPECT_EQ(some.Texts[k].Text, all.Texts[k].Text) << "at " << top;
+                EXPECT_EQ(some.Texts[k].X, all.Texts[k].X) << "at " << top;
+                EXPECT_EQ(some.Texts[k].Baseline, all.Texts[k].Baseline) << "at " << top;
+            }
+            EXPECT_EQ(some.Ellipses.size(), all.Ellipses.size()) << "at " << top;
+            int differ = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < width; ++x) differ += some.Pixel(x, y) != all.Pixel(x, y);
+            EXPECT_EQ(differ, 0) << "at " << top;
+        }
+    }
+}
+
 TEST(HtmlLayout, ListBulletsPaintAsShapes) {
     THtTestHost host(200, 80);
     Laid l = Layout("<body text=#102030><ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", 200, host);
@@ -486,6 +526,45 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
         }
     }
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
+}
+
+// The cuts are those of the plain rule, read page by page over all the
+// items: move the cut up to the top of any line or picture (of at most a
+// page's height, starting below the page's top) that it goes through,
+// until none does; less than half a page left, cut at the full length.
+std::vector<int> PlainPageBreaks(const THtDisplayList& list, int pageHeight) {
+    std::vector<int> tops;
+    for (int top = 0; top < list.Height;) {
+        tops.push_back(top);
+        int cut = top + pageHeight;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& it : list.Items) {
+                if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
+                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
+                    cut = it.Box.Top;
+                    moved = true;
+                }
+            }
+        }
+        top = cut < top + pageHeight / 2 ? top + pageHeight : cut;
+    }
+    return tops;
+}
+
+TEST(HtmlLayout, PageBreaksAreThoseOfThePlainRule) {
+    THtTestHost host;
+    TRandomPages pages(7);
+    // Pictures of many heights, some taller than a page.
+    THtPictureFn pics = [](const std::string& src) { return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 23}; };
+    for (int round = 0; round < 40; ++round) {
+        std::string html;
+        for (int k = 0; k < 12; ++k) html += pages.Page().Html;
+        Laid l = Layout(html, 100 + round * 17, host, pics);
+        for (int height : {17, 40, 64, 101, 250, 999})
+            EXPECT_EQ(THtDocumentView::PageBreaks(l.List, height), PlainPageBreaks(l.List, height))
+                << "page height " << height << ": " << html;
+    }
 }
 
 // Where lines and boxes go that do not fit beside a float, as Chromium

@@ -13,6 +13,7 @@
 
 #include "htmlview/css.h"
 #include "htmlview/style.h"
+#include "tests/htmlview/random_pages.h"
 
 namespace {
 
@@ -107,6 +108,17 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
     EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
     EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace, "Comic Sans MS");
+    // Each name once, none longer than a face name can be, the first 16.
+    EXPECT_EQ(StyleOf("<font face=' Arial ,arial,,Arial, \"" + std::string(32, 'x') + "\",x'><b id=t>").FontFace,
+              "Arial,arial,x");
+    std::string many, first16;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "Face" + std::to_string(i);
+        many += name + ", ";
+        if (i < 16) first16 += (i ? "," : "") + name;
+    }
+    EXPECT_EQ(StyleOf("<font face='" + many + "'><b id=t>").FontFace, first16);
+    EXPECT_EQ(StyleOf("<style>p{font-family:" + many + "serif}</style><p id=t>").FontFace, first16);
     EXPECT_EQ(StyleOf("<pre id=t>").WhiteSpace, wsPre);
     EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "Courier New");
     EXPECT_TRUE(StyleOf("<u><span id=t>").Underline);
@@ -135,6 +147,40 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
     THtStyle cell = StyleOf("<table><tr><td id=t bgcolor=yellow>");
     EXPECT_TRUE(cell.HasBackground);
     EXPECT_EQ(cell.Background, kYellow);
+}
+
+// Rules reach the elements that the chain of their selectors, read up
+// each element's ancestors, picks: on random pages with rules of one to
+// four steps, each rule alone gives its margin to just those elements.
+void CollectElements(const THtNode& n, std::vector<const THtNode*>& out) {
+    if (n.Type == THtNode::nkElement) out.push_back(&n);
+    for (const auto& c : n.Children) CollectElements(*c, out);
+}
+
+TEST(HtmlStyle, DescendantRulesReachTheElementsTheirChainsPick) {
+    const char* selectors[] = {"p", "b", "td b", "table td", "ul li", "ul ul li", "body table td b",
+                               "center p b", "li b", "td td", "html body p", "dl dd b", "pre b", "a b",
+                               "td p b i", "ul li li", "div.c b", "table p", "h2 b", "tr td td"};
+    TRandomPages pages(5);
+    for (int round = 0; round < 30; ++round) {
+        std::string html = "<div class=c>";
+        for (int k = 0; k < 4; ++k) html += pages.Page().Html;
+        for (const char* selector : selectors) {
+            std::string rule = "<style>" + std::string(selector) + "{margin-left:777px}</style>";
+            THtDocument doc = BuildDocument(rule + html, {});
+            std::vector<THtRule> rules;
+            ParseStyleSheet(doc.StyleSheets.at(0), rules);
+            ASSERT_EQ(rules.size(), 1u) << selector;
+            THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+            std::vector<const THtNode*> elements;
+            CollectElements(*doc.Root, elements);
+            for (const THtNode* n : elements) {
+                bool picked = SelectorMatches(rules[0].Chain, *n);
+                bool reached = styles.Styles[static_cast<size_t>(n->StyleIndex)].MarginLeft == 777;
+                EXPECT_EQ(reached, picked) << selector << " on <" << n->Tag << "> in " << html;
+            }
+        }
+    }
 }
 
 TEST(HtmlStyle, BodyColoursPaintThePage) {

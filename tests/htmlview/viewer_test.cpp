@@ -6,7 +6,15 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <set>
+
 #include "htmlview/HTMLViewer.h"
+// Under Windows the control's header brings in <windows.h>, whose DrawText
+// macro would rename the hosts' method in what follows.
+#undef DrawText
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
 #include "tests/htmlview/random_pages.h"
@@ -109,6 +117,60 @@ TEST(HtmlViewer, PicturesComeFromTheImageRequest) {
     asked.clear();
     f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20>");
     EXPECT_TRUE(asked.empty());
+}
+
+// A page of many pictures, each used several times and written in other
+// cases, asks for each picture once per load; the one answer serves every
+// use, the body's and a table's background among them, and layouts for
+// other widths ask nothing more.
+TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
+    Fixture f;
+    constexpr int kPictures = 2000, kUses = 5;
+    auto name = [](int i, int use) {
+        std::string n = "pic" + std::to_string(i) + ".bmp";
+        if (use % 2)
+            std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use == 2) n[0] = 'P';
+        return n;
+    };
+    std::string page = "<body background=" + name(0, 3) + "><table background=" + name(1, 4) + "><tr><td>cell</table>";
+    for (int use = 0; use < kUses; ++use)
+        for (int i = 0; i < kPictures; ++i) page += "<img src=" + name(i, use) + " width=3 height=2>";
+    std::vector<uint8_t> bmp = MakeTestBmp(2, 2, 0x00FF00);
+    TMemoryStream stream;
+    std::vector<std::string> asked;
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
+        asked.push_back(src);
+        if ((src[src.size() - 5] - '0') % 2) return;  // odd numbers are missing
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    f.v.LoadFromString(page);
+    ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures));
+    std::set<std::string> distinct;
+    for (std::string a : asked) {
+        std::transform(a.begin(), a.end(), a.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        distinct.insert(a);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kPictures));
+    EXPECT_EQ(asked[0], name(1, 4));  // the first use, the table's background, as written there
+    EXPECT_EQ(asked[1], name(0, 0));
+    EXPECT_EQ(f.host.Decoded.size(), static_cast<size_t>(kPictures / 2));
+    // Every use of an even picture shows it; each odd one is a placeholder.
+    size_t shown = 0, tiled = 0;
+    for (const auto& it : f.v.View().List().Items)
+        if (it.Type == THtItem::ikPicture) ++(it.Tiled ? tiled : shown);
+    EXPECT_EQ(shown, static_cast<size_t>(kPictures / 2 * kUses));
+    EXPECT_EQ(tiled, 0u);  // the table's background is an odd one: missing
+    f.v.Paint();
+    EXPECT_EQ(f.host.Pixel(1, 1), 0x00FF00u);  // the body's tiles of pic0
+    f.v.SetClientSize(120, 200);
+    f.v.SetClientSize(300, 200);
+    EXPECT_EQ(asked.size(), static_cast<size_t>(kPictures));
+    // A new load asks again.
+    f.v.LoadFromString(page);
+    EXPECT_EQ(asked.size(), static_cast<size_t>(2 * kPictures));
 }
 
 TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
@@ -263,6 +325,31 @@ TEST(HtmlViewer, SelectionAndCopy) {
     g.v.MouseUp(100, 20);
     EXPECT_EQ(g.v.SelText(), "");
     EXPECT_FALSE(g.v.KeyDown('A', true, false));
+}
+
+// A point in a word places the selection's end before the first
+// character whose middle lies right of it (8 pixels a character, 9 bold),
+// also in a word of thousands of characters.
+TEST(HtmlViewer, PointsInAWordFallBeforeTheNextCharacterMiddle) {
+    Fixture f;
+    f.v.LoadFromString("<p>abcdefghij <b>klmnop</b><p>" + std::string(5000, 'x'));
+    const THtDocumentView& view = f.v.View();
+    int words = 0;
+    for (const auto& it : view.List().Items) {
+        if (it.Type != THtItem::ikText) continue;
+        ++words;
+        int advance = it.Text[0] == 'k' ? 9 : 8, length = static_cast<int>(it.Text.size());
+        int y = it.Box.Top + 2;
+        for (int x : {it.Box.Left + 1, it.Box.Left + 3, it.Box.Left + 4, it.Box.Left + 5, it.Box.Left + 12,
+                      it.Box.Left + 13, it.Box.Left + 8 * length / 3, it.Box.Right - 5, it.Box.Right - 4,
+                      it.Box.Right - 1}) {
+            int want = 0;
+            while (want < length && it.Box.Left + (2 * want + 1) * advance / 2 <= x) ++want;
+            THtTextPos p = view.TextPosAt(x, y);
+            EXPECT_EQ(p.Char, want) << it.Text.substr(0, 12) << " at " << x - it.Box.Left;
+        }
+    }
+    EXPECT_EQ(words, 3);
 }
 
 TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
@@ -446,6 +533,176 @@ TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
 }  // namespace
 
 namespace {
+
+// A host that runs out of memory at its call FailAt (counted from 0 after
+// each arming), as a device's font or picture tables may in a process
+// short of memory.
+struct TStarvedHost : THtTestHost {
+    using THtTestHost::THtTestHost;
+    long Calls = 0, FailAt = -1;
+    void Arm(long at) {
+        Calls = 0;
+        FailAt = at;
+    }
+    void Tick() {
+        if (Calls++ == FailAt) throw std::bad_alloc();
+    }
+    int Font(const THtFontSpec& spec) override { return Tick(), THtTestHost::Font(spec); }
+    THtFontMetrics Metrics(int font) override { return Tick(), THtTestHost::Metrics(font); }
+    int TextWidth(int font, std::string_view text) override { return Tick(), THtTestHost::TextWidth(font, text); }
+    int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override {
+        return Tick(), THtTestHost::DecodePicture(data, size, width, height);
+    }
+};
+
+// What a control left empty shows and does: nothing of a document, a page
+// of the default background, no scrolling, no link, no selection.
+void ExpectCleared(THTMLViewer& v, THtTestHost& host, const std::string& when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(v.DocumentHeight(), 0);
+    EXPECT_EQ(v.DocumentTitle(), "");
+    EXPECT_TRUE(v.View().List().Items.empty());
+    EXPECT_FALSE(v.View().HasDocument());
+    v.SetPosition(500);
+    EXPECT_EQ(v.Position(), 0);
+    EXPECT_TRUE(v.KeyDown(0x22, false, false));  // page down
+    v.Wheel(-120);
+    EXPECT_EQ(v.Position(), 0);
+    EXPECT_EQ(host.ScrollRange, 0);
+    v.MouseMove(20, 12);
+    v.MouseDown(20, 12, false);
+    v.MouseMove(200, 100);
+    v.MouseUp(200, 100);
+    EXPECT_EQ(v.LinkAt(20, 12), "");
+    EXPECT_FALSE(v.ScrollToAnchor("end"));
+    v.SelectAll();
+    EXPECT_EQ(v.SelText(), "");
+    host.Texts.clear();
+    v.Paint();
+    EXPECT_TRUE(host.Texts.empty());
+    EXPECT_EQ(host.Pixel(20, 12), v.DefBackground);
+    EXPECT_EQ(host.Pixel(299, 199), v.DefBackground);
+}
+
+// Memory that runs out while a page is laid out (at every call of the
+// host in turn) throws std::bad_alloc out of the load and leaves the
+// control cleared, the page's sound stopped; the next load works and
+// shows what a fresh control shows. Out of memory in a picture's decoding
+// leaves only that picture missing.
+TEST(HtmlViewer, OutOfMemoryLeavesTheControlClearedAndUsable) {
+    std::string page = "<title>T</title><bgsound src=a.mid><a href=#end>go</a> <img src=p.bmp> <b>bold</b>"
+                       "<table border=1><tr><td>cell<td><img src=p.bmp width=9></table><ul><li>item</ul>";
+    for (int i = 0; i < 30; ++i) page += "<p>filler " + std::to_string(i);
+    page += "<a name=end>end</a>";
+    std::vector<uint8_t> bmp = MakeTestBmp(4, 4, 0x00FF00);
+    TMemoryStream stream;
+    auto answer = [&](TObject*, const std::string&, TMemoryStream*& s) {
+        stream.SetPosition(0);
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+        s = &stream;
+    };
+    std::string sounds;
+    auto sound = [&](TObject*, const std::string& src, int, bool terminate) {
+        sounds += terminate ? "stop " : src + " ";
+    };
+
+    // What a control that has enough memory makes of the page.
+    TStarvedHost fresh(300, 200);
+    THTMLViewer reference;
+    reference.SetClientSize(300, 200);
+    reference.SetHost(&fresh);
+    reference.OnImageRequest = answer;
+    reference.LoadFromString(page);
+    long calls = fresh.Calls;
+    ASSERT_GT(calls, 20);
+    reference.SelectAll();
+    const std::string text = reference.SelText();
+    const int height = reference.DocumentHeight();
+
+    TStarvedHost host(300, 200);
+    THTMLViewer v;
+    v.SetClientSize(300, 200);
+    v.SetHost(&host);
+    v.OnImageRequest = answer;
+    v.OnSoundRequest = sound;
+    int failures = 0;
+    for (long at = 0; at < calls; ++at) {
+        std::string when = "out of memory at host call " + std::to_string(at);
+        v.LoadFromString("<p>the page before");
+        sounds.clear();
+        host.Arm(at);
+        bool threw = false;
+        try {
+            v.LoadFromString(page);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        host.Arm(-1);
+        if (threw) {
+            ++failures;
+            EXPECT_EQ(sounds, "a.mid stop ") << when;
+            ExpectCleared(v, host, when);
+        } else {
+            // Only a picture's decoding failed: the page is there without it.
+            v.SelectAll();
+            EXPECT_EQ(v.SelText(), text) << when;
+        }
+        v.LoadFromString(page);
+        v.SelectAll();
+        EXPECT_EQ(v.SelText(), text) << when;
+        EXPECT_EQ(v.DocumentHeight(), height) << when;
+    }
+    EXPECT_GT(failures, calls / 2);
+
+    // A stream that runs out of memory while it is read fails the load the
+    // same way; one that fails otherwise leaves an empty page.
+    struct TFailingStream : TMemoryStream {
+        bool Memory = true;
+        int32_t Read(void* buffer, int32_t count) override {
+            if (Position() > 0) {
+                if (Memory) throw std::bad_alloc();
+                throw EStreamError("Stream read error");
+            }
+            return TMemoryStream::Read(buffer, std::min(count, 100));
+        }
+    } failing;
+    failing.WriteBuffer(page.data(), static_cast<int32_t>(page.size()));
+    for (bool memory : {true, false}) {
+        v.LoadFromString(page);
+        host.ScrollRange = -1;
+        failing.Memory = memory;
+        failing.SetPosition(0);
+        if (memory) {
+            EXPECT_THROW(v.LoadFromStream(failing), std::bad_alloc);
+            ExpectCleared(v, host, "stream out of memory");
+        } else {
+            EXPECT_NO_THROW(v.LoadFromStream(failing));
+            v.SelectAll();
+            EXPECT_EQ(v.SelText(), "");
+            EXPECT_EQ(v.DocumentTitle(), "");
+        }
+    }
+
+    // A layout for a new width fails the same way, and so does one for a
+    // new host.
+    for (int step = 0; step < 2; ++step) {
+        v.LoadFromString(page);
+        if (step == 0) {
+            host.Arm(0);
+            EXPECT_THROW(v.SetClientSize(200, 200), std::bad_alloc);
+            host.Arm(-1);
+        } else {
+            TStarvedHost other(300, 200);
+            other.Arm(0);
+            EXPECT_THROW(v.SetHost(&other), std::bad_alloc);
+            v.SetHost(&host);
+        }
+        v.SetClientSize(300, 200);
+        ExpectCleared(v, host, step == 0 ? "after a resize" : "after a new host");
+        v.LoadFromString(page);
+        EXPECT_EQ(v.DocumentHeight(), height);
+    }
+}
 
 // Handlers that throw (a standard exception or anything else) leave the
 // page loaded and the control working: the picture shows as missing, the
