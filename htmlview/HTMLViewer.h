@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 struct TFormPlacement {
     bool Maximized = false;

@@ -23,7 +23,7 @@
 // between members (no end marker) raises the stream's read error instead.
 #pragma once
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 #include "duoleaf/forms/Layout.h"
 
 using TNotifyEvent = std::function<void(TObject* sender)>;

@@ -3,7 +3,7 @@
 // every request (duoleaf/archive/backup.h).
 #pragma once
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <cstdint>
 #include <string>

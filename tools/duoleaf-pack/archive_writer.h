@@ -7,7 +7,7 @@
 // with the file.
 #pragma once
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <cstdint>
 #include <functional>

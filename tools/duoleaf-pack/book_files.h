@@ -16,7 +16,7 @@
 // at once.
 #pragma once
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -9,7 +9,7 @@
 // leaves the target as it was.
 #pragma once
 
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <filesystem>
 #include <memory>

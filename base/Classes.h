@@ -1,7 +1,7 @@
-// Base classes of our form-toolkit layer that portable code shares:
-// objects and components, byte streams over files and memory, and string
-// lists. The archive component and the HTML viewer take these types, so
-// they are kept free of any window-system code.
+// The classes the form toolkit's users share: objects and components, byte
+// streams over files and memory, and string lists. The archive, the HTML
+// viewer, the forms layer and the tools all take these types, so they sit
+// in the bottom layer, free of any window-system code.
 #pragma once
 
 #include <cstdint>

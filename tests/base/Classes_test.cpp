@@ -1,5 +1,5 @@
 // String list line splitting and memory streams.
-#include "duoleaf/forms/Classes.h"
+#include "base/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Streams and string lists of the form-toolkit layer.
-#include "duoleaf/forms/Classes.h"
+// Byte streams over files and memory, and string lists (see Classes.h).
+#include "base/Classes.h"
 
 #include <algorithm>
 #include <cerrno>
