@@ -209,7 +209,7 @@ ebook_check_tidy() {
       left+=("$f")
     fi
   done
-  [ ${#left[@]} -eq 0 ] || echo "tidy: ${#left[@]} files not compiled natively, left out"
+  [ ${#left[@]} -eq 0 ] || echo "tidy: leaving out ${#left[@]} files the native build does not compile"
   [ ${#units[@]} -gt 0 ] || return 0
 
   local filter
@@ -221,7 +221,7 @@ ebook_check_tidy() {
   else
     filter="^($(for f in "${checked[@]}"; do ebook_ere "$root/$f"; done | paste -sd'|'))\$"
   fi
-  echo "tidy: ${#checked[@]} files through $(printf '%s\n' "${units[@]}" | sort -u | wc -l) sources"
+  echo "tidy: checking ${#checked[@]} files (through $(printf '%s\n' "${units[@]}" | sort -u | wc -l) sources)"
   # One log per source; a source clang-tidy fails on also leaves a .failed.
   printf '%s\0' "${units[@]}" | sort -zu \
     | (cd "$root" && xargs -0 -r -n1 -P "$jobs" bash -c '
@@ -237,7 +237,7 @@ ebook_check_tidy() {
       pass "tidy $f"
     else
       awk -F: -v f="$f" '$1 == f' "$work/findings" | sed 's/^/tidy: /'
-      fail "tidy $f ($n findings)"
+      fail "tidy $f ($n finding$([ "$n" -eq 1 ] || echo s))"
     fi
   done
   # A source clang-tidy could not read fails too, unless its errors are
