@@ -1,5 +1,6 @@
-# Shared by scripts/run and scripts/test: set-up, then configure and build
-# the presets named.
+# Shared by scripts/run, scripts/test and scripts/check: set-up, configure
+# and build the presets named, and the format and tidy checks. Every path
+# is quoted: the checkout may live in a folder whose name has spaces.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${EBOOK_JOBS:-$(nproc)}
 
@@ -17,16 +18,68 @@ ebook_setup() {
   fi
 }
 
-# ebook_build PRESET...: configure (once) and build each preset.
+# ebook_preset_hash PRESET: a hash of what PRESET's CMake cache is made
+# from and what cmake does not watch itself: the preset files, the
+# toolchain files, cmake's version and the compiler flags read from the
+# environment at the first configure. (Changes to CMakeLists.txt and the
+# files they include make the build re-run cmake on its own.)
+ebook_preset_hash() {
+  local v f
+  {
+    echo "preset $1"
+    cmake --version | head -n1
+    for v in CC CXX CFLAGS CXXFLAGS LDFLAGS; do echo "$v=${!v-}"; done
+    for f in "$root/CMakePresets.json" "$root/CMakeUserPresets.json" "$root"/cmake/toolchain-*.cmake; do
+      [ -f "$f" ] || continue
+      echo "== ${f#"$root/"}"
+      cat "$f"
+    done
+  } | sha256sum | cut -d' ' -f1
+}
+
+# ebook_configure PRESET: configures build/PRESET when it never was, or
+# afresh (a new cache) when its stamp shows that the preset, the toolchain
+# or the environment changed since; built objects are kept, so only what
+# the change touches is compiled again.
+ebook_configure() {
+  local p=$1 dir="$root/build/$1" want log="$root/build/$1.configure.log"
+  local stamp="$dir/ebook-preset.stamp"
+  want=$(ebook_preset_hash "$p")
+  if [ -f "$dir/build.ninja" ] && [ -f "$dir/CMakeCache.txt" ] \
+     && [ "$(cat "$stamp" 2>/dev/null)" = "$want" ]; then
+    return 0
+  fi
+  local fresh=()
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    echo "build/$p: the preset, the toolchain or the environment changed: configuring afresh"
+    fresh=(--fresh)
+  fi
+  mkdir -p "$root/build"
+  rm -f "$stamp"
+  if ! cmake "${fresh[@]}" --preset "$p" -S "$root" >"$log" 2>&1; then
+    cat "$log"
+    echo "configure $p failed" >&2
+    return 1
+  fi
+  echo "$want" >"$stamp"
+}
+
+# ebook_build_preset PRESET [BUILD-TOOL-ARGS...]: configure as needed and
+# build PRESET.
+ebook_build_preset() {
+  local p=$1
+  shift
+  ebook_configure "$p" || return 1
+  cmake --build "$root/build/$p" -j "$jobs" ${1+-- "$@"} || { echo "build $p failed" >&2; return 1; }
+}
+
+# ebook_build PRESET...: configure as needed and build each preset; stops at
+# the first that fails.
 ebook_build() {
   local p
   for p in "$@"; do
     echo "== build: $p"
-    if [ ! -f "$root/build/$p/build.ninja" ]; then
-      cmake --preset "$p" -S "$root" >"$root/build/$p.configure.log" 2>&1 \
-        || { cat "$root/build/$p.configure.log"; echo "configure $p failed" >&2; return 1; }
-    fi
-    cmake --build "$root/build/$p" -j "$jobs" || { echo "build $p failed" >&2; return 1; }
+    ebook_build_preset "$p" || return 1
   done
 }
 
@@ -37,4 +90,168 @@ ebook_wine_prefix() {
   rm -rf "$1"
   mkdir -p "$1"
   WINEPREFIX="$1" xvfb-run -a bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
+}
+
+# --- format and tidy checks ---
+# Both report through the caller's pass NAME [N] and fail NAME [N].
+
+# ebook_check_files changed|all [BASE]: the C and C++ files to check, one
+# per line, relative to the root: the whole tree's, or those changed
+# (committed, staged, unstaged or new) since the merge base of HEAD with
+# BASE (default: main, else origin/main). Fails when git cannot say.
+ebook_check_files() {
+  local scope=$1 base=${2:-} mb
+  (
+    cd "$root" || exit 1
+    if [ "$scope" = all ]; then
+      git ls-files -co --exclude-standard -- '*.c' '*.cpp' '*.h'
+      exit
+    fi
+    if [ -z "$base" ]; then
+      for base in main origin/main ""; do
+        git rev-parse -q --verify "$base^{commit}" >/dev/null 2>&1 && break
+      done
+    fi
+    [ -n "$base" ] || { echo "no branch main or origin/main to compare with" >&2; exit 1; }
+    mb=$(git merge-base HEAD "$base") || { echo "no merge base of HEAD and $base" >&2; exit 1; }
+    {
+      git diff --name-only --diff-filter=d "$mb" -- '*.c' '*.cpp' '*.h'
+      git ls-files --others --exclude-standard -- '*.c' '*.cpp' '*.h'
+    } | sort -u
+  )
+}
+
+
+# ebook_check_format FILE...: clang-format --dry-run --Werror with the
+# checked-in .clang-format; each file that differs is a failure.
+ebook_check_format() {
+  local f out
+  for f in "$@"; do
+    if out=$(cd "$root" && clang-format --dry-run --Werror -- "$f" 2>&1); then
+      pass "format $f"
+    else
+      echo "format: $f differs from .clang-format in $(grep -c ': error: ' <<<"$out") places" \
+           "(clang-format -i $f)"
+      fail "format $f"
+    fi
+  done
+}
+
+# The ERE matching a literal text.
+ebook_ere() { sed 's/[][\.|$(){}?+*^]/\\&/g' <<<"$1"; }
+
+# ebook_includers HEADER: the tree's files that include HEADER by its path
+# from the root, or by its bare name from its own folder.
+ebook_includers() {
+  local h=$1 dir name
+  dir=$(dirname "$h") name=$(basename "$h")
+  local inc='^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
+  (
+    cd "$root" || exit 1
+    git ls-files -co --exclude-standard -z -- '*.c' '*.cpp' '*.h' \
+      | xargs -0 -r grep -lE -- "$inc$(ebook_ere "$h")\"" 2>/dev/null
+    git ls-files -co --exclude-standard -z -- "$dir/*.c" "$dir/*.cpp" "$dir/*.h" \
+      | xargs -0 -r grep -lE -- "$inc$(ebook_ere "$name")\"" 2>/dev/null
+  ) | sort -u
+}
+
+# ebook_tidy_unit FILE SOURCES: the native source that clang-tidy reads to
+# check FILE: FILE itself, or for a header the first source that includes
+# it, directly or through other headers. Nothing when there is none.
+ebook_tidy_unit() {
+  local f=$1 sources=$2
+  if grep -qxF -- "$f" "$sources"; then echo "$f"; return; fi
+  case "$f" in *.h) ;; *) return ;; esac
+  local level=("$f") next h s seen=$'\n'"$f"$'\n'
+  while [ ${#level[@]} -gt 0 ]; do
+    next=()
+    for h in "${level[@]}"; do
+      while IFS= read -r s; do
+        if grep -qxF -- "$s" "$sources"; then echo "$s"; return; fi
+        case "$s" in
+          *.h) [[ "$seen" == *$'\n'"$s"$'\n'* ]] || { seen+="$s"$'\n'; next+=("$s"); } ;;
+        esac
+      done < <(ebook_includers "$h")
+    done
+    level=(${next[@]+"${next[@]}"})
+  done
+}
+
+# ebook_check_tidy changed|all FILE...: clang-tidy with .clang-tidy and the
+# native build's compile_commands.json. Findings count in the FILEs given
+# (with "all": in every file of the tree) and each file with findings is a
+# failure. Win32 files are not compiled natively: they are left to the
+# win32 build's warnings.
+ebook_check_tidy() {
+  local scope=$1
+  shift
+  local native="$root/build/native" work="$root/build/tidy"
+  local db="$native/compile_commands.json"
+  if [ ! -f "$db" ]; then
+    echo "tidy: no $db (the native preset is not configured)"
+    fail "tidy (no compile_commands.json)"
+    return
+  fi
+  rm -rf "$work"
+  mkdir -p "$work"
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | sort -u \
+    | while IFS= read -r s; do
+        [[ "$s" == "$root/"* && "$s" != "$root/build/"* ]] && echo "${s#"$root/"}"
+      done >"$work/sources"
+  local f u units=() checked=() left=()
+  for f in "$@"; do
+    case "$f" in *_win.* | *_win_test.*) left+=("$f"); continue ;; esac
+    u=$(ebook_tidy_unit "$f" "$work/sources")
+    if [ -n "$u" ]; then
+      units+=("$u")
+      checked+=("$f")
+    else
+      left+=("$f")
+    fi
+  done
+  [ ${#left[@]} -eq 0 ] || echo "tidy: leaving out ${#left[@]} files the native build does not compile"
+  [ ${#units[@]} -gt 0 ] || return 0
+
+  local filter
+  if [ "$scope" = all ]; then
+    local dirs
+    dirs=$(cd "$root" && git ls-files | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | grep -vx build \
+           | while IFS= read -r d; do ebook_ere "$d"; done | paste -sd'|')
+    filter="^$(ebook_ere "$root")/($dirs)/"
+  else
+    filter="^($(for f in "${checked[@]}"; do ebook_ere "$root/$f"; done | paste -sd'|'))\$"
+  fi
+  echo "tidy: checking ${#checked[@]} files (through $(printf '%s\n' "${units[@]}" | sort -u | wc -l) sources)"
+  # One log per source; a source clang-tidy fails on also leaves a .failed.
+  printf '%s\0' "${units[@]}" | sort -zu \
+    | (cd "$root" && xargs -0 -r -n1 -P "$jobs" bash -c '
+         log="$3/$(tr / _ <<<"$4")"
+         clang-tidy --quiet -p "$2" --header-filter="$1" "$4" >"$log.log" 2>&1 || echo "$4" >"$log.failed"' \
+         _ "$filter" "$native" "$work") || true
+  cat "$work"/*.log 2>/dev/null | grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' \
+    | while IFS= read -r line; do echo "${line#"$root/"}"; done | sort -u >"$work/findings"
+  local n
+  for f in "${checked[@]}"; do
+    n=$(awk -F: -v f="$f" '$1 == f' "$work/findings" | wc -l)
+    if [ "$n" -eq 0 ]; then
+      pass "tidy $f"
+    else
+      awk -F: -v f="$f" '$1 == f' "$work/findings" | sed 's/^/tidy: /'
+      fail "tidy $f ($n finding$([ "$n" -eq 1 ] || echo s))"
+    fi
+  done
+  # A source clang-tidy could not read fails too, unless its errors are
+  # findings in the files checked, counted above.
+  local errs
+  for f in "$work"/*.failed; do
+    [ -e "$f" ] || continue
+    u=${f%.failed}
+    errs=$(grep -E '(^|: )error: ' "$u.log" | while IFS= read -r line; do echo "${line#"$root/"}"; done)
+    if [ -n "$errs" ] && awk -F: 'NR == FNR { c[$0] = 1; next } !($1 in c) { bad = 1 } END { exit bad }' \
+         <(printf '%s\n' "${checked[@]}") - <<<"$errs"; then
+      continue
+    fi
+    tail -n 20 "$u.log" | sed 's/^/tidy: /'
+    fail "tidy: clang-tidy failed on $(cat "$f")"
+  done
 }
