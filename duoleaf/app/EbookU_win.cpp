@@ -61,6 +61,9 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
 }
 
 TEbookF::~TEbookF() {
+    // The members go before the form's window does: no handler may run on
+    // them from here on (taking the menu bar off resizes the window).
+    Destroying();
     SetBackupHooks({});
 }
 

@@ -7,7 +7,10 @@
 // built; an exception out of OnCreate is shown in the error box and the
 // form lives on, as a half-started form is still one the user can close.
 // At the end the application runs each form's OnDestroy while the window
-// still exists (so its placement can be read), then frees it.
+// still exists (so its placement can be read), then frees it. Freeing
+// starts with Destroying: a derived form's controls go before the form's
+// window does, and the menu bar taken off resizes the window, so no event
+// may run from then on.
 #pragma once
 
 #include <windows.h>
@@ -62,6 +65,11 @@ class TForm : public TWinControl {
 
     void DoCreate();
     void DoDestroy();
+    // Stops the form's events and takes its menu bar off, while the
+    // controls that handlers use still exist. The application calls it
+    // before it frees a form; a form freed otherwise calls it first thing
+    // in its destructor. Later calls do nothing.
+    void Destroying();
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -71,6 +79,7 @@ class TForm : public TWinControl {
     TWindowState pendingState_ = wsNormal;
     HWND hints_ = nullptr;
     bool destroyed_ = false;
+    bool destroying_ = false;
     bool shown_ = false;
     std::vector<std::pair<TWinControl*, TPopupMenu*>> popups_;
 };

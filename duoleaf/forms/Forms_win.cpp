@@ -123,7 +123,18 @@ void TForm::DoDestroy() {
     }
 }
 
+void TForm::Destroying() {
+    if (destroying_) return;
+    destroying_ = true;
+    OnCreate = nullptr;
+    OnDestroy = nullptr;
+    OnResize = nullptr;
+    popups_.clear();
+    if (menu_) SetMenu(nullptr);
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (destroying_) return msg == WM_CLOSE ? 0 : DefWindowProcA(handle_, msg, wp, lp);
     switch (msg) {
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) {
@@ -236,7 +247,9 @@ void TApplication::Terminate() {
 void TApplication::DestroyForms() {
     for (auto& f : forms_)
         f->DoDestroy();
-    while (!forms_.empty())
+    while (!forms_.empty()) {
+        forms_.back()->Destroying();
         forms_.pop_back();
+    }
     mainForm_ = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
 #include "tests/duoleaf/BookFixture_win.h"
+#include "tests/forms/AccessViolations_win.h"
 #include "tests/forms/DialogDriver_win.h"
 
 namespace {
@@ -638,4 +639,24 @@ TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
     SetCurrentDirectoryA(was);
     EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.MID").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(ReadFileText(folder + "Sample.ini").find("[Settings]"), std::string::npos);
+}
+
+// Closing the window the way a user does: the close message ends the
+// message loop, the settings are written and the form is freed, and no
+// handler runs on a control that is already gone (the menu bar is taken
+// off last and resizes the window).
+TEST(EbookFWin, ClosingTheWindowTouchesNoFreedControl) {
+    std::string exe = NewBook("close", FivePages());
+    long before = AccessViolationsSeen();
+    {
+        TRun run(exe);
+        run.form->Show();
+        run.app.ProcessMessages();
+        PostMessageA(run.form->Handle(), WM_CLOSE, 0, 0);
+        run.app.Run();
+        EXPECT_TRUE(run.app.Terminated());
+        EXPECT_EQ(run.app.MainForm(), nullptr);
+    }
+    EXPECT_EQ(AccessViolationsSeen() - before, 0);
+    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
 }
