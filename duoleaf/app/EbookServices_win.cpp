@@ -2,8 +2,9 @@
 // keywords for both viewers, and the owner, print, copy and about commands
 // (see EbookF.h).
 //
-// Only web and mail links and our own temporary sound files reach the
-// shell; every other name is only looked up in the archive. The viewers
+// Only well-formed web and mail addresses and our own temporary sound
+// files reach the shell; every other name is only looked up in the
+// archive. The viewers
 // raise their events from inside their window procedures, so no handler
 // lets an exception out.
 #include "duoleaf/app/EbookF.h"
@@ -18,6 +19,10 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
     switch (LinkKindOf(src)) {
     case lkWeb:
         OpenInShell(src, false);
+        return;
+    case lkRefused:
+        // A web or mail link that could start a program or open a file:
+        // nothing happens, as for a page that is not in the book.
         return;
     case lkSound:
         PlaySound(ExtractFileName(src), ExtractFileExt(src));

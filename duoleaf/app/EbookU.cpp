@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/weblink.h"
 #include "duoleaf/forms/SysUtils.h"
 
 TPageRange FindPageRange(const std::vector<std::string>& lines) {
@@ -118,8 +119,7 @@ bool IsSoundExtension(const std::string& ext) {
 }
 
 TLinkKind LinkKindOf(const std::string& src) {
-    std::string low = LowerCaseAscii(src);
-    if (low.rfind("http:", 0) == 0 || low.rfind("mailto:", 0) == 0) return lkWeb;
+    if (IsWebOrMailLink(src)) return IsSafeWebLink(src) ? lkWeb : lkRefused;
     if (IsSoundExtension(ExtractFileExt(src))) return lkSound;
     return lkPage;
 }

@@ -350,8 +350,8 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     EXPECT_EQ(run.Spread(), "1,2");
     EXPECT_EQ(run.Status(1), "page 2 - p2");
 
-    // Web and mail links go to the shell as they are; a secure web address
-    // is no web link and is not in the book; missing pages change nothing.
+    // Web and mail links go to the shell as they are, secure web addresses
+    // too; missing pages change nothing.
     for (const char* src :
          {"http://www.example.org/", "HTTP://EXAMPLE.ORG/A", "mailto:ann@example.org",
           "https://www.example.org/", "missing.htm", "c:\\other\\..\\nothing.htm#x"}) {
@@ -359,10 +359,11 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
         f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
         EXPECT_TRUE(handled) << src;
     }
-    ASSERT_EQ(run.shell.size(), 3u);
+    ASSERT_EQ(run.shell.size(), 4u);
     EXPECT_EQ(run.shell[0].Target, "http://www.example.org/");
     EXPECT_FALSE(run.shell[0].Minimized);
     EXPECT_EQ(run.shell[2].Target, "mailto:ann@example.org");
+    EXPECT_EQ(run.shell[3].Target, "https://www.example.org/");
     EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
 
     // An anchor alone scrolls the page that is showing.
@@ -373,17 +374,17 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
 
     // A sound is written beside the program, extension in capitals.
     f.LviewerHotSpotClick(f.LViewer.get(), "sounds\\Tune.mid", handled);
-    ASSERT_EQ(run.shell.size(), 4u);
-    EXPECT_EQ(run.shell[3].Target, folder + "tmpsound.MID");
-    EXPECT_TRUE(run.shell[3].Minimized);
+    ASSERT_EQ(run.shell.size(), 5u);
+    EXPECT_EQ(run.shell[4].Target, folder + "tmpsound.MID");
+    EXPECT_TRUE(run.shell[4].Minimized);
     EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
     // Background sounds: a clear request (empty name) and an unknown kind
     // do nothing; a sound plays the same way.
     f.LviewerSoundRequest(f.LViewer.get(), "", 1, true);
     f.RviewerSoundRequest(f.RViewer.get(), "tune.ogg", 1, false);
-    EXPECT_EQ(run.shell.size(), 4u);
-    f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
     EXPECT_EQ(run.shell.size(), 5u);
+    f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
+    EXPECT_EQ(run.shell.size(), 6u);
 
     // A link to a picture shows the picture, not its bytes as text; one
     // that is not in the book changes nothing.
@@ -407,6 +408,73 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.wav").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((folder + "keep.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA((folder + "keep.txt").c_str());
+}
+
+// Links a book may hold to start programs or open files on the machine:
+// none reaches the shell, none shows a box, none changes the pages; the
+// well-formed web and mail addresses still go to the shell.
+TEST(EbookFWin, HostileLinksNeverReachTheShell) {
+    TRun run(NewBook("hostile", FivePages()));
+    TEbookF& f = *run.form;
+    const std::string longName(5000, 'a');
+    const std::vector<std::string> hostile = {
+        "c:\\windows\\system32\\notepad.exe",
+        "C:\\WINDOWS\\notepad.exe",
+        "c:\\windows\\win.ini",
+        "c:\\windows\\media\\chimes.wav",
+        "notepad.exe",
+        "file:///c:/windows/system32/notepad.exe",
+        "FILE:c:\\windows\\notepad.exe",
+        "\\\\server\\share\\setup.exe",
+        "\\\\?\\c:\\windows\\system32\\notepad.exe",
+        "\\\\.\\pipe\\x",
+        "http:..\\..\\..\\windows\\system32\\notepad.exe",
+        "http:c:\\windows\\system32\\notepad.exe",
+        "https:\\\\server\\share\\x.exe",
+        "http://example.org\\..\\..\\x.exe",
+        "http://user:pass@example.org/",
+        "http://example.org/\"&calc",
+        "mailto:a@b.example\" c:\\x.exe",
+        "mailto:",
+        "javascript:alert(1)",
+        "vbscript:msgbox(1)",
+        "shell:startup",
+        "ms-settings:",
+        "..\\..\\..\\windows\\system32\\notepad.exe",
+        "../../windows/notepad.exe",
+        "http://example.org/" + longName,
+        "mailto:" + longName + "@example.org",
+        "c:\\" + longName + ".exe",
+        longName + ".htm",
+    };
+    TDialogDriver driver({});
+    for (const std::string& src : hostile) {
+        bool handled = false;
+        f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
+        EXPECT_TRUE(handled) << src.substr(0, 80);
+        handled = false;
+        f.RviewerHotSpotClick(f.RViewer.get(), src, handled);
+        EXPECT_TRUE(handled) << src.substr(0, 80);
+    }
+    EXPECT_TRUE(run.shell.empty()) << run.shell[0].Target.substr(0, 80);
+    EXPECT_TRUE(driver.Seen.empty());
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+    EXPECT_EQ(run.Spread(), "1,2");
+
+    const std::vector<std::string> safe = {
+        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e", "HTTPS://EXAMPLE.ORG",
+        "mailto:ann@example.org", "http://[2001:db8::1]/",
+    };
+    for (const std::string& src : safe) {
+        bool handled = false;
+        f.RviewerHotSpotClick(f.RViewer.get(), src, handled);
+    }
+    ASSERT_EQ(run.shell.size(), safe.size());
+    for (size_t i = 0; i < safe.size(); ++i) {
+        EXPECT_EQ(run.shell[i].Target, safe[i]);
+        EXPECT_FALSE(run.shell[i].Minimized);
+    }
 }
 
 TEST(EbookFWin, UnwritableSettingsAreReportedAndExitGoesOn) {
