@@ -127,6 +127,7 @@ class TEbookF : public TForm {
     void BuildMenus();
     void BuildToolbar();
     void BuildViewers();
+    void SetMinimumSize();
     // Runs a user command now, or after the running one when a restore is
     // under way.
     void Command(std::function<void()> action);

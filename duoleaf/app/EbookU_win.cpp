@@ -11,6 +11,8 @@
 namespace {
 // The default page background: red 255, green 255, blue 250.
 constexpr THtColor kPageBackground = 0xFAFFFF;
+// The least height of the pages in the smallest window: a few lines.
+constexpr int kMinPageHeight = 80;
 } // namespace
 
 TViewerPlace::TViewerPlace(TComponent* owner, TWinControl* parent, THTMLViewer& viewer)
@@ -40,6 +42,7 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     BackupFile1.Name = "BackupFile1";
     kxFormIni1.Name = "kxFormIni1";
     BuildViewers();
+    SetMinimumSize();
     OpenInShell = ShellOpen;
     // Restores pump our messages and report damaged members in our box. A
     // message round costs a system call even when nothing waits, and a big
@@ -131,6 +134,22 @@ void TEbookF::BuildToolbar() {
     // The panel spans the design-time client width, so the gap to its right
     // edge is kept from there on.
     btnrightprint->SetAnchorRight(true);
+}
+
+void TEbookF::SetMinimumSize() {
+    // Wide enough for every tool button: the right print button, which
+    // keeps its distance to the right edge, stays as far right of the page
+    // buttons as the left one is left of them. High enough for the tool
+    // panel, the status bar and a few lines of each page.
+    int rightGap = Panel1->ClientWidth() - (btnrightprint->Left() + btnrightprint->Width());
+    int gap = btnfirst->Left() - (btnleftprint->Left() + btnleftprint->Width());
+    int client = btnlast->Left() + btnlast->Width() + gap + btnrightprint->Width() + rightGap;
+    int clientHeight = Panel1->Height() + StatusBar1->Height() + kMinPageHeight;
+    RECT r{0, 0, client, clientHeight};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), TRUE,
+                       static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
+    Constraints.MinWidth = r.right - r.left;
+    Constraints.MinHeight = r.bottom - r.top;
 }
 
 void TEbookF::BuildViewers() {

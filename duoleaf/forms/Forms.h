@@ -27,6 +27,12 @@ class TPopupMenu;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
+// The smallest size of a form's window (0: the system's own smallest).
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MinHeight = 0;
+};
+
 class TForm : public TWinControl {
   public:
     explicit TForm(TComponent* owner);
@@ -60,6 +66,9 @@ class TForm : public TWinControl {
 
     // The tooltip window that shows the children's hints.
     HWND HintWindow();
+
+    // Kept when the user sizes the window, and by the settings' placement.
+    TSizeConstraints Constraints;
 
     TNotifyEvent OnCreate, OnDestroy, OnResize;
 

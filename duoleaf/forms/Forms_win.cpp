@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "duoleaf/forms/Menus.h"
 
 TApplication* Application = nullptr;
@@ -143,6 +145,12 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             if (OnResize) OnResize(this);
         }
         return 0;
+    case WM_GETMINMAXINFO: {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+        mm->ptMinTrackSize.x = std::max<LONG>(mm->ptMinTrackSize.x, Constraints.MinWidth);
+        mm->ptMinTrackSize.y = std::max<LONG>(mm->ptMinTrackSize.y, Constraints.MinHeight);
+        return 0;
+    }
     case WM_MOVE:
         if (!IsZoomed(handle_) && !IsIconic(handle_)) SyncBounds();
         return 0;

@@ -687,6 +687,51 @@ TEST(EbookFWin, PlacementOffEveryScreenKeepsTheDesignBounds) {
     }
 }
 
+// A window stored in the screen's corner comes back whole on the screen,
+// one stored as a sliver comes back at the smallest size, and that size
+// leaves every tool button its place.
+TEST(EbookFWin, PlacementKeepsTheWindowOnItsMonitorAndUsable) {
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        std::string ini;
+        const char* what;
+    } cases[] = {
+        {"[EbookF]\r\nLeft=" + std::to_string(work.right - 30) +
+             "\r\nTop=" + std::to_string(work.bottom - 20) + "\r\n",
+         "in the corner"},
+        {"[EbookF]\r\nWidth=1\r\nHeight=1\r\n", "a sliver"},
+        {"[EbookF]\r\nLeft=-100\r\nTop=-50\r\nWidth=99999\r\nHeight=99999\r\n", "too large"},
+    };
+    for (const auto& c : cases) {
+        std::string exe = NewBook("placement", FivePages());
+        std::ofstream(ChangeFileExt(exe, ".ini"), std::ios::binary) << c.ini;
+        TRun run(exe);
+        TEbookF& f = *run.form;
+        f.Show();
+        run.app.ProcessMessages();
+        RECT r;
+        GetWindowRect(f.Handle(), &r);
+        EXPECT_GE(r.left, work.left) << c.what;
+        EXPECT_GE(r.top, work.top) << c.what;
+        EXPECT_LE(r.right, work.right) << c.what;
+        EXPECT_LE(r.bottom, work.bottom) << c.what;
+        EXPECT_GE(r.right - r.left, f.Constraints.MinWidth) << c.what;
+        EXPECT_GE(r.bottom - r.top, f.Constraints.MinHeight) << c.what;
+        // The right print button stays clear of the page buttons.
+        EXPECT_GE(f.btnrightprint->Left(), f.btnlast->Left() + f.btnlast->Width() + 8) << c.what;
+        EXPECT_LE(f.btnrightprint->Left() + f.btnrightprint->Width(), f.Panel1->ClientWidth())
+            << c.what;
+        EXPECT_GT(f.LViewerPlace->Height(), 40) << c.what;
+    }
+    // The smallest size is also kept when the window is sized smaller.
+    TRun run(NewBook("placement", FivePages()));
+    run.form->SetBounds(100, 100, 50, 30);
+    EXPECT_EQ(run.form->Width(), run.form->Constraints.MinWidth);
+    EXPECT_EQ(run.form->Height(), run.form->Constraints.MinHeight);
+    EXPECT_GE(run.form->Constraints.MinWidth, 240);
+}
+
 TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
     std::string exe = NewBook("relative", FivePages());
     std::string folder = ExtractFilePath(exe);
