@@ -9,6 +9,8 @@
 // lets an exception out.
 #include "duoleaf/app/EbookF.h"
 
+#include <new>
+
 #include "duoleaf/forms/Dialogs.h"
 #include "duoleaf/forms/SysUtils.h"
 
@@ -36,20 +38,23 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
         return;
     }
-    TMemoryStream page;
-    if (!RestoreFile(link.FileName, page)) return;
-    if (PageKindOf(link.FileName) == pkPicture) {
-        // A picture is shown the way a picture page is, not as text; one
-        // that is not in the book changes nothing, like a missing page.
-        TStringList doc;
-        for (const std::string& line : PictureDocument(link.FileName))
-            doc.Add(line);
-        viewer.LoadStrings(doc);
-        return;
-    }
-    page.SetPosition(0);
-    viewer.LoadFromStream(page);
-    if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
+    LoadPage(viewer, [&] {
+        TMemoryStream page;
+        if (!RestoreFile(link.FileName, page)) return;
+        if (PageKindOf(link.FileName) == pkPicture) {
+            // A picture is shown the way a picture page is, not as text;
+            // one that is not in the book changes nothing, like a missing
+            // page.
+            TStringList doc;
+            for (const std::string& line : PictureDocument(link.FileName))
+                doc.Add(line);
+            viewer.LoadStrings(doc);
+            return;
+        }
+        page.SetPosition(0);
+        viewer.LoadFromStream(page);
+        if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
+    });
 }
 
 void TEbookF::LviewerHotSpotClick(TObject*, const std::string& SRC, bool& Handled) {
@@ -89,6 +94,12 @@ void TEbookF::ImageRequest(const std::string& src, TMemoryStream*& stream) {
         // left behind so the viewer reads exactly this picture.
         ImageStream->SetSize(ImageStream->Position());
         stream = ImageStream.get();
+    } catch (const std::bad_alloc&) {
+        // The picture stays missing and its memory is given back; the page
+        // that asked for it says so once its load is over (a box now would
+        // run messages in the middle of the viewer's load).
+        ImageStream->Clear();
+        lowMemory_ = true;
     } catch (...) {
         ShowHandlerException();
     }

@@ -143,6 +143,16 @@ TPageLink SplitPageLink(const std::string& src) {
     return l;
 }
 
+std::string DamagedBookText(const std::string& member, const std::string& reason) {
+    std::string text = "The book is damaged: \"" + member + "\" could not be read";
+    if (!reason.empty()) text += " (" + reason + ")";
+    return text + ".";
+}
+
+std::string NoMemoryForPageText() {
+    return "Not enough memory to show this page.";
+}
+
 const char* const QuirewrightHome = "http://www.quirewright.example/";
 
 std::string QuirewrightLink() {

@@ -107,6 +107,13 @@ struct TIncludeContext {
 };
 std::string IncludeTextFor(const std::string& command, const TIncludeContext& c);
 
+// What the reader says when a member of its book cannot be read:
+// "The book is damaged: \"name\" could not be read." with the archive's
+// own reason in brackets before the stop when there is one.
+std::string DamagedBookText(const std::string& member, const std::string& reason);
+// What it says when a page needs more memory than there is.
+std::string NoMemoryForPageText();
+
 // The web page of the book tool's maker and the about box text.
 extern const char* const QuirewrightHome;
 std::string QuirewrightLink();

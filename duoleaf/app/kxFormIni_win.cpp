@@ -14,11 +14,12 @@ void TkxFormIni::LoadFormPlacement(TForm& form) const {
     // a place on no monitor, as after a screen was removed) keep the
     // form's own. Others are fitted to their monitor: a window stored in
     // a corner or as a sliver comes back whole and usable.
-    RECT r{p.Left, p.Top, p.Left + p.Width, p.Top + p.Height};
-    HMONITOR monitor = p.Width > 0 && p.Height > 0 && p.Left <= LONG_MAX - p.Width &&
-                               p.Top <= LONG_MAX - p.Height
-                           ? MonitorFromRect(&r, MONITOR_DEFAULTTONULL)
-                           : nullptr;
+    HMONITOR monitor = nullptr;
+    if (p.Width > 0 && p.Height > 0 && p.Left <= LONG_MAX - p.Width &&
+        p.Top <= LONG_MAX - p.Height) {
+        RECT r{p.Left, p.Top, p.Left + p.Width, p.Top + p.Height};
+        monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONULL);
+    }
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
     if (monitor && GetMonitorInfoA(monitor, &mi)) {

@@ -732,6 +732,147 @@ TEST(EbookFWin, PlacementKeepsTheWindowOnItsMonitorAndUsable) {
     EXPECT_GE(run.form->Constraints.MinWidth, 240);
 }
 
+// A book whose archive was cut off: before a member's entry (the archive
+// ends between members) or inside a member's data.
+std::string CutBook(const char* folder, const std::string& member, size_t into) {
+    std::vector<TFixtureFile> files = FivePages();
+    std::string archive = TFixtureArchive::Archive(files);
+    size_t at = archive.find(member);
+    EXPECT_NE(at, std::string::npos) << member;
+    archive.resize(at - 4 + into);
+    std::string exe = NewBook(folder, {});
+    std::string bytes = ReadFileText(exe);
+    uint32_t offset = static_cast<uint32_t>(bytes.size());
+    bytes += archive;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(offset >> (8 * i)));
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+    return exe;
+}
+
+// A page that cannot be read says which member and that the book is
+// damaged, once per command (its pictures and the other page included);
+// its viewer is then empty while the status panel names it, and the book
+// goes on working.
+TEST(EbookFWin, DamagedPagesAreNamedAndLeaveTheirViewerEmpty) {
+    const std::string chapter = "c:\\build\\book\\chapter.html";
+    struct Case {
+        const char* folder;
+        size_t into; // bytes of the member's entry left
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"cutbefore", 0, "The book is damaged: \"chapter.html\" could not be read.",
+         "The book is damaged: \"map.gif\" could not be read."},
+        {"cutinside", 4 + chapter.size() + 4 + 4 + 4 + 10,
+         "The book is damaged: \"chapter.html\" could not be read (Cannot read file).",
+         "The book is damaged: \"chapter.html\" could not be read (Cannot read file)."},
+    };
+    for (const auto& c : cases) {
+        TDialogDriver driver({});
+        TRun run(CutBook(c.folder, chapter, c.into));
+        TEbookF& f = *run.form;
+        EXPECT_TRUE(driver.Seen.empty()) << c.folder; // the first spread is whole
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+        f.btnfwdClick(nullptr); // chapter.html and the picture page map.gif
+        ASSERT_EQ(driver.Seen.size(), 1u) << c.folder;
+        EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{c.first}) << c.folder;
+        EXPECT_EQ(run.Spread(), "3,4");
+        EXPECT_EQ(run.Status(0), "page 3 - chapter");
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "") << c.folder;
+        EXPECT_EQ(Text(*f.LViewer), "") << c.folder;
+        EXPECT_EQ(run.Status(1), "page 4 - map");
+        f.btnfwdClick(nullptr); // map.gif and end.txt
+        ASSERT_EQ(driver.Seen.size(), 2u) << c.folder;
+        EXPECT_EQ(driver.Seen[1].Texts, std::vector<std::string>{c.second}) << c.folder;
+        EXPECT_EQ(run.Status(1), "page 5 - end");
+        EXPECT_EQ(Text(*f.RViewer), "") << c.folder;
+        f.btnfirstClick(nullptr);
+        EXPECT_EQ(driver.Seen.size(), 2u) << c.folder;
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1") << c.folder;
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2") << c.folder;
+    }
+}
+
+// A page that is not in the book, or of a kind that is not shown, leaves
+// its viewer empty too, without a message.
+TEST(EbookFWin, PagesThatAreNotShownLeaveTheirViewerEmpty) {
+    std::vector<TFixtureFile> files = FivePages();
+    files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\ngone.htm\r\nphoto.png\r\nbookend.htm\r\n";
+    TDialogDriver driver({});
+    TRun run(NewBook("notshown", files));
+    TEbookF& f = *run.form;
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "3,4");
+    EXPECT_EQ(run.Status(0), "page 3 - gone");
+    EXPECT_EQ(run.Status(1), "page 4 - photo");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "");
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "");
+    EXPECT_TRUE(driver.Seen.empty());
+}
+
+// Takes all the address space that is left in pieces of 1 MB and more, so
+// that no larger block can be allocated until it is given back.
+class TAddressSpaceHog {
+  public:
+    TAddressSpaceHog() {
+        for (SIZE_T size = SIZE_T{1} << 30; size >= (SIZE_T{1} << 20); size /= 2)
+            while (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
+                taken_.push_back(p);
+    }
+    ~TAddressSpaceHog() { GiveBack(); }
+    void GiveBack() {
+        for (void* p : taken_)
+            VirtualFree(p, 0, MEM_RELEASE);
+        taken_.clear();
+    }
+
+  private:
+    std::vector<void*> taken_;
+};
+
+// Two large text pages when memory is short: one message in words for the
+// spread, both viewers empty beside their status panels, and with memory
+// back the book pages on and closes as before.
+TEST(EbookFWin, PagesTooLargeForMemoryAreReportedAndTheBookGoesOn) {
+    std::vector<TFixtureFile> files = FivePages();
+    files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\nbig1.txt\r\nbig2.txt\r\nbookend.htm\r\n";
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "line " + std::to_string(i) + " of a long text page\r\n";
+    files.push_back({"big1.txt", "first " + text});
+    files.push_back({"big2.txt", "second " + text});
+    std::string exe = NewBook("lowmemory", files);
+    TDialogDriver driver({});
+    {
+        TRun run(exe);
+        TEbookF& f = *run.form;
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+        {
+            TAddressSpaceHog hog;
+            f.btnfwdClick(nullptr);
+        }
+        ASSERT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(driver.Seen[0].Texts,
+                  std::vector<std::string>{"Not enough memory to show this page."});
+        EXPECT_EQ(run.Spread(), "3,4");
+        EXPECT_EQ(run.Status(0), "page 3 - big1");
+        EXPECT_EQ(run.Status(1), "page 4 - big2");
+        EXPECT_EQ(Text(*f.LViewer), "");
+        EXPECT_EQ(Text(*f.RViewer), "");
+        f.btnprevClick(nullptr);
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+        f.btnfwdClick(nullptr);
+        EXPECT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(Text(*f.LViewer).substr(0, 12), "first line 0");
+        EXPECT_EQ(Text(*f.RViewer).substr(0, 13), "second line 0");
+        run.app.DestroyForms();
+    }
+    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
+}
+
 TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
     std::string exe = NewBook("relative", FivePages());
     std::string folder = ExtractFilePath(exe);

@@ -249,3 +249,11 @@ TEST(EbookU, IncludeKeywords) {
     EXPECT_EQ(LinkKindOf(QuirewrightHome), lkWeb);
     EXPECT_NE(QuirewrightLink().find(QuirewrightHome), std::string::npos);
 }
+
+TEST(EbookU, MessagesForBooksThatCannotBeRead) {
+    EXPECT_EQ(DamagedBookText("page3.htm", ""),
+              "The book is damaged: \"page3.htm\" could not be read.");
+    EXPECT_EQ(DamagedBookText("pic.gif", "Compression error"),
+              "The book is damaged: \"pic.gif\" could not be read (Compression error).");
+    EXPECT_EQ(NoMemoryForPageText(), "Not enough memory to show this page.");
+}
