@@ -187,7 +187,12 @@ if ! mount -t tmpfs -o size=4m tmpfs "$full" 2>/dev/null; then
   exit 0
 fi
 cp "$work/book/Full.exe" "$full/Full.exe"
-printf '[EbookF]\r\nState=0\r\nLeft=100\r\nTop=80\r\nWidth=700\r\nHeight=500\r\n\r\n[Settings]\r\nPageMode=0\r\nBookOwner=Ann Reader\r\n' >"$full/Full.ini"
+# Settings of just under a page of the file system (4096 bytes) without
+# the window's size, which the exit adds: written in place they would need
+# a second page, which is not there.
+head='[EbookF]\r\nState=0\r\nLeft=100\r\nTop=80\r\n\r\n[Settings]\r\nPageMode=0\r\nBookOwner=Ann Reader\r\n\r\n[Notes]\r\nText='
+pad=$((4090 - $(printf "$head" | wc -c) - 2))
+{ printf "$head"; head -c "$pad" /dev/zero | tr '\0' n; printf '\r\n'; } >"$full/Full.ini"
 cp "$full/Full.ini" "$work/full-before.ini"
 dd if=/dev/zero of="$full/filler" bs=4k >/dev/null 2>&1 || true
 (cd "$full" && wine Full.exe >/dev/null 2>&1) &
