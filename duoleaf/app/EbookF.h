@@ -117,7 +117,9 @@ class TEbookF : public TForm {
     void FitSpread();
 
     // Restores a file of the book by its file name into out; false when it
-    // is missing (or a reported error ended the restore).
+    // is missing or damaged (a damaged book is reported, naming the member
+    // that could not be read). Throws std::bad_alloc when out could not
+    // hold the file.
     bool RestoreFile(const std::string& name, TStream& out);
     // True while a restore runs.
     bool Restoring() const { return restoring_ > 0; }
@@ -127,11 +129,26 @@ class TEbookF : public TForm {
     void BuildMenus();
     void BuildToolbar();
     void BuildViewers();
+    void SetMinimumSize();
     // Runs a user command now, or after the running one when a restore is
     // under way.
     void Command(std::function<void()> action);
     void Navigate(TPageCommand cmd);
     void ShowSide(int index, THTMLViewer& viewer, int panel);
+    // Runs load, which fills the viewer; when memory runs out in it (or in
+    // the pictures it asks for), the viewer is cleared, that is reported,
+    // and false returned.
+    bool LoadPage(THTMLViewer& viewer, const std::function<void()>& load);
+    // Shows a problem in the error box, once per user command (a page full
+    // of damaged pictures gives one box, not one per picture).
+    void ShowProblem(const std::string& text);
+    // Marks the start and end of a command for ShowProblem.
+    struct TProblemScope {
+        TEbookF& form;
+        explicit TProblemScope(TEbookF& f);
+        ~TProblemScope();
+    };
+    class TRestoreTarget;
     void HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& handled);
     void ImageRequest(const std::string& src, TMemoryStream*& stream);
     void PlaySound(const std::string& name, const std::string& ext);
@@ -143,5 +160,9 @@ class TEbookF : public TForm {
     int inLoadEvent_ = 0; // inside a viewer's picture or sound request
     int restoring_ = 0;
     int commandDepth_ = 0;
+    int problemScope_ = 0;
+    bool problemShown_ = false;
+    bool lowMemory_ = false;                  // an allocation failed while a page loaded
+    TRestoreTarget* restoreTarget_ = nullptr; // where the running restore writes
     std::deque<std::function<void()>> pending_;
 };

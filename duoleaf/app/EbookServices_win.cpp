@@ -2,11 +2,14 @@
 // keywords for both viewers, and the owner, print, copy and about commands
 // (see EbookF.h).
 //
-// Only web and mail links and our own temporary sound files reach the
-// shell; every other name is only looked up in the archive. The viewers
+// Only well-formed web and mail addresses and our own temporary sound
+// files reach the shell; every other name is only looked up in the
+// archive. The viewers
 // raise their events from inside their window procedures, so no handler
 // lets an exception out.
 #include "duoleaf/app/EbookF.h"
+
+#include <new>
 
 #include "duoleaf/forms/Dialogs.h"
 #include "duoleaf/forms/SysUtils.h"
@@ -18,6 +21,10 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
     switch (LinkKindOf(src)) {
     case lkWeb:
         OpenInShell(src, false);
+        return;
+    case lkRefused:
+        // A web or mail link that could start a program or open a file:
+        // nothing happens, as for a page that is not in the book.
         return;
     case lkSound:
         PlaySound(ExtractFileName(src), ExtractFileExt(src));
@@ -31,20 +38,23 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
         return;
     }
-    TMemoryStream page;
-    if (!RestoreFile(link.FileName, page)) return;
-    if (PageKindOf(link.FileName) == pkPicture) {
-        // A picture is shown the way a picture page is, not as text; one
-        // that is not in the book changes nothing, like a missing page.
-        TStringList doc;
-        for (const std::string& line : PictureDocument(link.FileName))
-            doc.Add(line);
-        viewer.LoadStrings(doc);
-        return;
-    }
-    page.SetPosition(0);
-    viewer.LoadFromStream(page);
-    if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
+    LoadPage(viewer, [&] {
+        TMemoryStream page;
+        if (!RestoreFile(link.FileName, page)) return;
+        if (PageKindOf(link.FileName) == pkPicture) {
+            // A picture is shown the way a picture page is, not as text;
+            // one that is not in the book changes nothing, like a missing
+            // page.
+            TStringList doc;
+            for (const std::string& line : PictureDocument(link.FileName))
+                doc.Add(line);
+            viewer.LoadStrings(doc);
+            return;
+        }
+        page.SetPosition(0);
+        viewer.LoadFromStream(page);
+        if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
+    });
 }
 
 void TEbookF::LviewerHotSpotClick(TObject*, const std::string& SRC, bool& Handled) {
@@ -84,6 +94,12 @@ void TEbookF::ImageRequest(const std::string& src, TMemoryStream*& stream) {
         // left behind so the viewer reads exactly this picture.
         ImageStream->SetSize(ImageStream->Position());
         stream = ImageStream.get();
+    } catch (const std::bad_alloc&) {
+        // The picture stays missing and its memory is given back; the page
+        // that asked for it says so once its load is over (a box now would
+        // run messages in the middle of the viewer's load).
+        ImageStream->Clear();
+        lowMemory_ = true;
     } catch (...) {
         ShowHandlerException();
     }

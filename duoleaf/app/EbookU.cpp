@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/weblink.h"
 #include "duoleaf/forms/SysUtils.h"
 
 TPageRange FindPageRange(const std::vector<std::string>& lines) {
@@ -118,8 +119,7 @@ bool IsSoundExtension(const std::string& ext) {
 }
 
 TLinkKind LinkKindOf(const std::string& src) {
-    std::string low = LowerCaseAscii(src);
-    if (low.rfind("http:", 0) == 0 || low.rfind("mailto:", 0) == 0) return lkWeb;
+    if (IsWebOrMailLink(src)) return IsSafeWebLink(src) ? lkWeb : lkRefused;
     if (IsSoundExtension(ExtractFileExt(src))) return lkSound;
     return lkPage;
 }
@@ -141,6 +141,16 @@ TPageLink SplitPageLink(const std::string& src) {
         l.FileName.resize(hash);
     }
     return l;
+}
+
+std::string DamagedBookText(const std::string& member, const std::string& reason) {
+    std::string text = "The book is damaged: \"" + member + "\" could not be read";
+    if (!reason.empty()) text += " (" + reason + ")";
+    return text + ".";
+}
+
+std::string NoMemoryForPageText() {
+    return "Not enough memory to show this page.";
 }
 
 const char* const QuirewrightHome = "http://www.quirewright.example/";

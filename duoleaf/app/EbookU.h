@@ -71,9 +71,13 @@ std::vector<std::string> PictureDocument(const std::string& fileName);
 // "page " + number + " - " + file name without its extension.
 std::string StatusText(int listIndex, const TPageRange& r, const std::string& fileName);
 
-enum TLinkKind { lkWeb, lkSound, lkPage };
-// "http:" or "mailto:" in any letter case: web or mail; an extension .MID,
-// .WAV or .MP3 in any case: sound; anything else a page in the archive.
+enum TLinkKind { lkWeb, lkRefused, lkSound, lkPage };
+// "http:", "https:" or "mailto:" in any letter case: a web or mail link,
+// which the shell opens only when it is a well-formed address that cannot
+// name a program or a file (IsSafeWebLink); any other link of those
+// schemes is refused. Then an extension .MID, .WAV or .MP3 in any case:
+// sound; anything else a page in the archive. A book is outside input, so
+// nothing but these addresses and our own sound files reach the shell.
 TLinkKind LinkKindOf(const std::string& src);
 // Ext (with its dot) in capitals is one of the three sound extensions.
 bool IsSoundExtension(const std::string& ext);
@@ -102,6 +106,13 @@ struct TIncludeContext {
     TFormatSettings Format;
 };
 std::string IncludeTextFor(const std::string& command, const TIncludeContext& c);
+
+// What the reader says when a member of its book cannot be read:
+// "The book is damaged: \"name\" could not be read." with the archive's
+// own reason in brackets before the stop when there is one.
+std::string DamagedBookText(const std::string& member, const std::string& reason);
+// What it says when a page needs more memory than there is.
+std::string NoMemoryForPageText();
 
 // The web page of the book tool's maker and the about box text.
 extern const char* const QuirewrightHome;

@@ -3,6 +3,8 @@
 // printing, copying, about) are in EbookServices_win.cpp.
 #include "duoleaf/app/EbookF.h"
 
+#include <new>
+
 #include "duoleaf/app/Glyphs.h"
 #include "duoleaf/forms/Dialogs.h"
 #include "duoleaf/forms/FileUtils.h"
@@ -11,7 +13,50 @@
 namespace {
 // The default page background: red 255, green 255, blue 250.
 constexpr THtColor kPageBackground = 0xFAFFFF;
+// The least height of the pages in the smallest window: a few lines.
+constexpr int kMinPageHeight = 80;
 } // namespace
+
+// The stream a restore writes into, around the requester's. The archive
+// component takes any failure of its output for a damaged member; this
+// notes when the output could not grow, so that running out of memory is
+// not reported as a damaged book.
+class TEbookF::TRestoreTarget : public TStream {
+  public:
+    explicit TRestoreTarget(TStream& to) : to_(to) {}
+    bool OutOfMemory() const { return outOfMemory_; }
+    int32_t Read(void* buffer, int32_t count) override { return to_.Read(buffer, count); }
+    int32_t Write(const void* buffer, int32_t count) override {
+        try {
+            return to_.Write(buffer, count);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            return 0;
+        }
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return to_.Seek(offset, origin); }
+    int64_t Size() override { return to_.Size(); }
+    void SetSize(int64_t size) override {
+        try {
+            to_.SetSize(size);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            throw;
+        }
+    }
+
+  private:
+    TStream& to_;
+    bool outOfMemory_ = false;
+};
+
+TEbookF::TProblemScope::TProblemScope(TEbookF& f) : form(f) {
+    if (form.problemScope_++ == 0) form.problemShown_ = false;
+}
+
+TEbookF::TProblemScope::~TProblemScope() {
+    --form.problemScope_;
+}
 
 TViewerPlace::TViewerPlace(TComponent* owner, TWinControl* parent, THTMLViewer& viewer)
     : TWinControl(owner, parent) {
@@ -40,6 +85,7 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     BackupFile1.Name = "BackupFile1";
     kxFormIni1.Name = "kxFormIni1";
     BuildViewers();
+    SetMinimumSize();
     OpenInShell = ShellOpen;
     // Restores pump our messages and report damaged members in our box. A
     // message round costs a system call even when nothing waits, and a big
@@ -55,12 +101,21 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
                         if (Application) Application->ProcessMessages();
                     },
                     [](const std::string& text) { ShowErrorBox(text); }});
+    // A member that cannot be read means a damaged book: say which member.
+    // Output that could not grow is no damage; the requester reports it.
+    BackupFile1.OnError = [this](TObject*, int, const std::string& text) {
+        if (restoreTarget_ && restoreTarget_->OutOfMemory()) return;
+        ShowProblem(DamagedBookText(BackupFile1.CurrentFileName(), text));
+    };
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
 }
 
 TEbookF::~TEbookF() {
+    // The members go before the form's window does: no handler may run on
+    // them from here on (taking the menu bar off resizes the window).
+    Destroying();
     SetBackupHooks({});
 }
 
@@ -130,6 +185,22 @@ void TEbookF::BuildToolbar() {
     btnrightprint->SetAnchorRight(true);
 }
 
+void TEbookF::SetMinimumSize() {
+    // Wide enough for every tool button: the right print button, which
+    // keeps its distance to the right edge, stays as far right of the page
+    // buttons as the left one is left of them. High enough for the tool
+    // panel, the status bar and a few lines of each page.
+    int rightGap = Panel1->ClientWidth() - (btnrightprint->Left() + btnrightprint->Width());
+    int gap = btnfirst->Left() - (btnleftprint->Left() + btnleftprint->Width());
+    int client = btnlast->Left() + btnlast->Width() + gap + btnrightprint->Width() + rightGap;
+    int clientHeight = Panel1->Height() + StatusBar1->Height() + kMinPageHeight;
+    RECT r{0, 0, client, clientHeight};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), TRUE,
+                       static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
+    Constraints.MinWidth = r.right - r.left;
+    Constraints.MinHeight = r.bottom - r.top;
+}
+
 void TEbookF::BuildViewers() {
     auto make = [this](const char* name) {
         auto v = std::make_unique<THTMLViewer>(this);
@@ -186,6 +257,7 @@ void TEbookF::BuildViewers() {
 // --- start-up and exit ---
 
 void TEbookF::FormCreate(TObject*) {
+    TProblemScope scope(*this);
     ImageStream = std::make_unique<TMemoryStream>();
     // An executable that cannot be read or carries no archive still opens
     // its window (without pages); the reason is shown once the settings
@@ -288,13 +360,50 @@ void TEbookF::FormResize(TObject*) {
 
 bool TEbookF::RestoreFile(const std::string& name, TStream& out) {
     if (!ExeStream || !archiveError_.empty()) return false;
-    struct Count {
-        int& n;
-        explicit Count(int& c) : n(c) { ++n; }
-        ~Count() { --n; }
-    } running(restoring_);
+    TRestoreTarget target(out);
+    struct Running {
+        TEbookF& f;
+        TRestoreTarget* was;
+        Running(TEbookF& form, TRestoreTarget* t) : f(form), was(form.restoreTarget_) {
+            ++f.restoring_;
+            f.restoreTarget_ = t;
+        }
+        ~Running() {
+            --f.restoring_;
+            f.restoreTarget_ = was;
+        }
+    } running(*this, &target);
     ExeStream->SetPosition(ArchiveOffset);
-    return BackupFile1.RestoreFileToStream(*ExeStream, out, name);
+    bool ok = false;
+    try {
+        ok = BackupFile1.RestoreFileToStream(*ExeStream, target, name);
+    } catch (const EStreamError&) {
+        // The archive ends before the member: it was cut short.
+        ShowProblem(DamagedBookText(name, ""));
+        return false;
+    }
+    if (target.OutOfMemory()) throw std::bad_alloc();
+    return ok;
+}
+
+void TEbookF::ShowProblem(const std::string& text) {
+    if (problemScope_ > 0 && problemShown_) return;
+    problemShown_ = true;
+    ShowErrorBox(text);
+}
+
+bool TEbookF::LoadPage(THTMLViewer& viewer, const std::function<void()>& load) {
+    lowMemory_ = false;
+    try {
+        load();
+    } catch (const std::bad_alloc&) {
+        lowMemory_ = true;
+    }
+    if (!lowMemory_) return true;
+    lowMemory_ = false;
+    viewer.Clear();
+    ShowProblem(NoMemoryForPageText());
+    return false;
 }
 
 void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
@@ -304,25 +413,35 @@ void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
     }
     std::string name = ExtractFileName((*PageList)[index]);
     StatusBar1->SetPanelText(panel, StatusText(index, Range(), name));
-    switch (PageKindOf(name)) {
-    case pkHtml: {
-        TMemoryStream page;
-        if (RestoreFile(name, page)) {
-            page.SetPosition(0);
-            viewer.LoadFromStream(page);
+    // The panel names this page whatever follows: a page that cannot be
+    // shown (missing, damaged, too large for memory, of a kind that is not
+    // shown) leaves its viewer empty, so the pages never show other pages
+    // than the status bar names, and the next page turn goes on from here.
+    bool shown = false;
+    bool loaded = LoadPage(viewer, [&] {
+        switch (PageKindOf(name)) {
+        case pkHtml: {
+            TMemoryStream page;
+            if (RestoreFile(name, page)) {
+                page.SetPosition(0);
+                viewer.LoadFromStream(page);
+                shown = true;
+            }
+            break;
         }
-        break;
-    }
-    case pkPicture: {
-        TStringList doc;
-        for (const std::string& line : PictureDocument(name))
-            doc.Add(line);
-        viewer.LoadStrings(doc);
-        break;
-    }
-    case pkNone:
-        break;
-    }
+        case pkPicture: {
+            TStringList doc;
+            for (const std::string& line : PictureDocument(name))
+                doc.Add(line);
+            viewer.LoadStrings(doc);
+            shown = true;
+            break;
+        }
+        case pkNone:
+            break;
+        }
+    });
+    if (loaded && !shown) viewer.Clear();
 }
 
 void TEbookF::ShowPages() {
@@ -343,6 +462,7 @@ void TEbookF::Command(std::function<void()> action) {
         if (pending_.size() < 16) pending_.push_back(std::move(action));
         return;
     }
+    TProblemScope scope(*this);
     ++commandDepth_;
     try {
         action();

@@ -1,7 +1,22 @@
 // The settings file (see kxFormIni.h).
 #include "duoleaf/app/kxFormIni.h"
 
+#include <algorithm>
+
 #include "duoleaf/forms/IniFiles.h"
+
+TBounds FitOnMonitor(TBounds b, TBounds area, int minWidth, int minHeight) {
+    b.Width = std::max(std::min(b.Width, area.Width), minWidth);
+    b.Height = std::max(std::min(b.Height, area.Height), minHeight);
+    // Long arithmetic: stored values may be anything a file can hold.
+    auto place = [](int at, int size, int start, int room) {
+        long long last = static_cast<long long>(start) + room - size;
+        return static_cast<int>(std::max<long long>(std::min<long long>(at, last), start));
+    };
+    b.Left = place(b.Left, b.Width, area.Left, area.Width);
+    b.Top = place(b.Top, b.Height, area.Top, area.Height);
+    return b;
+}
 
 TFormPlacement TkxFormIni::ReadPlacement(const std::string& section,
                                          const TFormPlacement& current) const {

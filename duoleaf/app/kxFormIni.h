@@ -12,11 +12,20 @@
 #include <string>
 
 #include "base/Classes.h"
+#include "duoleaf/forms/Layout.h"
 
 struct TFormPlacement {
     bool Maximized = false;
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
+
+// Where a window with the stored bounds goes on the monitor whose work
+// area is given: at least minWidth by minHeight and at most the work area
+// in size, and moved, no more than needed, so that all of it lies in the
+// work area; its title bar is then on the screen, wherever and however
+// large it was stored. On a work area smaller than the minimum the window
+// has the minimum size at the area's top left corner.
+TBounds FitOnMonitor(TBounds stored, TBounds workArea, int minWidth, int minHeight);
 
 class TForm;
 
@@ -46,9 +55,10 @@ class TkxFormIni : public TComponent {
 
 #ifdef _WIN32
     // The same for a form, in the section named after its component name:
-    // sets its bounds (unless they would put it on no monitor or give it no
-    // size) and maximizes it when "State" says so; writes its state and
-    // bounds.
+    // sets its bounds, fitted to the monitor they are on (FitOnMonitor, with
+    // the form's smallest size), unless they would put it on no monitor or
+    // give it no size; maximizes it when "State" says so. Writes its state
+    // and bounds.
     void LoadFormPlacement(TForm& form) const;
     void SaveFormPlacement(TForm& form);
 #endif

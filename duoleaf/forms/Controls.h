@@ -84,6 +84,7 @@ class TWinControl : public TComponent {
     bool aligning_ = false;
 };
 
-// Shows what escaped an event handler in the error box; used by window
+// Shows what escaped an event handler in the error box (running out of
+// memory in words, not by the exception's name); used by window
 // procedures and the message loop.
 void ShowHandlerException();

@@ -2,6 +2,7 @@
 #include "duoleaf/forms/Controls.h"
 
 #include <algorithm>
+#include <new>
 
 #include "duoleaf/forms/Dialogs.h"
 
@@ -154,6 +155,9 @@ void TWinControl::Realign() {
 void ShowHandlerException() {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        // Said in words: the exception's own text is only its type's name.
+        ShowErrorBox("Not enough memory to do this.");
     } catch (const std::exception& e) {
         ShowErrorBox(e.what());
     } catch (...) {

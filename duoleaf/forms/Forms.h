@@ -7,7 +7,10 @@
 // built; an exception out of OnCreate is shown in the error box and the
 // form lives on, as a half-started form is still one the user can close.
 // At the end the application runs each form's OnDestroy while the window
-// still exists (so its placement can be read), then frees it.
+// still exists (so its placement can be read), then frees it. Freeing
+// starts with Destroying: a derived form's controls go before the form's
+// window does, and the menu bar taken off resizes the window, so no event
+// may run from then on.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +26,12 @@ class TMainMenu;
 class TPopupMenu;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// The smallest size of a form's window (0: the system's own smallest).
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MinHeight = 0;
+};
 
 class TForm : public TWinControl {
   public:
@@ -58,10 +67,18 @@ class TForm : public TWinControl {
     // The tooltip window that shows the children's hints.
     HWND HintWindow();
 
+    // Kept when the user sizes the window, and by the settings' placement.
+    TSizeConstraints Constraints;
+
     TNotifyEvent OnCreate, OnDestroy, OnResize;
 
     void DoCreate();
     void DoDestroy();
+    // Stops the form's events and takes its menu bar off, while the
+    // controls that handlers use still exist. The application calls it
+    // before it frees a form; a form freed otherwise calls it first thing
+    // in its destructor. Later calls do nothing.
+    void Destroying();
 
   protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -71,6 +88,7 @@ class TForm : public TWinControl {
     TWindowState pendingState_ = wsNormal;
     HWND hints_ = nullptr;
     bool destroyed_ = false;
+    bool destroying_ = false;
     bool shown_ = false;
     std::vector<std::pair<TWinControl*, TPopupMenu*>> popups_;
 };

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "duoleaf/forms/Menus.h"
 
 TApplication* Application = nullptr;
@@ -123,7 +125,18 @@ void TForm::DoDestroy() {
     }
 }
 
+void TForm::Destroying() {
+    if (destroying_) return;
+    destroying_ = true;
+    OnCreate = nullptr;
+    OnDestroy = nullptr;
+    OnResize = nullptr;
+    popups_.clear();
+    if (menu_) SetMenu(nullptr);
+}
+
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (destroying_) return msg == WM_CLOSE ? 0 : DefWindowProcA(handle_, msg, wp, lp);
     switch (msg) {
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) {
@@ -132,6 +145,12 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             if (OnResize) OnResize(this);
         }
         return 0;
+    case WM_GETMINMAXINFO: {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+        mm->ptMinTrackSize.x = std::max<LONG>(mm->ptMinTrackSize.x, Constraints.MinWidth);
+        mm->ptMinTrackSize.y = std::max<LONG>(mm->ptMinTrackSize.y, Constraints.MinHeight);
+        return 0;
+    }
     case WM_MOVE:
         if (!IsZoomed(handle_) && !IsIconic(handle_)) SyncBounds();
         return 0;
@@ -236,7 +255,9 @@ void TApplication::Terminate() {
 void TApplication::DestroyForms() {
     for (auto& f : forms_)
         f->DoDestroy();
-    while (!forms_.empty())
+    while (!forms_.empty()) {
+        forms_.back()->Destroying();
         forms_.pop_back();
+    }
     mainForm_ = nullptr;
 }

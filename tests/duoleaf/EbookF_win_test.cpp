@@ -9,6 +9,7 @@
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
 #include "tests/duoleaf/BookFixture_win.h"
+#include "tests/forms/AccessViolations_win.h"
 #include "tests/forms/DialogDriver_win.h"
 
 namespace {
@@ -349,8 +350,8 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     EXPECT_EQ(run.Spread(), "1,2");
     EXPECT_EQ(run.Status(1), "page 2 - p2");
 
-    // Web and mail links go to the shell as they are; a secure web address
-    // is no web link and is not in the book; missing pages change nothing.
+    // Web and mail links go to the shell as they are, secure web addresses
+    // too; missing pages change nothing.
     for (const char* src :
          {"http://www.example.org/", "HTTP://EXAMPLE.ORG/A", "mailto:ann@example.org",
           "https://www.example.org/", "missing.htm", "c:\\other\\..\\nothing.htm#x"}) {
@@ -358,10 +359,11 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
         f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
         EXPECT_TRUE(handled) << src;
     }
-    ASSERT_EQ(run.shell.size(), 3u);
+    ASSERT_EQ(run.shell.size(), 4u);
     EXPECT_EQ(run.shell[0].Target, "http://www.example.org/");
     EXPECT_FALSE(run.shell[0].Minimized);
     EXPECT_EQ(run.shell[2].Target, "mailto:ann@example.org");
+    EXPECT_EQ(run.shell[3].Target, "https://www.example.org/");
     EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
 
     // An anchor alone scrolls the page that is showing.
@@ -372,17 +374,17 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
 
     // A sound is written beside the program, extension in capitals.
     f.LviewerHotSpotClick(f.LViewer.get(), "sounds\\Tune.mid", handled);
-    ASSERT_EQ(run.shell.size(), 4u);
-    EXPECT_EQ(run.shell[3].Target, folder + "tmpsound.MID");
-    EXPECT_TRUE(run.shell[3].Minimized);
+    ASSERT_EQ(run.shell.size(), 5u);
+    EXPECT_EQ(run.shell[4].Target, folder + "tmpsound.MID");
+    EXPECT_TRUE(run.shell[4].Minimized);
     EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
     // Background sounds: a clear request (empty name) and an unknown kind
     // do nothing; a sound plays the same way.
     f.LviewerSoundRequest(f.LViewer.get(), "", 1, true);
     f.RviewerSoundRequest(f.RViewer.get(), "tune.ogg", 1, false);
-    EXPECT_EQ(run.shell.size(), 4u);
-    f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
     EXPECT_EQ(run.shell.size(), 5u);
+    f.RviewerSoundRequest(f.RViewer.get(), "c:\\x\\tune.mid", 1, false);
+    EXPECT_EQ(run.shell.size(), 6u);
 
     // A link to a picture shows the picture, not its bytes as text; one
     // that is not in the book changes nothing.
@@ -406,6 +408,73 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.wav").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((folder + "keep.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA((folder + "keep.txt").c_str());
+}
+
+// Links a book may hold to start programs or open files on the machine:
+// none reaches the shell, none shows a box, none changes the pages; the
+// well-formed web and mail addresses still go to the shell.
+TEST(EbookFWin, HostileLinksNeverReachTheShell) {
+    TRun run(NewBook("hostile", FivePages()));
+    TEbookF& f = *run.form;
+    const std::string longName(5000, 'a');
+    const std::vector<std::string> hostile = {
+        "c:\\windows\\system32\\notepad.exe",
+        "C:\\WINDOWS\\notepad.exe",
+        "c:\\windows\\win.ini",
+        "c:\\windows\\media\\chimes.wav",
+        "notepad.exe",
+        "file:///c:/windows/system32/notepad.exe",
+        "FILE:c:\\windows\\notepad.exe",
+        "\\\\server\\share\\setup.exe",
+        "\\\\?\\c:\\windows\\system32\\notepad.exe",
+        "\\\\.\\pipe\\x",
+        "http:..\\..\\..\\windows\\system32\\notepad.exe",
+        "http:c:\\windows\\system32\\notepad.exe",
+        "https:\\\\server\\share\\x.exe",
+        "http://example.org\\..\\..\\x.exe",
+        "http://user:pass@example.org/",
+        "http://example.org/\"&calc",
+        "mailto:a@b.example\" c:\\x.exe",
+        "mailto:",
+        "javascript:alert(1)",
+        "vbscript:msgbox(1)",
+        "shell:startup",
+        "ms-settings:",
+        "..\\..\\..\\windows\\system32\\notepad.exe",
+        "../../windows/notepad.exe",
+        "http://example.org/" + longName,
+        "mailto:" + longName + "@example.org",
+        "c:\\" + longName + ".exe",
+        longName + ".htm",
+    };
+    TDialogDriver driver({});
+    for (const std::string& src : hostile) {
+        bool handled = false;
+        f.LviewerHotSpotClick(f.LViewer.get(), src, handled);
+        EXPECT_TRUE(handled) << src.substr(0, 80);
+        handled = false;
+        f.RviewerHotSpotClick(f.RViewer.get(), src, handled);
+        EXPECT_TRUE(handled) << src.substr(0, 80);
+    }
+    EXPECT_TRUE(run.shell.empty()) << run.shell[0].Target.substr(0, 80);
+    EXPECT_TRUE(driver.Seen.empty());
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+    EXPECT_EQ(run.Spread(), "1,2");
+
+    const std::vector<std::string> safe = {
+        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e", "HTTPS://EXAMPLE.ORG",
+        "mailto:ann@example.org", "http://[2001:db8::1]/",
+    };
+    for (const std::string& src : safe) {
+        bool handled = false;
+        f.RviewerHotSpotClick(f.RViewer.get(), src, handled);
+    }
+    ASSERT_EQ(run.shell.size(), safe.size());
+    for (size_t i = 0; i < safe.size(); ++i) {
+        EXPECT_EQ(run.shell[i].Target, safe[i]);
+        EXPECT_FALSE(run.shell[i].Minimized);
+    }
 }
 
 TEST(EbookFWin, UnwritableSettingsAreReportedAndExitGoesOn) {
@@ -618,6 +687,192 @@ TEST(EbookFWin, PlacementOffEveryScreenKeepsTheDesignBounds) {
     }
 }
 
+// A window stored in the screen's corner comes back whole on the screen,
+// one stored as a sliver comes back at the smallest size, and that size
+// leaves every tool button its place.
+TEST(EbookFWin, PlacementKeepsTheWindowOnItsMonitorAndUsable) {
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        std::string ini;
+        const char* what;
+    } cases[] = {
+        {"[EbookF]\r\nLeft=" + std::to_string(work.right - 30) +
+             "\r\nTop=" + std::to_string(work.bottom - 20) + "\r\n",
+         "in the corner"},
+        {"[EbookF]\r\nWidth=1\r\nHeight=1\r\n", "a sliver"},
+        {"[EbookF]\r\nLeft=-100\r\nTop=-50\r\nWidth=99999\r\nHeight=99999\r\n", "too large"},
+    };
+    for (const auto& c : cases) {
+        std::string exe = NewBook("placement", FivePages());
+        std::ofstream(ChangeFileExt(exe, ".ini"), std::ios::binary) << c.ini;
+        TRun run(exe);
+        TEbookF& f = *run.form;
+        f.Show();
+        run.app.ProcessMessages();
+        RECT r;
+        GetWindowRect(f.Handle(), &r);
+        EXPECT_GE(r.left, work.left) << c.what;
+        EXPECT_GE(r.top, work.top) << c.what;
+        EXPECT_LE(r.right, work.right) << c.what;
+        EXPECT_LE(r.bottom, work.bottom) << c.what;
+        EXPECT_GE(r.right - r.left, f.Constraints.MinWidth) << c.what;
+        EXPECT_GE(r.bottom - r.top, f.Constraints.MinHeight) << c.what;
+        // The right print button stays clear of the page buttons.
+        EXPECT_GE(f.btnrightprint->Left(), f.btnlast->Left() + f.btnlast->Width() + 8) << c.what;
+        EXPECT_LE(f.btnrightprint->Left() + f.btnrightprint->Width(), f.Panel1->ClientWidth())
+            << c.what;
+        EXPECT_GT(f.LViewerPlace->Height(), 40) << c.what;
+    }
+    // The smallest size is also kept when the window is sized smaller.
+    TRun run(NewBook("placement", FivePages()));
+    run.form->SetBounds(100, 100, 50, 30);
+    EXPECT_EQ(run.form->Width(), run.form->Constraints.MinWidth);
+    EXPECT_EQ(run.form->Height(), run.form->Constraints.MinHeight);
+    EXPECT_GE(run.form->Constraints.MinWidth, 240);
+}
+
+// A book whose archive was cut off: before a member's entry (the archive
+// ends between members) or inside a member's data.
+std::string CutBook(const char* folder, const std::string& member, size_t into) {
+    std::vector<TFixtureFile> files = FivePages();
+    std::string archive = TFixtureArchive::Archive(files);
+    size_t at = archive.find(member);
+    EXPECT_NE(at, std::string::npos) << member;
+    archive.resize(at - 4 + into);
+    std::string exe = NewBook(folder, {});
+    std::string bytes = ReadFileText(exe);
+    uint32_t offset = static_cast<uint32_t>(bytes.size());
+    bytes += archive;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(offset >> (8 * i)));
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+    return exe;
+}
+
+// A page that cannot be read says which member and that the book is
+// damaged, once per command (its pictures and the other page included);
+// its viewer is then empty while the status panel names it, and the book
+// goes on working.
+TEST(EbookFWin, DamagedPagesAreNamedAndLeaveTheirViewerEmpty) {
+    const std::string chapter = "c:\\build\\book\\chapter.html";
+    struct Case {
+        const char* folder;
+        size_t into; // bytes of the member's entry left
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"cutbefore", 0, "The book is damaged: \"chapter.html\" could not be read.",
+         "The book is damaged: \"map.gif\" could not be read."},
+        {"cutinside", 4 + chapter.size() + 4 + 4 + 4 + 10,
+         "The book is damaged: \"chapter.html\" could not be read (Cannot read file).",
+         "The book is damaged: \"chapter.html\" could not be read (Cannot read file)."},
+    };
+    for (const auto& c : cases) {
+        TDialogDriver driver({});
+        TRun run(CutBook(c.folder, chapter, c.into));
+        TEbookF& f = *run.form;
+        EXPECT_TRUE(driver.Seen.empty()) << c.folder; // the first spread is whole
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+        f.btnfwdClick(nullptr); // chapter.html and the picture page map.gif
+        ASSERT_EQ(driver.Seen.size(), 1u) << c.folder;
+        EXPECT_EQ(driver.Seen[0].Texts, std::vector<std::string>{c.first}) << c.folder;
+        EXPECT_EQ(run.Spread(), "3,4");
+        EXPECT_EQ(run.Status(0), "page 3 - chapter");
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "") << c.folder;
+        EXPECT_EQ(Text(*f.LViewer), "") << c.folder;
+        EXPECT_EQ(run.Status(1), "page 4 - map");
+        f.btnfwdClick(nullptr); // map.gif and end.txt
+        ASSERT_EQ(driver.Seen.size(), 2u) << c.folder;
+        EXPECT_EQ(driver.Seen[1].Texts, std::vector<std::string>{c.second}) << c.folder;
+        EXPECT_EQ(run.Status(1), "page 5 - end");
+        EXPECT_EQ(Text(*f.RViewer), "") << c.folder;
+        f.btnfirstClick(nullptr);
+        EXPECT_EQ(driver.Seen.size(), 2u) << c.folder;
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1") << c.folder;
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2") << c.folder;
+    }
+}
+
+// A page that is not in the book, or of a kind that is not shown, leaves
+// its viewer empty too, without a message.
+TEST(EbookFWin, PagesThatAreNotShownLeaveTheirViewerEmpty) {
+    std::vector<TFixtureFile> files = FivePages();
+    files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\ngone.htm\r\nphoto.png\r\nbookend.htm\r\n";
+    TDialogDriver driver({});
+    TRun run(NewBook("notshown", files));
+    TEbookF& f = *run.form;
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+    f.btnfwdClick(nullptr);
+    EXPECT_EQ(run.Spread(), "3,4");
+    EXPECT_EQ(run.Status(0), "page 3 - gone");
+    EXPECT_EQ(run.Status(1), "page 4 - photo");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "");
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "");
+    EXPECT_TRUE(driver.Seen.empty());
+}
+
+// Takes all the address space that is left in pieces of 1 MB and more, so
+// that no larger block can be allocated until it is given back.
+class TAddressSpaceHog {
+  public:
+    TAddressSpaceHog() {
+        for (SIZE_T size = SIZE_T{1} << 30; size >= (SIZE_T{1} << 20); size /= 2)
+            while (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
+                taken_.push_back(p);
+    }
+    ~TAddressSpaceHog() { GiveBack(); }
+    void GiveBack() {
+        for (void* p : taken_)
+            VirtualFree(p, 0, MEM_RELEASE);
+        taken_.clear();
+    }
+
+  private:
+    std::vector<void*> taken_;
+};
+
+// Two large text pages when memory is short: one message in words for the
+// spread, both viewers empty beside their status panels, and with memory
+// back the book pages on and closes as before.
+TEST(EbookFWin, PagesTooLargeForMemoryAreReportedAndTheBookGoesOn) {
+    std::vector<TFixtureFile> files = FivePages();
+    files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\nbig1.txt\r\nbig2.txt\r\nbookend.htm\r\n";
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "line " + std::to_string(i) + " of a long text page\r\n";
+    files.push_back({"big1.txt", "first " + text});
+    files.push_back({"big2.txt", "second " + text});
+    std::string exe = NewBook("lowmemory", files);
+    TDialogDriver driver({});
+    {
+        TRun run(exe);
+        TEbookF& f = *run.form;
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+        {
+            TAddressSpaceHog hog;
+            f.btnfwdClick(nullptr);
+        }
+        ASSERT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(driver.Seen[0].Texts,
+                  std::vector<std::string>{"Not enough memory to show this page."});
+        EXPECT_EQ(run.Spread(), "3,4");
+        EXPECT_EQ(run.Status(0), "page 3 - big1");
+        EXPECT_EQ(run.Status(1), "page 4 - big2");
+        EXPECT_EQ(Text(*f.LViewer), "");
+        EXPECT_EQ(Text(*f.RViewer), "");
+        f.btnprevClick(nullptr);
+        EXPECT_EQ(f.LViewer->DocumentTitle(), "P1");
+        EXPECT_EQ(f.RViewer->DocumentTitle(), "P2");
+        f.btnfwdClick(nullptr);
+        EXPECT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(Text(*f.LViewer).substr(0, 12), "first line 0");
+        EXPECT_EQ(Text(*f.RViewer).substr(0, 13), "second line 0");
+        run.app.DestroyForms();
+    }
+    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
+}
+
 TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
     std::string exe = NewBook("relative", FivePages());
     std::string folder = ExtractFilePath(exe);
@@ -638,4 +893,24 @@ TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
     SetCurrentDirectoryA(was);
     EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.MID").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(ReadFileText(folder + "Sample.ini").find("[Settings]"), std::string::npos);
+}
+
+// Closing the window the way a user does: the close message ends the
+// message loop, the settings are written and the form is freed, and no
+// handler runs on a control that is already gone (the menu bar is taken
+// off last and resizes the window).
+TEST(EbookFWin, ClosingTheWindowTouchesNoFreedControl) {
+    std::string exe = NewBook("close", FivePages());
+    long before = AccessViolationsSeen();
+    {
+        TRun run(exe);
+        run.form->Show();
+        run.app.ProcessMessages();
+        PostMessageA(run.form->Handle(), WM_CLOSE, 0, 0);
+        run.app.Run();
+        EXPECT_TRUE(run.app.Terminated());
+        EXPECT_EQ(run.app.MainForm(), nullptr);
+    }
+    EXPECT_EQ(AccessViolationsSeen() - before, 0);
+    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
 }

@@ -157,8 +157,25 @@ TEST(EbookU, LinkKinds) {
         {"http://example.org/", lkWeb},
         {"HTTP://EXAMPLE.ORG", lkWeb},
         {"mailto:a@b.example", lkWeb},
-        {"https://example.org/", lkPage},       // not a web link: looked up in the book
+        {"https://example.org/", lkWeb},
         {"http://example.org/song.wav", lkWeb}, // web comes first
+        // Web and mail links that are no well-formed address are refused.
+        {"http:..\\..\\..\\windows\\system32\\notepad.exe", lkRefused},
+        {"HTTP:c:\\windows\\notepad.exe", lkRefused},
+        {"http://example.org\\..\\x.exe", lkRefused},
+        {"https://user:secret@example.org/", lkRefused},
+        {"http:///etc/passwd", lkRefused},
+        {"mailto:", lkRefused},
+        {"mailto:\"a\"@b.example", lkRefused},
+        {"http://example.org/a b", lkRefused},
+        {"http://example.org/song.wav\\..\\..\\x", lkRefused},
+        // Everything else is only looked up in the book by its file name.
+        {"c:\\windows\\system32\\notepad.exe", lkPage},
+        {"file:///c:/windows/notepad.exe", lkPage},
+        {"\\\\server\\share\\run.exe", lkPage},
+        {"\\\\?\\c:\\windows\\notepad.exe", lkPage},
+        {"javascript:alert(1)", lkPage},
+        {"..\\..\\program.exe", lkPage},
         {"tune.mid", lkSound},
         {"c:\\s\\Tune.WaV", lkSound},
         {"x.mp3", lkSound},
@@ -168,6 +185,10 @@ TEST(EbookU, LinkKinds) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LinkKindOf(c.src), c.kind) << c.src;
+    // The longest address that may reach the shell, and one byte more.
+    std::string longest = "http://example.org/" + std::string(2048 - 19, 'a');
+    EXPECT_EQ(LinkKindOf(longest), lkWeb);
+    EXPECT_EQ(LinkKindOf(longest + "a"), lkRefused);
 }
 
 TEST(EbookU, PageLinksAndSoundFiles) {
@@ -227,4 +248,12 @@ TEST(EbookU, IncludeKeywords) {
     // The quensoft link is one the reader opens in the browser.
     EXPECT_EQ(LinkKindOf(QuirewrightHome), lkWeb);
     EXPECT_NE(QuirewrightLink().find(QuirewrightHome), std::string::npos);
+}
+
+TEST(EbookU, MessagesForBooksThatCannotBeRead) {
+    EXPECT_EQ(DamagedBookText("page3.htm", ""),
+              "The book is damaged: \"page3.htm\" could not be read.");
+    EXPECT_EQ(DamagedBookText("pic.gif", "Compression error"),
+              "The book is damaged: \"pic.gif\" could not be read (Compression error).");
+    EXPECT_EQ(NoMemoryForPageText(), "Not enough memory to show this page.");
 }

@@ -4,7 +4,12 @@
 # panels after start-up and after F4 / F2 / Shift+F4 / Shift+F2 typed on the
 # X display, selects text with the mouse and copies it through the page's
 # popup menu, saves screenshots, closes the window and checks the settings
-# file it wrote. A small probe program (e2e_probe.c) reads the window from
+# file it wrote, and that no access violation happened while it ran and
+# closed (wine notes every exception, and goes on after one in a window
+# procedure). A window stored in the screen's corner opens on the screen.
+# On a full disk (a small file system of its own, where the test may mount
+# one) closing shows "Unable to write to" the settings file and leaves that
+# file as it was. A small probe program (e2e_probe.c) reads the window from
 # outside.
 #
 #   tests/duoleaf/e2e_duoleaf.sh            (after the native and win32 builds)
@@ -24,6 +29,7 @@ rm -rf "$work"
 mkdir -p "$work/book"
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Sample.exe" --reader "$exe"
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Lzrw.exe" --reader "$exe" --lzrw
+"$pack" build "$root/samples/duoleaf" -o "$work/book/Full.exe" --reader "$exe"
 i686-w64-mingw32-gcc -O1 -o "$work/probe.exe" "$root/tests/duoleaf/e2e_probe.c"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
@@ -38,7 +44,8 @@ check() { # what want got
 probe() { (cd "$work" && wine probe.exe Sample "$@" 2>/dev/null | tr -d '\r'); }
 field() { sed -n "s/^$1=//p" <<<"$2"; }
 wineboot -i >/dev/null 2>&1
-(cd "$work/book" && wine Sample.exe >/dev/null 2>&1) &
+# Wine's one-line note of each exception, for the access violation check.
+(cd "$work/book" && WINEDEBUG=-all,warn+seh wine Sample.exe >/dev/null 2>"$work/sample.seh.log") &
 runner=$!
 win=""
 for _ in $(seq 60); do
@@ -128,8 +135,13 @@ for _ in $(seq 40); do
 done
 if kill -0 "$runner" 2>/dev/null; then echo "FAIL: the program did not end"; fails=$((fails + 1)); kill "$runner"; fi
 wineserver -w 2>/dev/null || true
+check "no access violation while running and closing" 0 \
+  "$(grep -c 'EXCEPTION_ACCESS_VIOLATION' "$work/sample.seh.log")"
 
-# The same book packed with LZRW1-KH members opens at its first spread.
+# The same book packed with LZRW1-KH members opens at its first spread,
+# here with a window stored in the lower right corner of the 1280 x 800
+# screen: it opens whole on the screen.
+printf '[EbookF]\r\nLeft=1250\r\nTop=780\r\n' >"$work/book/Lzrw.ini"
 (cd "$work/book" && wine Lzrw.exe >/dev/null 2>&1) &
 runner=$!
 for _ in $(seq 60); do
@@ -140,6 +152,9 @@ sleep 2
 out=$(cd "$work" && wine probe.exe Lzrw 2>/dev/null | tr -d '\r')
 check "LZRW1-KH book: left" "page 1 - page1" "$(field status0 "$out")"
 check "LZRW1-KH book: right" "page 2 - page2" "$(field status1 "$out")"
+IFS=, read -r left top right bottom <<<"$(field bounds "$out")"
+check "window stored in the corner is on the screen" 1 \
+  "$([ "${left:--1}" -ge 0 ] && [ "${top:--1}" -ge 0 ] && [ "${right:-9999}" -le 1280 ] && [ "${bottom:-9999}" -le 800 ] && echo 1 || echo 0)"
 (cd "$work" && wine probe.exe Lzrw close >/dev/null 2>&1)
 for _ in $(seq 40); do
   kill -0 "$runner" 2>/dev/null || break
@@ -147,8 +162,66 @@ for _ in $(seq 40); do
 done
 kill -0 "$runner" 2>/dev/null && { echo "FAIL: the LZRW1-KH book did not end"; fails=$((fails + 1)); kill "$runner"; }
 wineserver -w 2>/dev/null || true
+
+# A full disk at exit, in a mount namespace of its own (the file system
+# goes with it); the wine server starts inside, so it sees that disk.
+if unshare -m --propagation private true 2>/dev/null; then
+  unshare -m --propagation private bash "$work/fulldisk.sh" "$work" || fails=$((fails + $?))
+else
+  echo "skipped: a full disk (no mount namespace here)"
+fi
 exit "$fails"
 INSIDE
+
+cat >"$work/fulldisk.sh" <<'FULLDISK'
+set -uo pipefail
+work=$1
+full="$work/full"
+fails=0
+check() { # what want got
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: want '$2', got '$3'"; fails=$((fails + 1)); fi
+}
+mkdir -p "$full"
+if ! mount -t tmpfs -o size=4m tmpfs "$full" 2>/dev/null; then
+  echo "skipped: a full disk (cannot mount a file system)"
+  exit 0
+fi
+cp "$work/book/Full.exe" "$full/Full.exe"
+# Settings of just under a page of the file system (4096 bytes) without
+# the window's size, which the exit adds: written in place they would need
+# a second page, which is not there.
+head='[EbookF]\r\nState=0\r\nLeft=100\r\nTop=80\r\n\r\n[Settings]\r\nPageMode=0\r\nBookOwner=Ann Reader\r\n\r\n[Notes]\r\nText='
+pad=$((4090 - $(printf "$head" | wc -c) - 2))
+{ printf "$head"; head -c "$pad" /dev/zero | tr '\0' n; printf '\r\n'; } >"$full/Full.ini"
+cp "$full/Full.ini" "$work/full-before.ini"
+dd if=/dev/zero of="$full/filler" bs=4k >/dev/null 2>&1 || true
+(cd "$full" && wine Full.exe >/dev/null 2>&1) &
+runner=$!
+for _ in $(seq 60); do
+  xdotool search --name '^Full$' >/dev/null 2>&1 && break
+  sleep 0.5
+done
+sleep 2
+(cd "$work" && wine probe.exe Full close >/dev/null 2>&1)
+box=""
+for _ in $(seq 40); do
+  box=$(cd "$work" && wine probe.exe Full box 2>/dev/null | tr -d '\r' | sed -n 's/^box=//p')
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+want="Unable to write to Z:$(tr / '\\' <<<"$full")\\Full.ini"
+check "full disk at exit: the error box" "$want" "$box"
+for _ in $(seq 40); do
+  kill -0 "$runner" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$runner" 2>/dev/null && { echo "FAIL: the program did not end on a full disk"; fails=$((fails + 1)); wineserver -k; }
+wineserver -w 2>/dev/null || true
+check "full disk at exit: the settings file as it was" 1 "$(cmp -s "$full/Full.ini" "$work/full-before.ini" && echo 1 || echo 0)"
+check "full disk at exit: nothing left beside it" "Full.exe Full.ini filler" "$(cd "$full" && echo *)"
+umount "$full"
+exit "$fails"
+FULLDISK
 
 status=0
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inside.sh" "$work" || status=$?

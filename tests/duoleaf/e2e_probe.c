@@ -1,8 +1,10 @@
 /* Reads a running duoleaf window from outside, as the end-to-end test's
-   eyes: its caption, whether a popup menu is showing, the first line of the
-   clipboard's text, where its tool buttons are, the hint showing, and its
-   status bar panels; "close" asks it to close. Built by e2e_duoleaf.sh with mingw.
-   Usage: e2e_probe.exe <window caption> [close] */
+   eyes: its caption, its bounds, whether a popup menu is showing, the first
+   line of the clipboard's text, where its tool buttons are, the hint
+   showing, and its status bar panels; "close" asks it to close; "box" prints
+   the text of a message box with that caption and presses its OK button.
+   Built by e2e_duoleaf.sh with mingw.
+   Usage: e2e_probe.exe <window caption> [close | box] */
 #include <windows.h>
 #include <commctrl.h>
 #include <stdio.h>
@@ -52,6 +54,16 @@ static BOOL CALLBACK find_status(HWND h, LPARAM lp) {
     return TRUE;
 }
 
+/* The message of a message box: its static control with text. */
+static char box_text[512];
+static BOOL CALLBACK find_box_text(HWND h, LPARAM lp) {
+    char cls[64];
+    (void)lp;
+    GetClassNameA(h, cls, sizeof cls);
+    if (_stricmp(cls, "Static") == 0 && GetWindowTextA(h, box_text, sizeof box_text) > 0) return FALSE;
+    return TRUE;
+}
+
 int main(int argc, char** argv) {
     HWND w;
     DWORD pid = 0;
@@ -60,6 +72,18 @@ int main(int argc, char** argv) {
     char text[512];
     int parts, i;
     if (argc < 2) return 2;
+    if (argc > 2 && strcmp(argv[2], "box") == 0) {
+        HWND box = FindWindowA("#32770", argv[1]);
+        if (!box) {
+            printf("no box\n");
+            return 1;
+        }
+        box_text[0] = 0;
+        EnumChildWindows(box, find_box_text, 0);
+        printf("box=%s\n", box_text);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return 0;
+    }
     w = FindWindowA(NULL, argv[1]);
     if (!w) {
         printf("no window\n");
@@ -90,6 +114,11 @@ int main(int argc, char** argv) {
         printf("clipboard=%s\n", line);
     }
     printf("maximized=%d\n", IsZoomed(w) ? 1 : 0);
+    {
+        RECT r;
+        GetWindowRect(w, &r);
+        printf("bounds=%ld,%ld,%ld,%ld\n", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom);
+    }
     top = w;
     EnumChildWindows(w, find_buttons, 0);
     EnumThreadWindows(GetWindowThreadProcessId(w, NULL), find_tip, 0);

@@ -80,3 +80,24 @@ TEST(kxFormIni, UnparsableValuesKeepDefaults) {
     ini.ReadStringValue("Settings", "BookOwner", owner);
     EXPECT_EQ(owner, ""); // present and empty is a value
 }
+
+TEST(kxFormIni, StoredBoundsComeBackWholeOnTheirMonitor) {
+    const TBounds screen{0, 0, 1280, 800};
+    const TBounds right{1280, 0, 1920, 1080}; // a second monitor
+    struct Case {
+        const char* what;
+        TBounds stored, area, want;
+    } cases[] = {
+        {"fits", {192, 121, 696, 480}, screen, {192, 121, 696, 480}},
+        {"in the lower right corner", {1250, 780, 696, 480}, screen, {584, 320, 696, 480}},
+        {"a sliver", {192, 121, 1, 1}, screen, {192, 121, 240, 200}},
+        {"off the left and top", {-500, -300, 696, 480}, screen, {0, 0, 696, 480}},
+        {"larger than the screen", {-10, 5, 3000, 2000}, screen, {0, 0, 1280, 800}},
+        {"on the second monitor", {1300, 50, 696, 480}, right, {1300, 50, 696, 480}},
+        {"past the second monitor", {3190, 1070, 696, 480}, right, {2504, 600, 696, 480}},
+        {"a screen below the minimum", {10, 10, 696, 480}, {0, 0, 200, 150}, {0, 0, 240, 200}},
+        {"far away", {2147483000, -2147483000, 696, 480}, screen, {584, 0, 696, 480}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitOnMonitor(c.stored, c.area, 240, 200), c.want) << c.what;
+}
