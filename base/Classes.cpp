@@ -102,9 +102,13 @@ void TFileStream::Close() {
     file_ = nullptr;
     errno = 0;
     bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad)
-        throw EStreamError("Cannot write file \"" + fileName_ + "\": " +
-                           (bad && !lastError_.empty() ? lastError_ : ErrnoText()));
+    // Flushed apart from the close: some C libraries' fclose reports no
+    // failure of the flush it makes (wine's msvcrt on a full disk).
+    std::string reason = bad && !lastError_.empty() ? lastError_ : std::string();
+    if (std::fflush(f) != 0 && reason.empty()) reason = ErrnoText();
+    if (std::fclose(f) != 0 && reason.empty()) reason = ErrnoText();
+    if (bad && reason.empty()) reason = "write failed";
+    if (!reason.empty()) throw EStreamError("Cannot write file \"" + fileName_ + "\": " + reason);
 }
 
 void TFileStream::SetSize(int64_t size) {
