@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 #include "reader/book/paraclasses.h"
 
 constexpr int32_t BookHeaderSize = 1595;

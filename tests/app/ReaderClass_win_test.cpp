@@ -9,7 +9,7 @@
 #include "reader/app/regstuff.h"
 #include "reader/book/loading.h"
 #include "reader/imaging/class2d.h"
-#include "readertest.h"
+#include "readertest_win.h"
 
 using namespace pagorix;
 using namespace readertest;

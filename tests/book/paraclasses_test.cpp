@@ -6,7 +6,7 @@
 
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 #include "tests/book/book_fixtures.h"
 
 namespace {

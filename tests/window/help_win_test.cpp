@@ -1,6 +1,6 @@
 // Message and information boxes under wine: keys, clicks, hover colour,
 // deactivation, the canvas layout and the one-box-at-a-time rule.
-#include "reader/window/help.h"
+#include "reader/window/help_win.h"
 
 #include <gtest/gtest.h>
 
