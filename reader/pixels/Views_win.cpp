@@ -5,12 +5,15 @@
 
 #include <new>
 
+#include "base/handles_win.h"
 #include "reader/pixels/Views.h"
 
 void tview::AllocateDib() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    TScopedMemDC dc;
+    {
+        TWindowDC screen(nullptr);
+        dc.Reset(CreateCompatibleDC(screen.Get()));
+    }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = LONG(Width);
@@ -19,10 +22,8 @@ void tview::AllocateDib() {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    TScopedBitmap bitmap(CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dc || !bitmap || !bits) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
         const bool Empty = Width == 0 || Height == 0;
         Width = Height = 0;
         Stride = 0;
@@ -31,10 +32,11 @@ void tview::AllocateDib() {
         if (Empty) return;
         throw std::bad_alloc();
     }
-    DC = dc;
-    Bitmap = bitmap;
+    // The view owns both for its life (ReleaseDib gives them back).
+    DC = dc.Release();
+    Bitmap = bitmap.Release();
     Bits = static_cast<TCell*>(bits);
-    OldBitmap = static_cast<HBITMAP>(SelectObject(dc, bitmap));
+    OldBitmap = static_cast<HBITMAP>(SelectObject(DC, Bitmap));
 }
 
 void tview::ReleaseDib() {

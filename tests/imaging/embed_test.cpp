@@ -68,8 +68,8 @@ TEST(EmbedPictures, StartupBuildsViewsWithStoredPixelsInPlace) {
             for (uint32_t x = 0; x < E.Width; ++x)
                 ASSERT_EQ(Views[i]->CellAt(x, y) >> 24, 0u) << i;
     }
-    // The canvas is a surface GDI can draw into; the rest are memory views.
-    EXPECT_TRUE(MessageSurface->IsDib());
+    // The pictures are memory views (the canvas is a DIB section under
+    // Windows: embed_win_test.cpp).
     EXPECT_FALSE(CloseImage->IsDib());
     TXif* Before = CloseImage;
     EmbedStartup();
