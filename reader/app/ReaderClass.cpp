@@ -38,8 +38,4 @@ std::int32_t StoredPage(const std::string& Text) {
     return ParseInt32(Text).value_or(0);
 }
 
-std::string BuildDate() {
-    return "08/10/2001, 11:53:46 AM";
-}
-
 } // namespace pagorix

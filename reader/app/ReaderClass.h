@@ -1,9 +1,13 @@
 // ReaderClass: the reader's main window TPagorix (ReaderClass_win.h) and,
 // here, the parts of it that need no window: the texts it shows and the
 // settings key of a book (ReaderClass.cpp), the turned picture's geometry
-// and the page-number lines (ReaderDisplay.cpp), and the arithmetic of the
+// and the page-number lines (ReaderDisplay.cpp), the arithmetic of the
 // hidden controls: link targets, the page slider, the fade and the
-// highlight (ReaderControls.cpp).
+// highlight (ReaderControls.cpp), and the print dialog's page numbers and
+// the build date (ReaderPrint.cpp).
+//
+// reader/app is the top of the reader: it may use every reader folder and
+// base/, and nothing but tools, tests and benchmarks uses it.
 #pragma once
 
 #include <cstddef>
@@ -61,8 +65,6 @@ std::string BookKey(const TBook& Book);
 // The page a stored "LastViewedPage" value names: the whole number it
 // holds, read as ParseInt32 reads it; 0 for anything else.
 std::int32_t StoredPage(const std::string& Text);
-// The build date shown in the build-date box.
-std::string BuildDate();
 
 // --- the picture on the screen (ReaderDisplay.cpp) ---
 
@@ -101,5 +103,13 @@ void FadeStep(std::int32_t& Tick, double& Intensity, std::int32_t Peak);
 // The blend level that shows the overlay at Intensity percent over the
 // page: (100 - Intensity) * 2.5, truncated, within 0..255.
 std::uint8_t HighlightLevel(double Intensity);
+
+// --- printing and boxes (ReaderPrint.cpp) ---
+
+// Page as the print dialog's 16-bit page numbers hold it: brought into
+// 0 .. 65535.
+std::uint16_t DialogPage(std::int32_t Page);
+// The build date shown in the build-date box.
+std::string BuildDate();
 
 } // namespace pagorix

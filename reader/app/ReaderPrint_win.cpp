@@ -27,12 +27,6 @@ class TPrintBlocks {
     PRINTDLGA& P;
 };
 
-WORD AsDialogPage(std::int32_t Page) {
-    if (Page < 0) return 0;
-    if (Page > 0xFFFF) return 0xFFFF;
-    return WORD(Page);
-}
-
 } // namespace
 
 void TPagorix::PrintSettings(PRINTDLGA& Dialog) const {
@@ -42,9 +36,9 @@ void TPagorix::PrintSettings(PRINTDLGA& Dialog) const {
     Dialog.lStructSize = sizeof Dialog;
     Dialog.hwndOwner = Handle;
     Dialog.Flags = PD_RETURNDC | PD_NOSELECTION;
-    Dialog.nFromPage = Dialog.nToPage = AsDialogPage(Book->PageIndex);
+    Dialog.nFromPage = Dialog.nToPage = DialogPage(Book->PageIndex);
     Dialog.nMinPage = 0;
-    Dialog.nMaxPage = AsDialogPage(Book->PageCount() - 1);
+    Dialog.nMaxPage = DialogPage(Book->PageCount() - 1);
     Dialog.nCopies = 1;
 }
 

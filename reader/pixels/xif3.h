@@ -1,6 +1,9 @@
 // TXif: the view class of every picture and off-screen image. Adds single
 // cells, outlines, mirroring and the reading of a book picture from its
 // stored form (a bzip2 stream of the cell memory, bottom row first).
+//
+// reader/pixels is the reader's lowest folder: it uses only base/ (the
+// streams pictures are read through) and bzip2.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,6 @@
 // StdWin: the reader's own thin object layer over Win32 top-level windows.
+// reader/window sits on reader/imaging (the boxes draw on a surface) and
+// the folders below it; only reader/app builds on it.
 //
 // Every TWin owns one window of the shared class "WCPagorix". One window
 // procedure serves all of them: it finds the object through the TControl

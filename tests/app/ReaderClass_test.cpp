@@ -1,6 +1,6 @@
 // The reader window's portable parts: its texts and settings key, the
 // stored page, the turned picture's geometry, the page-number lines, link
-// targets, the slider and the fade.
+// targets, the slider and the fade, the print dialog's page numbers.
 #include "reader/app/ReaderClass.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,15 @@ TEST(ReaderTexts, InformationKeyAndBuildDate) {
     B.Title = "";
     EXPECT_EQ(BookKey(B), "Books\\Default\\2nd ed.");
     EXPECT_EQ(BuildDate(), "08/10/2001, 11:53:46 AM");
+}
+
+TEST(ReaderTexts, DialogPagesAreSixteenBits) {
+    struct TCase {
+        int32_t Page;
+        uint16_t Dialog;
+    } Cases[] = {{-5, 0}, {0, 0}, {7, 7}, {65535, 65535}, {65536, 65535}, {INT32_MAX, 65535}};
+    for (const TCase& C : Cases)
+        EXPECT_EQ(DialogPage(C.Page), C.Dialog) << C.Page;
 }
 
 TEST(ReaderTexts, WrapBreaksAtSpacesOnly) {
