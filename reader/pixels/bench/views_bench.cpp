@@ -3,7 +3,7 @@
 // the same run. Each view benchmark first checks its result cell by cell
 // against the plain formula, so a fast wrong path cannot report a figure.
 //
-//   build/<dir>/reader/imaging/imaging_bench --benchmark_counters_tabular=true
+//   build/<dir>/reader/pixels/imaging_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
 #include <cstring>
