@@ -1,34 +1,24 @@
-// ReaderClass: TPagorix, the reader's one main window. A borderless window
-// that is exactly the page (or the two-page spread), painted from
-// off-screen images: Background (paper), Surface (the composed page, with
-// its link map) and Composite (Surface with the highlighted hidden control
-// blended in), which is the only image that reaches the screen, by one
-// BitBlt. Its controls are hidden in the overlay of the area map and fade
-// in under the mouse on the 50 ms timer.
+// ReaderClass: the reader's main window TPagorix (ReaderClass_win.h) and,
+// here, the parts of it that need no window: the texts it shows and the
+// settings key of a book (ReaderClass.cpp), the turned picture's geometry
+// and the page-number lines (ReaderDisplay.cpp), the arithmetic of the
+// hidden controls: link targets, the page slider, the fade and the
+// highlight (ReaderControls.cpp), and the print dialog's page numbers and
+// the build date (ReaderPrint.cpp).
 //
-// Construction (NewWin<TPagorix>) does the whole start-up: the book is
-// loaded (its information box shown meanwhile), the remembered page
-// restored, the images and controls built and the first page composed;
-// it throws EReaderStart when no book can be had or memory runs out.
-// Freeing stores the page.
+// reader/app is the top of the reader: it may use every reader folder and
+// base/, and nothing but tools, tests and benchmarks uses it.
 #pragma once
 
-#include "reader/window/StdWin.h"
-
-#include <commdlg.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "reader/book/bookclass.h"
-#include "reader/imaging/class2d.h"
-#include "reader/imaging/surfaces.h"
-#include "reader/imaging/xif3.h"
-#include "reader/window/help.h"
+class TBook;
+class TLine;
+class TViewItem;
 
 // Start-up failed: no book was found, or it could not be loaded. The
 // message is meant for the user.
@@ -42,8 +32,6 @@ class EReaderStart : public std::runtime_error {
 namespace pagorix {
 
 constexpr std::uint32_t SplashMinimum = 1500; // ms the information box stays up
-constexpr UINT_PTR ReaderTimerId = 1;
-constexpr UINT ReaderTimerPeriod = 50;
 constexpr std::int32_t FadeIdle = 0xFFFF;
 constexpr const char* CaptionSuffix = " - pagorix";
 
@@ -55,130 +43,6 @@ constexpr const char* NoMemoryToTurnText = "There is not enough memory to turn t
 constexpr const char* RefusedLinkText =
     "This link does not lead to a web page or a mail\r\naddress, so it is not opened.";
 
-class TPagorix : public TWin {
-  public:
-    // Book: a loaded book to show, or nullptr to load the program's own.
-    explicit TPagorix(std::unique_ptr<TBook> Book);
-    ~TPagorix() override;
-
-    // The window and Setup; memory that runs out on the way leaves as
-    // EReaderStart with NoMemoryToOpenText.
-    void Create() override;
-    void AfterCreate() override; // Setup
-    void BeforeDestroy() override;
-    void Paint() override;
-    void MouseMove(std::int32_t X, std::int32_t Y) override;
-    void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
-    void KeyEvent(bool Down, std::int32_t KeyCode) override;
-    void Timer(std::int32_t TimerId) override;
-    const TMessageTable& MessageTable() const override;
-
-    // Start-up (ReaderClass.cpp).
-    void Setup();
-    void OpenBook();
-    void ShowBookInfo();
-    std::string BookInfoText() const;
-    std::string BookKey() const;
-    void FirstLaunch();
-
-    // Page display and navigation (ReaderDisplay.cpp).
-    void CreateSurfaces();
-    void PlaceWindow();
-    void FitWidth();
-    void BuildBackground();
-    void TileBackground(TXif& Picture);
-    void ComposePage();
-    void DrawFrame();
-    void DrawPageNumbers();
-    // Fits, draws the slider and composes the new page. When memory runs
-    // out on the way it goes back to the page shown before (ComposedPage)
-    // and says NoMemoryForPageText; it raises nothing.
-    void PageChanged();
-    void ShowTheEnd();
-    // A quarter turn; when the turned picture finds no memory the window
-    // stays as it was and NoMemoryToTurnText is said.
-    void Rotate();
-    void MapPoint(std::int32_t& X, std::int32_t& Y) const;
-    void Minimise();
-    // Width of the page area as the window shows it (the window's width
-    // upright, its height when turned a quarter).
-    std::int32_t ShownPageWidth() const;
-
-    // Hidden controls and links (ReaderControls.cpp).
-    void BuildControls();
-    void AddMenuButton(TXif& Picture, std::int32_t X, std::int32_t Y, std::int32_t Id,
-                       std::int32_t Button);
-    void BuildSlider();
-    std::int32_t SliderBottomLimit() const; // the slider's lowest row
-    void DrawSlider();
-    void DrawSliderKnob(std::int32_t Page, TCell Colour);
-    void SliderJump(std::int32_t X, std::int32_t Y);
-    void CreateLinkMap();
-    void RestoreComposite();
-    void DrawHighlight();
-    void ResetIntensity();
-    void RepaintIfFading();
-    void CursorInPage(std::int32_t& X, std::int32_t& Y) const;
-    void CheckMouseLeft();
-    void AutoRepeat();
-    // Anchor links go to their page; web and mail links that pass
-    // IsSafeWebLink go to ShellOpen; anything else is refused with
-    // RefusedLinkText and never reaches the shell.
-    void FollowLink(const TViewItem& Item);
-    // A release ends the slider drag and, when WindowDrag, the window drag.
-    void EndDrags(bool WindowDrag);
-    void GoBack();
-
-    // Printing and boxes (ReaderPrint.cpp).
-    // The print dialog's settings: this window, the current page as the
-    // range, pages 0 to the last, one copy, a DC returned, no selection.
-    void PrintSettings(PRINTDLGA& Dialog) const;
-    // The print dialog, then one print job per chosen page (each framed by
-    // StartPage/EndPage), the enlarged page blitted into it; afterwards the
-    // page shown before and "Printing completed". Cancel prints nothing.
-    void PrintPages();
-    void ShowAbout();
-    void ShowBuildDate();
-
-    std::unique_ptr<TBook> Book;
-    std::int32_t ViewWidth = 0;
-    std::unique_ptr<TSurface> Surface;
-    std::unique_ptr<TXif> Composite;
-    std::unique_ptr<TXif> Background;
-    std::uint16_t HotArea = 0;
-    bool DraggingWindow = false;
-    bool DraggingSlider = false;
-    std::int32_t DragOffsetX = 0, DragOffsetY = 0;
-    std::int32_t FadeTick = 0;
-    double Intensity = 0;
-    bool ButtonDown = false;
-    std::int32_t HoldTicks = 0;
-    std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
-    HCURSOR HandCursor = nullptr;
-    TWinPtr<THelpWin> InfoBox;
-    std::uint32_t InfoShownAt = 0;
-    std::uint8_t Orientation = 0;
-    std::uint32_t LastSpaceTurn = 0;
-    std::vector<std::int32_t> History;
-    bool Recompose = false;
-
-    // The link map of Surface (owned here; the surface only refers to it).
-    std::unique_ptr<T2D> LinkMapStore;
-    // The book was opened: only then is its page stored at the end.
-    bool Opened = false;
-    // The page that Surface and its link map show; -1 before the first.
-    std::int32_t ComposedPage = -1;
-    // PageChanged is going back to ComposedPage after a failure.
-    bool Recovering = false;
-
-  private:
-    void PageNotShown();
-    void WmSysCommand(TMessage& M);
-    void WmActivate(TMessage& M);
-    void WmCaptureChanged(TMessage& M);
-    void BlitTurned(HDC Target);
-};
-
 // Peak intensity (percent) of the highlight by area id 0..5, and while
 // the mouse is over a link.
 extern const std::int32_t PeakByArea[6];
@@ -186,22 +50,66 @@ constexpr std::int32_t LinkPeak = 1;
 // The peak in use.
 extern std::int32_t Peak;
 
+// --- texts and settings (ReaderClass.cpp) ---
+
+// Breaks Text into lines of at most Width characters at spaces, joined by
+// CR LF, so that a long message fits a box (boxes do not wrap). A word
+// longer than Width keeps a line of its own.
+std::string WrapText(const std::string& Text, std::size_t Width);
+// The information and about boxes' text: author, title, publisher and
+// edition.
+std::string BookInfoText(const TBook& Book);
+// The settings path of Book: "Books\" + title + "\" + edition, each part
+// cleaned by SanitiseKeyName.
+std::string BookKey(const TBook& Book);
+// The page a stored "LastViewedPage" value names: the whole number it
+// holds, read as ParseInt32 reads it; 0 for anything else.
+std::int32_t StoredPage(const std::string& Text);
+
+// --- the picture on the screen (ReaderDisplay.cpp) ---
+
+// The page point (PX, PY) that window point (X, Y) shows in Orientation
+// (0 upright, 1 upside down, 2 and 3 a quarter turn either way) for a
+// window of W x H.
+void TurnPoint(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
+               std::int32_t Y, std::int32_t& PX, std::int32_t& PY);
 // The cell of Source that window point (X, Y) shows in Orientation, for a
 // window of W x H (the turn MapPoint makes, clamped into the source).
 void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY);
+// A centred line of digit pictures (style 2, pictures DigitImages + digit)
+// showing Number.
+std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages);
 
-// Opens a link target with the shell ("open"). FollowLink calls it only
-// for safe web and mail links; tests put a recorder here.
-extern std::function<void(const std::string& Target)> ShellOpen;
+// --- the hidden controls (ReaderControls.cpp) ---
 
-// Says Text in the reader's own box; when even the box finds no memory,
-// nothing is shown.
-void SayNoMemory(const char* Text);
+// What a link item leads to: its style's link text, for an anchor page
+// number (style 4) followed by "#" and the anchor's name; "" when the
+// style or the anchor is missing or there is no link.
+std::string LinkTarget(const TViewItem& Item);
+// The knob of page Page (of Pages) on a slider Length rows long: its top
+// and bottom rows A and E, counted from the slider's top, kept at least
+// 3 rows apart and off the slider's ends.
+void KnobRows(std::int32_t Page, std::int32_t Pages, std::int32_t Length, std::int32_t& A,
+              std::int32_t& E);
+// The page row Y of a slider from Top to Bottom (Bottom != Top) picks
+// among Pages pages, truncated toward zero and kept within int32.
+std::int32_t SliderPage(std::int32_t Y, std::int32_t Top, std::int32_t Bottom, std::int32_t Pages);
+// One 50 ms step of the highlight's fade: Tick advances (in -10..0, hold
+// 1..80, out 81..120, then FadeIdle) and Intensity follows it up to Peak
+// and back to 0.
+void FadeStep(std::int32_t& Tick, double& Intensity, std::int32_t Peak);
+// The blend level that shows the overlay at Intensity percent over the
+// page: (100 - Intensity) * 2.5, truncated, within 0..255.
+std::uint8_t HighlightLevel(double Intensity);
 
-// The program: module start-up, the main window, its loop. Returns the
-// process exit code (0; 1 without a book, 2 when the book failed to load).
-int RunReader();
+// --- printing and boxes (ReaderPrint.cpp) ---
+
+// Page as the print dialog's 16-bit page numbers hold it: brought into
+// 0 .. 65535.
+std::uint16_t DialogPage(std::int32_t Page);
+// The build date shown in the build-date box.
+std::string BuildDate();
 
 } // namespace pagorix

@@ -1,92 +1,17 @@
-// ReaderClass, printing and the about and build-date boxes. Each printed
-// page is the picture the window shows, enlarged by whole pixels to the
-// printer's resolution, in a print job of its own.
+// ReaderClass, printing and boxes without the window: the print dialog's
+// page numbers and the build date.
 #include "reader/app/ReaderClass.h"
-
-#include <commdlg.h>
-
-#include "reader/book/MyClasses.h"
-#include "reader/imaging/xifzoom.h"
 
 namespace pagorix {
 
-namespace {
-
-// What PrintDlg hands back: the printer DC and the two global blocks.
-class TPrintResult {
-  public:
-    explicit TPrintResult(PRINTDLGA& P) : P(P) {}
-    TPrintResult(const TPrintResult&) = delete;
-    TPrintResult& operator=(const TPrintResult&) = delete;
-    ~TPrintResult() {
-        if (P.hDC) DeleteDC(P.hDC);
-        if (P.hDevMode) GlobalFree(P.hDevMode);
-        if (P.hDevNames) GlobalFree(P.hDevNames);
-    }
-
-  private:
-    PRINTDLGA& P;
-};
-
-WORD AsDialogPage(std::int32_t Page) {
+std::uint16_t DialogPage(std::int32_t Page) {
     if (Page < 0) return 0;
     if (Page > 0xFFFF) return 0xFFFF;
-    return WORD(Page);
+    return std::uint16_t(Page);
 }
 
-} // namespace
-
-void TPagorix::PrintSettings(PRINTDLGA& Dialog) const {
-    static_assert(sizeof(PRINTDLGA) == 66 || sizeof(void*) != 4,
-                  "PRINTDLG is 66 bytes on 32-bit Windows");
-    Dialog = PRINTDLGA{};
-    Dialog.lStructSize = sizeof Dialog;
-    Dialog.hwndOwner = Handle;
-    Dialog.Flags = PD_RETURNDC | PD_NOSELECTION;
-    Dialog.nFromPage = Dialog.nToPage = AsDialogPage(Book->PageIndex);
-    Dialog.nMinPage = 0;
-    Dialog.nMaxPage = AsDialogPage(Book->PageCount() - 1);
-    Dialog.nCopies = 1;
-}
-
-void TPagorix::PrintPages() {
-    PRINTDLGA Dialog;
-    PrintSettings(Dialog);
-    if (!PrintDlgA(&Dialog)) return;
-    TPrintResult Owned(Dialog);
-    const std::int32_t Saved = Book->PageIndex;
-    for (std::int32_t P = Dialog.nFromPage; P <= std::int32_t(Dialog.nToPage); ++P) {
-        Book->GoToPage(P);
-        ComposePage();
-        DOCINFOA Job{};
-        Job.cbSize = sizeof Job;
-        Job.lpszDocName = "Pagorix page";
-        if (StartDocA(Dialog.hDC, &Job) <= 0) continue;
-        StartPage(Dialog.hDC);
-        const std::uint32_t ScaleX = std::uint32_t(GetDeviceCaps(Dialog.hDC, LOGPIXELSX) / 96);
-        const std::uint32_t ScaleY = std::uint32_t(GetDeviceCaps(Dialog.hDC, LOGPIXELSY) / 96);
-        std::unique_ptr<TXif> Copy =
-            ScaledCopy(*Surface, Surface->Width * ScaleX, Surface->Height * ScaleY);
-        if (Copy->Width > 0 && Copy->Height > 0) Copy->BlitTo(Dialog.hDC, 0, 0);
-        Copy.reset();
-        EndPage(Dialog.hDC);
-        EndDoc(Dialog.hDC);
-    }
-    Book->GoToPage(Saved);
-    ProcessPendingMessage();
-    MessageBox("Printing completed", "", {"Ok"});
-}
-
-void TPagorix::ShowAbout() {
-    const std::int32_t Saved = Book->PageIndex;
-    ResetIntensity();
-    Book->GoToPage(0);
-    MessageBox(BookInfoText(), "Pagorix - About", {"Ok"});
-    Book->GoToPage(Saved);
-}
-
-void TPagorix::ShowBuildDate() {
-    MessageBox("Build date:\r\n  " + BuildDate(), "Build date", {"Okay"});
+std::string BuildDate() {
+    return "08/10/2001, 11:53:46 AM";
 }
 
 } // namespace pagorix

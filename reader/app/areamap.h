@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "reader/imaging/xif3.h"
+#include "reader/pixels/xif3.h"
 
 struct HotAreaRec {
     int32_t AreaId = 0;

@@ -6,23 +6,9 @@
 
 #include <vector>
 
+#include "base/handles_win.h"
+
 namespace {
-
-// An open registry key, closed when it goes out of scope.
-class TRegKey {
-  public:
-    TRegKey() = default;
-    TRegKey(const TRegKey&) = delete;
-    TRegKey& operator=(const TRegKey&) = delete;
-    ~TRegKey() {
-        if (Key != nullptr) RegCloseKey(Key);
-    }
-    HKEY* Out() { return &Key; }
-    HKEY Get() const { return Key; }
-
-  private:
-    HKEY Key = nullptr;
-};
 
 constexpr DWORD ValueBufferSize = 16384;
 
@@ -31,10 +17,11 @@ constexpr DWORD ValueBufferSize = 16384;
 std::string ReadSetting(const std::string& Path, const std::string& Name) {
     const std::string KeyPath = "SOFTWARE\\Pagorix\\" + SanitiseKeyName(Path);
     const std::string ValueName = SanitiseKeyName(Name);
-    TRegKey Key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, KEY_QUERY_VALUE, Key.Out()) !=
+    HKEY Opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, KEY_QUERY_VALUE, &Opened) !=
         ERROR_SUCCESS)
         return std::string();
+    const TScopedKey Key(Opened);
     std::vector<char> Buffer(ValueBufferSize);
     DWORD Size = ValueBufferSize;
     if (RegQueryValueExA(Key.Get(), ValueName.c_str(), nullptr, nullptr,
@@ -49,8 +36,9 @@ std::string ReadSetting(const std::string& Path, const std::string& Name) {
 void WriteSetting(const std::string& Path, const std::string& Name, const std::string& Value) {
     const std::string KeyPath = "Software\\Pagorix\\" + SanitiseKeyName(Path);
     const std::string ValueName = SanitiseKeyName(Name);
-    TRegKey Key;
-    if (RegCreateKeyA(HKEY_CURRENT_USER, KeyPath.c_str(), Key.Out()) != ERROR_SUCCESS) return;
+    HKEY Created = nullptr;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, KeyPath.c_str(), &Created) != ERROR_SUCCESS) return;
+    const TScopedKey Key(Created);
     RegSetValueExA(Key.Get(), ValueName.c_str(), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(Value.c_str()),
                    static_cast<DWORD>(Value.size() + 1));

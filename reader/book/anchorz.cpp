@@ -1,7 +1,7 @@
 // Anchors: the list and its block reader.
 #include "reader/book/anchorz.h"
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 
 std::vector<TAnchor> Anchors;
 

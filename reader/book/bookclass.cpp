@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <new>
 
+#include "base/littleendian.h"
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
 #include "reader/book/loading.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 
 namespace {
 
 int32_t Int32At(const uint8_t* P) {
-    return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
-                   uint32_t(P[3]) << 24);
+    return GetLEInt32(P);
 }
 
 std::string ShortStringAt(const uint8_t* P) {
@@ -38,7 +38,7 @@ void TBook::ParseHeader() {
     BackgroundImage = Int32At(H + 0x41C);
     DigitImages = Int32At(H + 0x420);
     GlyphBlend = H[0x42C];
-    GlyphKeyColour = uint32_t(H[0x42D]) | uint32_t(H[0x42E]) << 8 | uint32_t(H[0x42F]) << 16;
+    GlyphKeyColour = GetLE24(H + 0x42D);
     FirstSpreadPage = Int32At(H + 0x632);
     SpineLine = H[0x636];
     SpineColour = Int32At(H + 0x637);

@@ -6,6 +6,9 @@
 // GoToPage leaves it. Forward and backward steps compare with
 // FirstSpreadPage differently (forward pairs from FirstSpreadPage itself,
 // backward only from pages after it); that asymmetry is intended.
+//
+// reader/book uses reader/pixels (the book's pictures) and base/ only; it
+// cannot draw, and measures text through the ItemMeasurer of paraclasses.
 #pragma once
 
 #include <array>
@@ -15,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 #include "reader/book/paraclasses.h"
 
 constexpr int32_t BookHeaderSize = 1595;

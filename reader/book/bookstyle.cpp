@@ -1,7 +1,7 @@
 // Styles: the list, its find-or-add registration and the style record.
 #include "reader/book/bookstyle.h"
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/littleendian.h"
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 
 namespace {
 
@@ -257,8 +258,7 @@ void LoadPageLines(TPage& Page, TFile& Source) {
             Line->Items.reserve(size_t(ItemCount));
             for (size_t K = 0; K < Items.size(); K += ItemRecord)
                 Line->Items.push_back(
-                    std::make_unique<TViewItem>(uint16_t(Items[K] | Items[K + 1] << 8),
-                                                uint16_t(Items[K + 2] | Items[K + 3] << 8)));
+                    std::make_unique<TViewItem>(GetLE16(&Items[K]), GetLE16(&Items[K + 2])));
             Page.Lines.push_back(std::move(Line));
         }
     } catch (...) {
@@ -338,9 +338,3 @@ void LoadBookResource(TBook& Book, const TNotify& OnHeader) {
                          "neither \"book.bin\" nor \"c:\\save\\book.bin\" can be opened");
     LoadBook(Book, std::move(Source), OnHeader);
 }
-
-#ifndef _WIN32
-std::unique_ptr<TFile> OpenBookResourceStream(void*) {
-    return nullptr;
-}
-#endif

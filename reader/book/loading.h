@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 #include "reader/book/bookclass.h"
 
 // Largest decompressed block: far above any real book's.

@@ -1,5 +1,5 @@
 // Items, lines and pages: measuring and the line's control codes. Text is
-// measured in PageSurface, pictures come from Images.
+// measured by the ItemMeasurer, pictures come from Images.
 #include "reader/book/paraclasses.h"
 
 #include <limits>
@@ -7,8 +7,9 @@
 
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
-#include "reader/imaging/imageclass.h"
-#include "reader/imaging/surfaces.h"
+#include "reader/pixels/imageclass.h"
+
+TItemMeasurer* ItemMeasurer = nullptr;
 
 int32_t SatAdd(int32_t A, int32_t B) {
     const int64_t S = int64_t(A) + B;
@@ -44,11 +45,11 @@ bool IsAnchorPage(const TViewItem& Item) {
     return Item.Style == siAnchorPage && AnchorAt(Item.Code) != nullptr;
 }
 
-// PageSurface with the item's font selected (kind 1), or the font in use.
-TSurface* TextSurface(const TViewItem& Item, bool SelectOwnFont) {
-    if (!PageSurface) return nullptr;
-    if (SelectOwnFont) PageSurface->SelectStyle(Item.Style);
-    return PageSurface;
+// The measurer with the item's font selected (kind 1), or the font in use.
+TItemMeasurer* TextMeasurer(const TViewItem& Item, bool SelectOwnFont) {
+    if (!ItemMeasurer) return nullptr;
+    if (SelectOwnFont) ItemMeasurer->SelectStyle(Item.Style);
+    return ItemMeasurer;
 }
 
 } // namespace
@@ -70,13 +71,13 @@ int32_t TViewItem::ItemWidth() {
     }
     if (Kind == skChar) {
         if (Code == chZeroWidth) return 0;
-        TSurface* S = TextSurface(*this, true);
+        TItemMeasurer* S = TextMeasurer(*this, true);
         if (!S) return 0;
         Width = S->TextWidth(Code == chHardSpace ? std::string(" ") : CharText(Code));
         return Width;
     }
     if (Style == siAnchorPage && IsAnchorPage(*this)) {
-        TSurface* S = TextSurface(*this, false);
+        TItemMeasurer* S = TextMeasurer(*this, false);
         if (!S) return 0;
         Width = S->TextWidth("0000");
         return Width;
@@ -92,7 +93,7 @@ int32_t TViewItem::ItemHeight() {
         return P ? int32_t(P->ImageHeight()) : 0;
     }
     if (Kind == skChar || IsAnchorPage(*this)) {
-        TSurface* S = TextSurface(*this, Kind == skChar);
+        TItemMeasurer* S = TextMeasurer(*this, Kind == skChar);
         return S ? S->TextHeight(CharText(Code)) : 0;
     }
     return 0;
@@ -105,7 +106,7 @@ int32_t TViewItem::ItemAscent() {
         return P ? P->Baseline : 0;
     }
     if (Kind == skChar || IsAnchorPage(*this)) {
-        TSurface* S = TextSurface(*this, Kind == skChar);
+        TItemMeasurer* S = TextMeasurer(*this, Kind == skChar);
         return S ? S->TextAscent() : 0;
     }
     return 0;

@@ -2,16 +2,17 @@
 //
 // An item is a 16-bit Code and a 16-bit Style index; what the code means
 // (a character, a picture, an anchor, a control code) is the style's kind.
-// Items are measured again with the reader's own fonts (through
-// PageSurface) and pictures; a character's width is measured once and
-// cached in Width, which is also where justification leaves its extra
-// pixels. An item naming a style, picture or anchor the book lacks measures
-// 0. Line widths add in saturating arithmetic, so no stored value can
-// overflow them.
+// Items are measured again with the reader's own fonts (through the
+// ItemMeasurer that the drawing layer installs: the page surface) and
+// pictures; a character's width is measured once and cached in Width,
+// which is also where justification leaves its extra pixels. An item
+// naming a style, picture or anchor the book lacks measures 0. Line widths
+// add in saturating arithmetic, so no stored value can overflow them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Control codes of style 0.
@@ -29,6 +30,26 @@ constexpr uint8_t laLeft = 0;
 constexpr uint8_t laRight = 1;
 constexpr uint8_t laCentre = 2;
 constexpr uint8_t laJustify = 3;
+
+// Measures text in the reader's own fonts. The book cannot draw, so the
+// drawing layer above it installs one: setting PageSurface makes the page
+// surface the measurer.
+class TItemMeasurer {
+  public:
+    // Makes the font of style Index current; nothing when it is current
+    // already or Index is no text style.
+    virtual void SelectStyle(int32_t Index) = 0;
+    // Extent of S, and the ascent, in the current font.
+    virtual int32_t TextWidth(const std::string& S) = 0;
+    virtual int32_t TextHeight(const std::string& S) = 0;
+    virtual int32_t TextAscent() = 0;
+
+  protected:
+    ~TItemMeasurer() = default;
+};
+
+// The measurer in use; nullptr while there is none.
+extern TItemMeasurer* ItemMeasurer;
 
 class TViewItem {
   public:
@@ -50,7 +71,7 @@ class TViewItem {
     // not cached. Kind 1: 0 for code 150 (not cached); else the width of the
     // one character (a space for 31) in the style's font, cached. Style 4:
     // the width of "0000" in the font in use, cached. Otherwise 0, cached.
-    // Without PageSurface a text measure is 0 and not cached.
+    // Without an ItemMeasurer a text measure is 0 and not cached.
     int32_t ItemWidth();
     // Pictures: height. Kind 1 (its font selected first) and style 4 (font
     // in use): height of the one-character text of Code. Otherwise 0.

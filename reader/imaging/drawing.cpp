@@ -10,13 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "reader/book/MyClasses.h"
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
 #include "reader/book/paraclasses.h"
 #include "reader/imaging/class2d.h"
-#include "reader/imaging/imageclass.h"
 #include "reader/imaging/surfaces.h"
+#include "reader/pixels/imageclass.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ void DrawItem(TViewItem& Item, int32_t X, int32_t BaseY) {
         const TAnchor* anchor = AnchorAt(Item.Code);
         if (!anchor) return;
         const TItemPlace place = PlaceItem(Item, X, BaseY);
-        surface->DrawText(IntToStr(anchor->Page), place.X, place.Top);
+        surface->DrawText(std::to_string(anchor->Page), place.X, place.Top);
         MarkItem(Item, place);
         return;
     }

@@ -9,6 +9,9 @@
 // mark nothing. Positions are computed in 64 bits and saturated to int32,
 // so a damaged book cannot overflow them; the views clip what falls off
 // the surface.
+//
+// reader/imaging draws reader/book's pages into reader/pixels' views; it
+// uses those folders and base/, and the window layers build on it.
 #pragma once
 
 #include <cstdint>

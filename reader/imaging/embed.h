@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "reader/imaging/surfaces.h"
-#include "reader/imaging/xif3.h"
+#include "reader/pixels/xif3.h"
 
 enum TByteOrder {
     boBlueGreenRed, // first stored byte is blue (cell byte 0)

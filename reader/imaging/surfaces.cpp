@@ -8,10 +8,21 @@
 #include <cstring>
 
 #include "reader/book/bookstyle.h"
+#include "reader/book/paraclasses.h"
 
-TSurface* PageSurface = nullptr;
+TPageSurface PageSurface;
 
 namespace {
+
+// Book items measure in the fonts of whichever surface is PageSurface.
+class TPageMeasurer final : public TItemMeasurer {
+  public:
+    void SelectStyle(int32_t Index) override { PageSurface->SelectStyle(Index); }
+    int32_t TextWidth(const std::string& S) override { return PageSurface->TextWidth(S); }
+    int32_t TextHeight(const std::string& S) override { return PageSurface->TextHeight(S); }
+    int32_t TextAscent() override { return PageSurface->TextAscent(); }
+};
+TPageMeasurer PageMeasurer;
 
 void CopyFaceName(TLogFont& LogFont, const std::string& Name) {
     const size_t n = std::min(Name.size(), MaxFaceName);
@@ -20,6 +31,12 @@ void CopyFaceName(TLogFont& LogFont, const std::string& Name) {
 }
 
 } // namespace
+
+TPageSurface& TPageSurface::operator=(TSurface* Surface) {
+    Current = Surface;
+    ItemMeasurer = Surface ? &PageMeasurer : nullptr;
+    return *this;
+}
 
 int32_t FontHeightForPoints(int32_t Size) {
     const int64_t h = (-int64_t(Size) * 96) / 72; // C++ division truncates toward zero
@@ -162,9 +179,3 @@ void TFixedText::DrawText(const std::string& S, int32_t X, int32_t Y) {
         x += adv;
     }
 }
-
-#ifndef _WIN32
-std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface) {
-    return std::make_unique<TFixedText>(Surface);
-}
-#endif

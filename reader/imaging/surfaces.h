@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "reader/imaging/xif3.h"
+#include "reader/pixels/xif3.h"
 
 // <windows.h> maps DrawText to DrawTextA/W; our operation keeps its name.
 // Files that need both include <windows.h> first.
@@ -189,8 +189,21 @@ private:
     TSurface& Surface;
 };
 
-// The surface pages are painted into; set by the reader window.
-extern TSurface* PageSurface;
+// The surface pages are painted into; set by the reader window. The book's
+// items are measured in its fonts: assigning a surface here also makes it
+// the book's ItemMeasurer (nullptr leaves the book none). Otherwise it
+// reads like a TSurface*.
+class TPageSurface {
+  public:
+    TPageSurface& operator=(TSurface* Surface);
+    operator TSurface*() const { return Current; }
+    TSurface* operator->() const { return Current; }
+    TSurface& operator*() const { return *Current; }
+
+  private:
+    TSurface* Current = nullptr;
+};
+extern TPageSurface PageSurface;
 
 // The default text device of a new surface: GDI in the win32 build,
 // TFixedText natively.

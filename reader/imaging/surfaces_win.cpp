@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/handles_win.h"
 #include "reader/imaging/surfaces.h"
 
 namespace {
@@ -35,20 +37,19 @@ public:
         Joinable = !Font.lfUnderline && !Font.lfStrikeOut;
         SetTextColor(Dc(), COLORREF(Colour));
         const LOGFONTA lf = ToLogFont(Font);
-        HFONT font = CreateFontIndirectA(&lf);
-        if (!font) return; // drawing goes on in the font the DC has
-        Surface.FontHandle = font;
-        Surface.OldFont = static_cast<HFONT>(SelectObject(Dc(), font));
+        TScopedFont Created(CreateFontIndirectA(&lf));
+        if (!Created) return; // drawing goes on in the font the DC has
+        PutBackFont();
+        Surface.OldFont = static_cast<HFONT>(GetCurrentObject(Dc(), OBJ_FONT));
+        Selection.emplace(Dc(), Created.Get());
+        Own = std::move(Created);
+        Surface.FontHandle = Own.Get();
     }
 
     void ReleaseFont() override {
         Emit();
         Joinable = true;
-        if (!Surface.FontHandle) return;
-        SelectObject(Dc(), Surface.OldFont);
-        DeleteObject(Surface.FontHandle);
-        Surface.FontHandle = nullptr;
-        Surface.OldFont = nullptr;
+        PutBackFont();
     }
 
     TTextExtent MeasureText(const std::string& S) override {
@@ -98,6 +99,14 @@ public:
 private:
     HDC Dc() const { return Surface.DC; }
 
+    // The DC's font before ours back in place, ours deleted.
+    void PutBackFont() {
+        Selection.reset();
+        Own.Reset();
+        Surface.FontHandle = nullptr;
+        Surface.OldFont = nullptr;
+    }
+
     void Emit() {
         if (Run.empty()) return;
         Dx.push_back(0); // the advance after the last glyph draws nothing
@@ -114,6 +123,8 @@ private:
     std::string Run;       // characters held back, with their advances
     std::vector<INT> Dx;
     int32_t RunX = 0, RunY = 0, LastX = 0;
+    TScopedFont Own;                        // the font made for the style
+    std::optional<TSelectObject> Selection; // Own selected; put back before Own goes
 };
 
 } // namespace

@@ -1,24 +1,21 @@
 // help: the reader's message and information boxes, drawn by the program
 // itself on the shared canvas MessageSurface and copied to a borderless
-// window of the canvas's size.
+// window of the canvas's size (THelpWin, help_win.h).
 //
-// An information box has no buttons and no loop of its own: its creator
-// lets it handle messages and frees it. A message box is modal: MessageBox
-// runs the box's loop until a button is clicked, a key chooses one, or the
-// box loses activation. Only one message box is open at a time; a request
-// while one is open shows nothing and returns -1. Because the box's loop
-// serves every window of the thread, the main window keeps working.
+// This half is the box's own logic, free of the window: where its buttons
+// go, which button a point or a key picks, and how the box is drawn into
+// the canvas. A box redraws the whole of its part of the canvas each time,
+// since every box shares that one canvas.
 #pragma once
 
-#include <windows.h>
-#undef MessageBox // ours, not the system's
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "reader/imaging/ViewAsm.h"
-#include "reader/window/StdWin.h"
+#include "reader/pixels/ViewAsm.h"
+
+class TSurface;
 
 namespace pagorix {
 
@@ -28,62 +25,35 @@ struct TBoxButton {
     std::string ButtonCaption;
 };
 
-class THelpWin : public TWin {
-  public:
-    // LastIndex: index of the last button, -1 for none; Captions[0] is the
-    // rightmost button. A LastIndex outside -1 .. Captions.size() - 1 is
-    // brought into that range. Create (NewWin) shows the box at once.
-    THelpWin(std::string Text, std::int32_t LastIndex, std::vector<std::string> Captions,
-             std::string Caption);
-
-    void Create() override;
-    void BeforeDestroy() override;
-    void Paint() override;
-    void MouseMove(std::int32_t X, std::int32_t Y) override;
-    void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
-    void KeyEvent(bool Down, std::int32_t KeyCode) override;
-    const TMessageTable& MessageTable() const override;
-
-    // Draws the whole box into the canvas (panel, message, buttons).
-    void Redraw();
-
-    std::string Message;
-    std::vector<TBoxButton> Buttons;
-    std::int32_t HoverButton = -1;
-    std::int32_t ChosenButton = 0;
-    HFONT SavedFont = nullptr;
-
-  private:
-    void WmActivate(TMessage& M);
-    std::int32_t LastIndex;
-    std::vector<std::string> Captions;
-    std::string Caption;
-};
-
 // Canvas layout.
 constexpr TCell BoxPanelColour = 0x00FFFFFF;
 constexpr TCell BoxHoverColour = 0x00E0E0E0;
+
+// LastIndex (the index of the last button, -1 for none) brought into the
+// range -1 .. CaptionCount - 1.
+std::int32_t BoxLastIndex(std::int32_t LastIndex, std::size_t CaptionCount);
+
+// One button per caption up to LastIndex (in range), right to left from
+// the canvas's right edge: Captions[0] is the rightmost. Each is 80 pixels
+// wide with 6 between them, on rows 124 to 146.
+std::vector<TBoxButton> LayoutBoxButtons(std::int32_t LastIndex,
+                                         const std::vector<std::string>& Captions);
+
+// Index of the button that holds (X, Y), or -1.
+std::int32_t BoxButtonAt(const std::vector<TBoxButton>& Buttons, std::int32_t X, std::int32_t Y);
 
 // The keyword list of a key: a button is chosen by the key when its
 // caption in capitals followed by ":" occurs in the list.
 const char* BoxKeyKeywords(std::int32_t KeyCode);
 
-// Transparent text background, white text and a bold copy of the default
-// font on the canvas. Called once before the first box.
-void PrepareBoxCanvas();
+// The last button that KeyCode chooses (see BoxKeyKeywords), or -1.
+std::int32_t BoxButtonForKey(const std::vector<TBoxButton>& Buttons, std::int32_t KeyCode);
 
-// A box without buttons, shown at once and left running; the caller lets
-// it handle its messages, then terminates and frees it.
-TWinPtr<THelpWin> ShowInfoBox(const std::string& Text, const std::string& Caption);
-
-// A modal box with one button per caption. Returns the chosen button's
-// index, -1 when Enter or Escape matched no caption, and -1 without showing
-// anything when a message box is open already. The window that was active
-// before is made active again.
-std::int32_t MessageBox(const std::string& Text, const std::string& Caption,
-                        const std::vector<std::string>& Captions);
-
-// The message box now open, or nullptr (for tests and the main window).
-THelpWin* OpenMessageBox();
+// Draws the box into Canvas: the panel, Message (split at carriage
+// returns) and the buttons, Hover highlighted (-1: none). Text still
+// pending in the canvas's device is put out before cells are filled, so
+// overlong lines and captions overlap what is filled after them.
+void DrawBox(TSurface& Canvas, const std::string& Message, const std::vector<TBoxButton>& Buttons,
+             std::int32_t Hover);
 
 } // namespace pagorix

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
+#include "base/handles_win.h"
 #include "reader/app/areamap.h"
 #include "reader/app/regstuff.h"
 #include "reader/book/loading.h"
 #include "reader/imaging/class2d.h"
-#include "readertest.h"
+#include "readertest_win.h"
 
 using namespace pagorix;
 using namespace readertest;
@@ -32,10 +33,11 @@ TEST_F(ReaderWindow, SetupSizesCentresAndCaptionsTheWindow) {
     EXPECT_EQ(R->ViewWidth, 300);
     EXPECT_EQ(R->WindowWidth(), 300);
     EXPECT_EQ(R->WindowHeight(), 400);
-    HDC Screen = GetDC(nullptr);
-    EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - 150);
-    EXPECT_EQ(R->WindowTop(), GetDeviceCaps(Screen, VERTRES) / 2 - 200);
-    ReleaseDC(nullptr, Screen);
+    {
+        TWindowDC Screen(nullptr);
+        EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen.Get(), HORZRES) / 2 - 150);
+        EXPECT_EQ(R->WindowTop(), GetDeviceCaps(Screen.Get(), VERTRES) / 2 - 200);
+    }
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(R->Handle, GWL_STYLE)) &
                   ~(WS_CLIPSIBLINGS | WS_VISIBLE),
               static_cast<DWORD>(WS_SYSMENU));
@@ -201,21 +203,19 @@ TEST_F(ReaderWindow, RotateCyclesAndPaintsTheTurnedPage) {
         const bool Quarter = O >= 2;
         EXPECT_EQ(R->WindowWidth(), Quarter ? 400 : 300);
         EXPECT_EQ(R->WindowHeight(), Quarter ? 300 : 400);
-        HDC Screen = GetDC(nullptr);
-        EXPECT_EQ(R->WindowLeft(), GetDeviceCaps(Screen, HORZRES) / 2 - R->WindowWidth() / 2);
-        ReleaseDC(nullptr, Screen);
+        EXPECT_EQ(R->WindowLeft(),
+                  GetDeviceCaps(TWindowDC(nullptr).Get(), HORZRES) / 2 - R->WindowWidth() / 2);
         // Every window pixel shows the Composite cell that MapPoint names.
-        HDC D = GetDC(R->Handle);
+        TWindowDC D(R->Handle);
         const int Probe[][2] = {{5, 7}, {100, 50}, {250, 290}, {30, 200}};
         for (auto& P : Probe) {
             int X = P[0], Y = P[1];
             R->MapPoint(X, Y);
-            COLORREF Px = GetPixel(D, P[0], P[1]);
+            COLORREF Px = GetPixel(D.Get(), P[0], P[1]);
             TCell C = R->Composite->CellAt(X, Y);
             EXPECT_EQ(Px, RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF))
                 << int(O) << " " << P[0] << "," << P[1];
         }
-        ReleaseDC(R->Handle, D);
     }
     R->Terminate();
 }

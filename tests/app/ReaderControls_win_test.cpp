@@ -8,7 +8,7 @@
 #include "reader/app/areamap.h"
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/embed.h"
-#include "readertest.h"
+#include "readertest_win.h"
 
 using namespace pagorix;
 using namespace readertest;

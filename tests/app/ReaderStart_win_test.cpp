@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "reader/app/regstuff.h"
-#include "readertest.h"
+#include "readertest_win.h"
 
 using namespace pagorix;
 using namespace readertest;

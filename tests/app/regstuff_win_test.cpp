@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/handles_win.h"
+
 namespace {
 
 // Removes the test's keys before and after each test.
@@ -19,11 +21,11 @@ std::string RawValue(const char* Key, const char* Name) {
     char Buf[256] = {};
     DWORD Size = sizeof Buf;
     DWORD Type = 0;
-    HKEY K;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, Key, 0, KEY_QUERY_VALUE, &K) != ERROR_SUCCESS)
+    HKEY Opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, Key, 0, KEY_QUERY_VALUE, &Opened) != ERROR_SUCCESS)
         return "<no key>";
-    LONG R = RegQueryValueExA(K, Name, nullptr, &Type, reinterpret_cast<BYTE*>(Buf), &Size);
-    RegCloseKey(K);
+    const TScopedKey K(Opened);
+    LONG R = RegQueryValueExA(K.Get(), Name, nullptr, &Type, reinterpret_cast<BYTE*>(Buf), &Size);
     if (R != ERROR_SUCCESS) return "<no value>";
     EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
     return std::string(Buf, Size);

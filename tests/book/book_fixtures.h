@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 #include "reader/book/bookclass.h"
 #include "reader/book/loading.h"
 #include "reader/imaging/surfaces.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 
 namespace {
 

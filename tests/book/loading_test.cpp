@@ -12,9 +12,10 @@
 #include <fstream>
 #include <functional>
 
+#include "base/littleendian.h"
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 #include "tests/book/book_fixtures.h"
 
 namespace {
@@ -25,24 +26,22 @@ void U8(std::vector<uint8_t>& B, uint8_t V) {
     B.push_back(V);
 }
 void I32(std::vector<uint8_t>& B, int32_t V) {
-    for (int I = 0; I < 4; ++I)
-        B.push_back(uint8_t(uint32_t(V) >> (8 * I)));
+    B.resize(B.size() + 4);
+    PutLE32(B.data() + B.size() - 4, uint32_t(V));
 }
 void U16(std::vector<uint8_t>& B, uint16_t V) {
-    B.push_back(uint8_t(V));
-    B.push_back(uint8_t(V >> 8));
+    B.resize(B.size() + 2);
+    PutLE16(B.data() + B.size() - 2, V);
 }
 void Str(std::vector<uint8_t>& B, const std::string& S) {
     I32(B, int32_t(S.size()));
     B.insert(B.end(), S.begin(), S.end());
 }
 void Put32(std::vector<uint8_t>& B, size_t At, int32_t V) {
-    for (int I = 0; I < 4; ++I)
-        B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+    PutLE32(B.data() + At, uint32_t(V));
 }
 int32_t Get32(const std::vector<uint8_t>& B, size_t At) {
-    return int32_t(uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 |
-                   uint32_t(B[At + 3]) << 24);
+    return GetLEInt32(B.data() + At);
 }
 
 std::vector<uint8_t> Bz2(const std::vector<uint8_t>& Raw) {
@@ -59,8 +58,8 @@ std::vector<uint8_t> Bz2(const std::vector<uint8_t>& Raw) {
 
 std::vector<uint8_t> Block(const std::vector<uint8_t>& Raw) {
     std::vector<uint8_t> B = Bz2(Raw);
-    const uint32_t N = uint32_t(B.size());
-    const uint8_t Size[4] = {uint8_t(N), uint8_t(N >> 8), uint8_t(N >> 16), uint8_t(N >> 24)};
+    uint8_t Size[4];
+    PutLE32(Size, uint32_t(B.size()));
     B.insert(B.begin(), Size, Size + 4);
     return B;
 }

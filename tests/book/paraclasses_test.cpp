@@ -6,7 +6,7 @@
 
 #include "reader/book/anchorz.h"
 #include "reader/book/bookstyle.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 #include "tests/book/book_fixtures.h"
 
 namespace {
@@ -124,6 +124,27 @@ TEST_F(Paraclasses, NoSurfaceMeasuresNothingAndCachesNothing) {
     EXPECT_EQ(A.ItemHeight(), 0);
     PageSurface = Saved;
     EXPECT_EQ(A.ItemWidth(), 10);
+}
+
+TEST_F(Paraclasses, AnyInstalledMeasurerMeasuresText) {
+    // The book needs no surface: whatever measurer is installed measures.
+    struct TFixed final : TItemMeasurer {
+        std::vector<int32_t> Selected;
+        void SelectStyle(int32_t Index) override { Selected.push_back(Index); }
+        int32_t TextWidth(const std::string& S) override { return 7 * int32_t(S.size()); }
+        int32_t TextHeight(const std::string&) override { return 9; }
+        int32_t TextAscent() override { return 6; }
+    } Fixed;
+    TItemMeasurer* Saved = ItemMeasurer;
+    ItemMeasurer = &Fixed;
+    TViewItem A('A', uint16_t(Text));
+    EXPECT_EQ(A.ItemWidth(), 7);
+    EXPECT_EQ(A.ItemHeight(), 9);
+    EXPECT_EQ(A.ItemAscent(), 6);
+    TViewItem Number(0, uint16_t(siAnchorPage)); // "0000" in the font in use
+    EXPECT_EQ(Number.ItemWidth(), 28);
+    EXPECT_EQ(Fixed.Selected, (std::vector<int32_t>{Text, Text, Text}));
+    ItemMeasurer = Saved;
 }
 
 TEST_F(Paraclasses, AddItemControlCodes) {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "reader/imaging/xif3.h"
+#include "reader/pixels/xif3.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "reader/book/loading.h"
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/drawing.h"
-#include "reader/imaging/imageclass.h"
 #include "reader/imaging/surfaces.h"
+#include "reader/pixels/imageclass.h"
 #include "tools/bookwriter/bookwriter.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "reader/book/paraclasses.h"
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/drawing.h"
-#include "reader/imaging/imageclass.h"
 #include "reader/imaging/surfaces.h"
+#include "reader/pixels/imageclass.h"
 
 using namespace fixtures;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging_fixtures.h"
-#include "reader/imaging/imageclass.h"
+#include "reader/pixels/imageclass.h"
 
 using namespace fixtures;
 

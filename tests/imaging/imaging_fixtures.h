@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "reader/book/MyClasses.h"
+#include "base/MyClasses.h"
 
 namespace fixtures {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/book/bookstyle.h"
+#include "reader/book/paraclasses.h"
 #include "reader/imaging/surfaces.h"
 
 namespace {
@@ -172,6 +173,25 @@ TEST(SurfaceText, FixedDeviceDrawsBoxesInTheTextColourAndClips) {
     EXPECT_EQ(s.CellAt(1, 3), 0x00FFFFFFu);
     s.DrawText("WWWW", -20, 15); // off the left and bottom: clipped, no fault
     s.DrawText("W", INT32_MAX - 2, INT32_MAX - 2);
+}
+
+TEST(SurfacePage, ThePageSurfaceIsTheBookItemMeasurer) {
+    TSurface* Saved = PageSurface;
+    TSurface A(8, 8), B(8, 8);
+    auto DeviceA = std::make_unique<TRecorder>(), DeviceB = std::make_unique<TRecorder>();
+    DeviceB->height = 20;
+    A.SetTextDevice(std::move(DeviceA));
+    B.SetTextDevice(std::move(DeviceB));
+    PageSurface = &A;
+    ASSERT_NE(ItemMeasurer, nullptr);
+    EXPECT_EQ(ItemMeasurer->TextWidth("abcd"), 12);
+    EXPECT_EQ(ItemMeasurer->TextHeight("ab"), 12);
+    PageSurface = &B; // measures in whichever surface is the page surface now
+    EXPECT_EQ(ItemMeasurer->TextHeight("ab"), 22);
+    EXPECT_EQ(ItemMeasurer->TextAscent(), 7);
+    PageSurface = nullptr;
+    EXPECT_EQ(ItemMeasurer, nullptr);
+    PageSurface = Saved;
 }
 
 TEST(SurfaceHelpers, FillTrapezoidRows) {

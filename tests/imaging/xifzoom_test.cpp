@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "reader/imaging/xifzoom.h"
+#include "reader/pixels/xifzoom.h"
 
 TEST(ScaledCopy, NearestSourceCell) {
     struct Case {

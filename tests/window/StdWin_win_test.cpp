@@ -1,6 +1,6 @@
 // The window layer under real Win32 messages: dispatch to the virtual
 // operations, the window procedure's order of tests, the loops.
-#include "reader/window/StdWin.h"
+#include "reader/window/StdWin_win.h"
 
 #include <gtest/gtest.h>
 

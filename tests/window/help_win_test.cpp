@@ -1,12 +1,13 @@
 // Message and information boxes under wine: keys, clicks, hover colour,
 // deactivation, the canvas layout and the one-box-at-a-time rule.
-#include "reader/window/help.h"
+#include "reader/window/help_win.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
+#include "base/handles_win.h"
 #include "reader/imaging/embed.h"
 
 using namespace pagorix;
@@ -148,10 +149,8 @@ TEST(HelpBox, HoverTurnsAButtonLightGreyOnTheCanvas) {
     EXPECT_EQ(MessageSurface->CellAt(213, 125), F);
     // The window shows the canvas.
     UpdateWindow(B->Handle);
-    HDC Screen = GetDC(B->Handle);
     SendMessageA(B->Handle, WM_MOUSEMOVE, 0, MAKELPARAM(300, 130));
-    COLORREF C = GetPixel(Screen, 299, 125);
-    ReleaseDC(B->Handle, Screen);
+    const COLORREF C = GetPixel(TWindowDC(B->Handle).Get(), 299, 125);
     EXPECT_EQ(C, RGB(0xE0, 0xE0, 0xE0));
     B->Terminate();
 }

@@ -7,19 +7,20 @@
 #include <cstring>
 #include <limits>
 
+#include "base/littleendian.h"
+
 namespace {
 
 class TBytes {
   public:
     void U8(uint8_t V) { Data.push_back(V); }
     void U16(uint16_t V) {
-        U8(uint8_t(V));
-        U8(uint8_t(V >> 8));
+        Data.resize(Data.size() + 2);
+        PutLE16(Data.data() + Data.size() - 2, V);
     }
     void I32(int32_t V) {
-        const uint32_t U = uint32_t(V);
-        for (int Shift = 0; Shift < 32; Shift += 8)
-            U8(uint8_t(U >> Shift));
+        Data.resize(Data.size() + 4);
+        PutLE32(Data.data() + Data.size() - 4, uint32_t(V));
     }
     void Raw(const std::vector<uint8_t>& B) { Data.insert(Data.end(), B.begin(), B.end()); }
     void Counted(const std::string& S) {
@@ -28,10 +29,7 @@ class TBytes {
         I32(int32_t(S.size()));
         Data.insert(Data.end(), S.begin(), S.end());
     }
-    void PutI32(size_t At, int32_t V) {
-        for (int I = 0; I < 4; ++I)
-            Data[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
-    }
+    void PutI32(size_t At, int32_t V) { PutLE32(Data.data() + At, uint32_t(V)); }
     std::vector<uint8_t> Data;
 };
 
@@ -42,8 +40,7 @@ void ShortString(std::vector<uint8_t>& Header, size_t At, const std::string& S, 
 }
 
 void PutI32(std::vector<uint8_t>& B, size_t At, int32_t V) {
-    for (int I = 0; I < 4; ++I)
-        B[At + size_t(I)] = uint8_t(uint32_t(V) >> (8 * I));
+    PutLE32(B.data() + At, uint32_t(V));
 }
 
 // The reader's style comparison.
@@ -78,7 +75,8 @@ std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size) {
 std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data) {
     std::vector<uint8_t> Block = Bzip2Compress(Data);
     const int32_t N = ToInt32(Block.size(), "compressed block");
-    const uint8_t Size[4] = {uint8_t(N), uint8_t(N >> 8), uint8_t(N >> 16), uint8_t(N >> 24)};
+    uint8_t Size[4];
+    PutLE32(Size, uint32_t(N));
     Block.insert(Block.begin(), Size, Size + 4);
     return Block;
 }

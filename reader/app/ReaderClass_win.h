@@ -1,0 +1,174 @@
+// ReaderClass: TPagorix, the reader's one main window. A borderless window
+// that is exactly the page (or the two-page spread), painted from
+// off-screen images: Background (paper), Surface (the composed page, with
+// its link map) and Composite (Surface with the highlighted hidden control
+// blended in), which is the only image that reaches the screen, by one
+// BitBlt. Its controls are hidden in the overlay of the area map and fade
+// in under the mouse on the 50 ms timer.
+//
+// Construction (NewWin<TPagorix>) does the whole start-up: the book is
+// loaded (its information box shown meanwhile), the remembered page
+// restored, the images and controls built and the first page composed;
+// it throws EReaderStart when no book can be had or memory runs out.
+// Freeing stores the page. What needs no window is in ReaderClass.h.
+#pragma once
+
+#include "reader/window/StdWin_win.h"
+
+#include <commdlg.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/app/ReaderClass.h"
+#include "reader/book/bookclass.h"
+#include "reader/imaging/class2d.h"
+#include "reader/imaging/surfaces.h"
+#include "reader/pixels/xif3.h"
+#include "reader/window/help_win.h"
+
+namespace pagorix {
+
+constexpr UINT_PTR ReaderTimerId = 1;
+constexpr UINT ReaderTimerPeriod = 50;
+
+class TPagorix : public TWin {
+  public:
+    // Book: a loaded book to show, or nullptr to load the program's own.
+    explicit TPagorix(std::unique_ptr<TBook> Book);
+    ~TPagorix() override;
+
+    // The window and Setup; memory that runs out on the way leaves as
+    // EReaderStart with NoMemoryToOpenText.
+    void Create() override;
+    void AfterCreate() override; // Setup
+    void BeforeDestroy() override;
+    void Paint() override;
+    void MouseMove(std::int32_t X, std::int32_t Y) override;
+    void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
+    void KeyEvent(bool Down, std::int32_t KeyCode) override;
+    void Timer(std::int32_t TimerId) override;
+    const TMessageTable& MessageTable() const override;
+
+    // Start-up (ReaderClass_win.cpp).
+    void Setup();
+    void OpenBook();
+    void ShowBookInfo();
+    std::string BookInfoText() const;
+    std::string BookKey() const;
+    void FirstLaunch();
+
+    // Page display and navigation (ReaderDisplay_win.cpp).
+    void CreateSurfaces();
+    void PlaceWindow();
+    void FitWidth();
+    void BuildBackground();
+    void TileBackground(TXif& Picture);
+    void ComposePage();
+    void DrawFrame();
+    void DrawPageNumbers();
+    // Fits, draws the slider and composes the new page. When memory runs
+    // out on the way it goes back to the page shown before (ComposedPage)
+    // and says NoMemoryForPageText; it raises nothing.
+    void PageChanged();
+    void ShowTheEnd();
+    // A quarter turn; when the turned picture finds no memory the window
+    // stays as it was and NoMemoryToTurnText is said.
+    void Rotate();
+    void MapPoint(std::int32_t& X, std::int32_t& Y) const;
+    void Minimise();
+    // Width of the page area as the window shows it (the window's width
+    // upright, its height when turned a quarter).
+    std::int32_t ShownPageWidth() const;
+
+    // Hidden controls and links (ReaderControls_win.cpp).
+    void BuildControls();
+    void AddMenuButton(TXif& Picture, std::int32_t X, std::int32_t Y, std::int32_t Id,
+                       std::int32_t Button);
+    void BuildSlider();
+    std::int32_t SliderBottomLimit() const; // the slider's lowest row
+    void DrawSlider();
+    void DrawSliderKnob(std::int32_t Page, TCell Colour);
+    void SliderJump(std::int32_t X, std::int32_t Y);
+    void CreateLinkMap();
+    void RestoreComposite();
+    void DrawHighlight();
+    void ResetIntensity();
+    void RepaintIfFading();
+    void CursorInPage(std::int32_t& X, std::int32_t& Y) const;
+    void CheckMouseLeft();
+    void AutoRepeat();
+    // Anchor links go to their page; web and mail links that pass
+    // IsSafeWebLink go to ShellOpen; anything else is refused with
+    // RefusedLinkText and never reaches the shell.
+    void FollowLink(const TViewItem& Item);
+    // A release ends the slider drag and, when WindowDrag, the window drag.
+    void EndDrags(bool WindowDrag);
+    void GoBack();
+
+    // Printing and boxes (ReaderPrint_win.cpp).
+    // The print dialog's settings: this window, the current page as the
+    // range, pages 0 to the last, one copy, a DC returned, no selection.
+    void PrintSettings(PRINTDLGA& Dialog) const;
+    // The print dialog, then one print job per chosen page (each framed by
+    // StartPage/EndPage), the enlarged page blitted into it; afterwards the
+    // page shown before and "Printing completed". Cancel prints nothing.
+    void PrintPages();
+    void ShowAbout();
+    void ShowBuildDate();
+
+    std::unique_ptr<TBook> Book;
+    std::int32_t ViewWidth = 0;
+    std::unique_ptr<TSurface> Surface;
+    std::unique_ptr<TXif> Composite;
+    std::unique_ptr<TXif> Background;
+    std::uint16_t HotArea = 0;
+    bool DraggingWindow = false;
+    bool DraggingSlider = false;
+    std::int32_t DragOffsetX = 0, DragOffsetY = 0;
+    std::int32_t FadeTick = 0;
+    double Intensity = 0;
+    bool ButtonDown = false;
+    std::int32_t HoldTicks = 0;
+    std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
+    HCURSOR HandCursor = nullptr;
+    TWinPtr<THelpWin> InfoBox;
+    std::uint32_t InfoShownAt = 0;
+    std::uint8_t Orientation = 0;
+    std::uint32_t LastSpaceTurn = 0;
+    std::vector<std::int32_t> History;
+    bool Recompose = false;
+
+    // The link map of Surface (owned here; the surface only refers to it).
+    std::unique_ptr<T2D> LinkMapStore;
+    // The book was opened: only then is its page stored at the end.
+    bool Opened = false;
+    // The page that Surface and its link map show; -1 before the first.
+    std::int32_t ComposedPage = -1;
+    // PageChanged is going back to ComposedPage after a failure.
+    bool Recovering = false;
+
+  private:
+    void PageNotShown();
+    void WmSysCommand(TMessage& M);
+    void WmActivate(TMessage& M);
+    void WmCaptureChanged(TMessage& M);
+    void BlitTurned(HDC Target);
+};
+
+// Opens a link target with the shell ("open"). FollowLink calls it only
+// for safe web and mail links; tests put a recorder here.
+extern std::function<void(const std::string& Target)> ShellOpen;
+
+// Says Text in the reader's own box; when even the box finds no memory,
+// nothing is shown.
+void SayNoMemory(const char* Text);
+
+// The program: module start-up, the main window, its loop. Returns the
+// process exit code (0; 1 without a book, 2 when the book failed to load).
+int RunReader();
+
+} // namespace pagorix

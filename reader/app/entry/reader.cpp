@@ -1,9 +1,0 @@
-// The reader program's entry: everything lives in RunReader; the command
-// line is not read.
-#include <windows.h>
-
-#include "reader/app/ReaderClass.h"
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    return pagorix::RunReader();
-}
