@@ -1,4 +1,5 @@
 # Helpers shared by the folder CMakeLists.
+include(Layers)
 #
 # ebook_module(<target> [WIN32_ONLY] [LINKS libs...] [WIN32_LINKS libs...])
 #   A static library of the *.cpp files of the calling folder. Files named
@@ -27,9 +28,11 @@ function(ebook_module name)
     if(WIN32)
       target_link_libraries(${name} INTERFACE ${M_WIN32_LINKS})
     endif()
+    ebook_layer(${name})
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  ebook_layer(${name})
   target_link_libraries(${name} PUBLIC ${M_LINKS})
   if(WIN32)
     target_link_libraries(${name} PUBLIC ${M_WIN32_LINKS})
