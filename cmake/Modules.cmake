@@ -1,13 +1,16 @@
 # Helpers shared by the folder CMakeLists.
 include(Layers)
 #
-# ebook_module(<target> [WIN32_ONLY] [LINKS libs...] [WIN32_LINKS libs...])
+# ebook_module(<target> [WIN32_ONLY] [LINKS libs...] [PRIVATE_LINKS libs...]
+#              [WIN32_LINKS libs...])
 #   A static library of the *.cpp files of the calling folder. Files named
 #   *_win.cpp hold Win32 code and are compiled only in the win32 build,
 #   files named *_posix.cpp only in the native one; a WIN32_ONLY module is
-#   not built natively at all.
+#   not built natively at all. LINKS are the modules its headers use (its
+#   users may use them too); PRIVATE_LINKS and WIN32_LINKS only its sources
+#   use. The layer check holds every include to these (Layers.cmake).
 function(ebook_module name)
-  cmake_parse_arguments(M "WIN32_ONLY" "" "LINKS;WIN32_LINKS" ${ARGN})
+  cmake_parse_arguments(M "WIN32_ONLY" "" "LINKS;PRIVATE_LINKS;WIN32_LINKS" ${ARGN})
   if(M_WIN32_ONLY AND NOT WIN32)
     return()
   endif()
@@ -33,9 +36,9 @@ function(ebook_module name)
   endif()
   add_library(${name} STATIC ${sources})
   ebook_layer(${name})
-  target_link_libraries(${name} PUBLIC ${M_LINKS})
+  target_link_libraries(${name} PUBLIC ${M_LINKS} PRIVATE ${M_PRIVATE_LINKS})
   if(WIN32)
-    target_link_libraries(${name} PUBLIC ${M_WIN32_LINKS})
+    target_link_libraries(${name} PRIVATE ${M_WIN32_LINKS})
   endif()
 endfunction()
 
