@@ -46,8 +46,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     errno = 0;
     file_ = std::fopen(fileName.c_str(), how);
     if (!file_) {
-        throw EStreamError(std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
-                           fileName + "\": " + ErrnoText());
+        throw EStreamError(
+            std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
+            fileName + "\": " + ErrnoText());
     }
 }
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
 // A component has an owner and a name; nothing else is needed here.
 class TComponent : public TObject {
-public:
+  public:
     explicit TComponent(TComponent* owner = nullptr) : Owner(owner) {}
     TComponent* Owner;
     std::string Name;
@@ -25,7 +25,7 @@ public:
 
 // Raised by ReadBuffer/WriteBuffer and by streams that cannot be opened.
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -35,7 +35,7 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 // how many moved; ReadBuffer and WriteBuffer move exactly count bytes or
 // throw EStreamError.
 class TStream : public TObject {
-public:
+  public:
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     virtual int32_t Write(const void* buffer, int32_t count) = 0;
     // Returns the new position.
@@ -56,7 +56,7 @@ enum TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
 // A stream over a disk file (ANSI file name).
 class TFileStream : public TStream {
-public:
+  public:
     // Throws EStreamError("Cannot open file \"name\"...") when it fails.
     TFileStream(const std::string& fileName, TFileMode mode);
     ~TFileStream() override;
@@ -79,7 +79,7 @@ public:
     // or "" when none did.
     const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     void Failed(const char* what);
 
     std::FILE* file_ = nullptr;
@@ -90,7 +90,7 @@ private:
 // A growable stream in memory. Seeking past the end is allowed; a write
 // there fills the gap with zeros.
 class TMemoryStream : public TStream {
-public:
+  public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
@@ -106,7 +106,7 @@ public:
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 
-private:
+  private:
     std::vector<uint8_t> data_;
     int64_t position_ = 0;
 };
@@ -114,7 +114,7 @@ private:
 // An ordered list of single-byte strings. Text splits at CR LF, a lone CR
 // or a lone LF, and joins with CR LF.
 class TStringList : public TObject {
-public:
+  public:
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& operator[](int i) const { return lines_.at(i); }
     std::string& operator[](int i) { return lines_.at(i); }
@@ -135,6 +135,6 @@ public:
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };

@@ -164,7 +164,7 @@ class TPtrFile : public TFile {
     int32_t Size;
 
   private:
-    int32_t Limit; // bytes of the block that exist, whatever Size says
+    int32_t Limit;          // bytes of the block that exist, whatever Size says
     bool Unbounded = false; // created without a size
     bool ReadOnly = false;
 };

@@ -9,12 +9,14 @@ std::string LowerCaseAscii(std::string_view s) {
 
 std::string UpperCaseAscii(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = UpperAscii(c);
+    for (char& c : r)
+        c = UpperAscii(c);
     return r;
 }
 
 void LowerCaseAsciiInPlace(std::string& s) {
-    for (char& c : s) c = LowerAscii(c);
+    for (char& c : s)
+        c = LowerAscii(c);
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {

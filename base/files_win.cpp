@@ -16,12 +16,13 @@ std::string LastErrorText(DWORD code) {
                              nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string s = n && text ? std::string(text, n) : "system error " + std::to_string(code);
     if (text) LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+    while (!s.empty() &&
+           (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
         s.pop_back();
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string SyncFileToDisk(std::FILE* file) {
     errno = 0;

@@ -9,8 +9,7 @@
 #include <utility>
 
 // Traits: the handle type, its empty value and how it is released.
-template <typename TTraits>
-class TScopedHandleOf {
+template <typename TTraits> class TScopedHandleOf {
   public:
     using THandle = typename TTraits::THandle;
     TScopedHandleOf() = default;
@@ -62,7 +61,7 @@ template <typename T> struct TGdiTraits {
     static T Empty() { return nullptr; }
     static void Close(T h) { DeleteObject(h); }
 };
-}  // namespace handles_detail
+} // namespace handles_detail
 
 // Kernel objects: events, threads, mappings (null when empty).
 using TScopedHandle = TScopedHandleOf<handles_detail::TKernelTraits>;

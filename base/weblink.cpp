@@ -23,10 +23,18 @@ bool IsForbidden(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7F) return true;
     switch (c) {
-        case '\\': case '"': case '<': case '>': case '`': case '|': case '^': case '{': case '}':
-            return true;
-        default:
-            return false;
+    case '\\':
+    case '"':
+    case '<':
+    case '>':
+    case '`':
+    case '|':
+    case '^':
+    case '{':
+    case '}':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -55,8 +63,10 @@ bool IsIPv6Literal(std::string_view h) {
     bool colon = false;
     for (char c : h) {
         bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (c == ':') colon = true;
-        else if (!hex && c != '.') return false;
+        if (c == ':')
+            colon = true;
+        else if (!hex && c != '.')
+            return false;
     }
     return colon;
 }
@@ -120,7 +130,7 @@ bool IsMailtoRest(std::string_view rest) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool IsWebOrMailLink(std::string_view link) {
     return StartsWithNoCase(link, "http:") || StartsWithNoCase(link, "https:") ||

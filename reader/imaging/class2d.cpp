@@ -18,6 +18,7 @@ void T2D::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TViewItem* It
     Y2 = std::clamp(Y2, 0, Height - 1);
     for (int32_t y = Y1; y <= Y2; ++y) {
         MoveTo(X1, y);
-        for (int32_t x = X1; x <= X2; ++x) *Cursor++ = Item;
+        for (int32_t x = X1; x <= X2; ++x)
+            *Cursor++ = Item;
     }
 }

@@ -10,7 +10,7 @@
 class TViewItem;
 
 class T2D {
-public:
+  public:
     // A Width x Height map, every entry empty (nullptr). Negative sizes
     // count as 0.
     T2D(int32_t Width, int32_t Height);

@@ -19,7 +19,9 @@
 
 namespace {
 
-int32_t Sat(int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
+int32_t Sat(int64_t V) {
+    return int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+}
 
 // Link pictures narrower than this are drawn like glyphs.
 constexpr int32_t GlyphLinkWidth = 20;
@@ -44,12 +46,17 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
     int64_t pos = int64_t(X) + Line.LeftIndent;
     Line.MeasureLine();
     switch (Line.Align) {
-    case laRight: pos = int64_t(X) + Width - Line.Width; break;
-    case laCentre: pos = (int64_t(Width) - Line.FullWidth()) / 2 + X + Line.LeftIndent; break;
+    case laRight:
+        pos = int64_t(X) + Width - Line.Width;
+        break;
+    case laCentre:
+        pos = (int64_t(Width) - Line.FullWidth()) / 2 + X + Line.LeftIndent;
+        break;
     case laJustify:
         Justify(Line.Items, Sat(int64_t(Width) - Line.Width - Line.RightIndent - Line.LeftIndent));
         break;
-    default: break; // left, and anything unknown
+    default:
+        break; // left, and anything unknown
     }
     const int64_t baseY = int64_t(Y) + Line.Ascent;
     for (auto& item : Line.Items) {
@@ -60,7 +67,9 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
     if (PageSurface) PageSurface->FlushText();
 }
 
-void Justify(TLine& Line, int32_t Extra) { Justify(Line.Items, Extra); }
+void Justify(TLine& Line, int32_t Extra) {
+    Justify(Line.Items, Extra);
+}
 
 void Justify(std::vector<std::unique_ptr<TViewItem>>& Items, int32_t Extra) {
     if (Extra <= 0 || Items.size() < 2) return;
@@ -137,6 +146,7 @@ void DrawItem(TViewItem& Item, int32_t X, int32_t BaseY) {
         MarkItem(Item, place);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

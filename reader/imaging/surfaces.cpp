@@ -97,9 +97,13 @@ void TSurface::ReleaseFont() {
     StyleIndex = -1;
 }
 
-TTextExtent TSurface::MeasureText(const std::string& S) { return Text->MeasureText(S); }
+TTextExtent TSurface::MeasureText(const std::string& S) {
+    return Text->MeasureText(S);
+}
 
-int32_t TSurface::TextAscent() { return Text->TextAscent(); }
+int32_t TSurface::TextAscent() {
+    return Text->TextAscent();
+}
 
 void TSurface::DrawText(const std::string& S, int32_t X, int32_t Y) {
     if (!S.empty()) Text->DrawText(S, X, Y);
@@ -119,8 +123,8 @@ void TSurface::DrawLines(std::string S, int32_t X, int32_t Y) {
     }
 }
 
-void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight,
-                   int32_t Y1, TCell Value) {
+void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight, int32_t Y1,
+                   TCell Value) {
     if (Y1 <= Y0) return;
     const double rows = double(Y1) - double(Y0);
     double left = X0, right = X0;
@@ -160,11 +164,14 @@ int32_t TFixedText::CharHeight() const {
 TTextExtent TFixedText::MeasureText(const std::string& S) {
     const int32_t h = CharHeight();
     int64_t w = 0;
-    for (unsigned char c : S) w += Advance(c, h, Font.lfWeight > 400);
+    for (unsigned char c : S)
+        w += Advance(c, h, Font.lfWeight > 400);
     return {int32_t(std::min<int64_t>(w, INT32_MAX)), h};
 }
 
-int32_t TFixedText::TextAscent() { return CharHeight() * 3 / 4; }
+int32_t TFixedText::TextAscent() {
+    return CharHeight() * 3 / 4;
+}
 
 void TFixedText::DrawText(const std::string& S, int32_t X, int32_t Y) {
     const int32_t h = CharHeight();

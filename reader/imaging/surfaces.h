@@ -68,7 +68,7 @@ struct TTextExtent {
 // The device a surface writes text through. Colour is a COLORREF
 // (0x00BBGGRR).
 class TTextDevice {
-public:
+  public:
     virtual ~TTextDevice() = default;
     // Creates the font of Font, makes it and Colour current.
     virtual void SelectFont(const TLogFont& Font, uint32_t Colour) = 0;
@@ -100,7 +100,7 @@ class TSurface;
 // cells [x, x + advance - 1) x [y, y + h) of the surface with the text
 // colour, clipped to the surface.
 class TFixedText : public TTextDevice {
-public:
+  public:
     explicit TFixedText(TSurface& Target) : Target(Target) {}
     void SelectFont(const TLogFont& Font, uint32_t Colour) override;
     void ReleaseFont() override;
@@ -108,9 +108,11 @@ public:
     int32_t TextAscent() override;
     void DrawText(const std::string& S, int32_t X, int32_t Y) override;
 
-    static int32_t Advance(uint8_t C, int32_t H, bool Bold) { return (H + C % 3) / 2 + (Bold ? 1 : 0); }
+    static int32_t Advance(uint8_t C, int32_t H, bool Bold) {
+        return (H + C % 3) / 2 + (Bold ? 1 : 0);
+    }
 
-private:
+  private:
     int32_t CharHeight() const;
     TSurface& Target;
     TLogFont Font{};
@@ -119,7 +121,7 @@ private:
 };
 
 class TSurface : public TXif {
-public:
+  public:
     // A DIB view (a memory view natively) with no style selected, blend
     // 255, key 0x00FFFFFF, no link map, transparent text background, and
     // the default text device.
@@ -141,9 +143,15 @@ public:
 
     // Extent of S in the selected font.
     TTextExtent MeasureText(const std::string& S);
-    void MeasureText(const std::string& S, TTextExtent& Size) { Size = MeasureText(S); }
-    int32_t TextWidth(const std::string& S) { return MeasureText(S).cx; }
-    int32_t TextHeight(const std::string& S) { return MeasureText(S).cy; }
+    void MeasureText(const std::string& S, TTextExtent& Size) {
+        Size = MeasureText(S);
+    }
+    int32_t TextWidth(const std::string& S) {
+        return MeasureText(S).cx;
+    }
+    int32_t TextHeight(const std::string& S) {
+        return MeasureText(S).cy;
+    }
     int32_t TextAscent();
     // Writes S at (X, Y) (top-left of its text cell); nothing for "".
     void DrawText(const std::string& S, int32_t X, int32_t Y);
@@ -151,7 +159,9 @@ public:
     // below the last by its text height; an empty line is drawn as " ".
     void DrawLines(std::string S, int32_t X, int32_t Y);
     // Call before touching the cells directly after text output.
-    void FlushText() { Text->Flush(); }
+    void FlushText() {
+        Text->Flush();
+    }
     // Nested batching scopes (see TTextDevice::SetBatching); the painter
     // batches while it draws lines and flushes before every picture.
     void BeginTextBatch() {
@@ -163,29 +173,31 @@ public:
 
     // Replaces the text device (releasing the old one's font first).
     void SetTextDevice(std::unique_ptr<TTextDevice> Device);
-    TTextDevice& TextDevice() { return *Text; }
+    TTextDevice& TextDevice() {
+        return *Text;
+    }
 
     int32_t StyleIndex = -1;
     TFontHandle FontHandle = nullptr; // none until a text style is selected
     TFontHandle OldFont = nullptr;    // the font the DC had before
-    T2D* LinkMap = nullptr;     // not owned
+    T2D* LinkMap = nullptr;           // not owned
     uint8_t GlyphBlend = 255;
     TCell GlyphKeyColour = 0x00FFFFFF;
 
-private:
+  private:
     std::unique_ptr<TTextDevice> Text;
     int BatchDepth = 0;
 };
 
 // Text batching for the span of a scope.
 class TTextBatch {
-public:
+  public:
     explicit TTextBatch(TSurface& Surface) : Surface(Surface) { Surface.BeginTextBatch(); }
     ~TTextBatch() { Surface.EndTextBatch(); }
     TTextBatch(const TTextBatch&) = delete;
     TTextBatch& operator=(const TTextBatch&) = delete;
 
-private:
+  private:
     TSurface& Surface;
 };
 
@@ -213,8 +225,8 @@ std::unique_ptr<TTextDevice> NewTextDevice(TSurface& Surface);
 // Y1 runs from XLeft up to (not including) XRight, edges stepped in double
 // precision and rounded half to even. Requires Y1 > Y0 (otherwise nothing
 // is drawn). Cells outside the view are left out.
-void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight,
-                   int32_t Y1, TCell Value);
+void FillTrapezoid(tview& View, int32_t X0, int32_t Y0, int32_t XLeft, int32_t XRight, int32_t Y1,
+                   TCell Value);
 
 // The plain font description SetDCFont asks for: Name (cut to
 // MaxFaceName), FontHeightForPoints(Size), weight 400, DEFAULT_CHARSET.

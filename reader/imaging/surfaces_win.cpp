@@ -23,7 +23,7 @@ LOGFONTA ToLogFont(const TLogFont& F) {
 }
 
 class TGdiText : public TTextDevice {
-public:
+  public:
     explicit TGdiText(TSurface& S) : Surface(S) {
         if (Surface.DC) SetBkMode(Dc(), TRANSPARENT);
     }
@@ -96,7 +96,7 @@ public:
         Batching = On;
     }
 
-private:
+  private:
     HDC Dc() const { return Surface.DC; }
 
     // The DC's font before ours back in place, ours deleted.
@@ -117,10 +117,10 @@ private:
     }
 
     TSurface& Surface;
-    bool Pending = false;  // output not yet flushed to the cells
+    bool Pending = false; // output not yet flushed to the cells
     bool Batching = false;
-    bool Joinable = true;  // the current font allows joined output
-    std::string Run;       // characters held back, with their advances
+    bool Joinable = true; // the current font allows joined output
+    std::string Run;      // characters held back, with their advances
     std::vector<INT> Dx;
     int32_t RunX = 0, RunY = 0, LastX = 0;
     TScopedFont Own;                        // the font made for the style

@@ -84,11 +84,10 @@ void BlendSse2(const TCell* Src, TCell* Dst, int32_t Count, uint8_t Level, TCell
         const __m128i dhi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), lev);
         const __m128i slo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), inv);
         const __m128i shi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), inv);
-        const __m128i mixed =
-            _mm_packus_epi16(_mm_add_epi16(dlo, slo), _mm_add_epi16(dhi, shi));
+        const __m128i mixed = _mm_packus_epi16(_mm_add_epi16(dlo, slo), _mm_add_epi16(dhi, shi));
         const __m128i fromDest = _mm_or_si128(_mm_cmpeq_epi32(s, key), byte3);
-        _mm_storeu_si128(dp, _mm_or_si128(_mm_and_si128(fromDest, d),
-                                          _mm_andnot_si128(fromDest, mixed)));
+        _mm_storeu_si128(
+            dp, _mm_or_si128(_mm_and_si128(fromDest, d), _mm_andnot_si128(fromDest, mixed)));
     }
     BlendTail(Src, Dst, i, Count, Level, Key);
 }
@@ -121,14 +120,10 @@ __attribute__((target("avx2"))) void BlendAvx2(const TCell* Src, TCell* Dst, int
         __m256i* dp = reinterpret_cast<__m256i*>(Dst + i);
         const __m256i d = _mm256_loadu_si256(dp);
         // In-lane unpack and pack undo each other, so cell order holds.
-        const __m256i dlo =
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), lev);
-        const __m256i dhi =
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), lev);
-        const __m256i slo =
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), inv);
-        const __m256i shi =
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), inv);
+        const __m256i dlo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), lev);
+        const __m256i dhi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), lev);
+        const __m256i slo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), inv);
+        const __m256i shi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), inv);
         const __m256i mixed =
             _mm256_packus_epi16(_mm256_add_epi16(dlo, slo), _mm256_add_epi16(dhi, shi));
         const __m256i fromDest = _mm256_or_si256(_mm256_cmpeq_epi32(s, key), byte3);

@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <new>
 
-tview::tview(uint32_t Width, uint32_t Height, bool UseDib) { Allocate(Width, Height, UseDib); }
+tview::tview(uint32_t Width, uint32_t Height, bool UseDib) {
+    Allocate(Width, Height, UseDib);
+}
 
-tview::~tview() { ReleaseCells(); }
+tview::~tview() {
+    ReleaseCells();
+}
 
 void tview::Allocate(uint32_t NewWidth, uint32_t NewHeight, bool UseDib) {
     if (Bits) ReleaseCells();
@@ -52,7 +56,9 @@ void tview::ReleaseCells() {
     Cursor = nullptr;
 }
 
-void tview::MoveTo(int32_t X, int32_t Y) { Cursor = CellPtr(X, Y); }
+void tview::MoveTo(int32_t X, int32_t Y) {
+    Cursor = CellPtr(X, Y);
+}
 
 void tview::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCell Value) {
     int64_t x1 = std::max<int64_t>(X1, 0), y1 = std::max<int64_t>(Y1, 0);
@@ -73,11 +79,12 @@ void tview::Clear(TCell Value) {
         FillCells(Value, Bits, int32_t(cells));
         return;
     }
-    for (uint32_t y = 0; y < Height; ++y) FillCells(Value, CellPtr(0, int32_t(y)), int32_t(Width));
+    for (uint32_t y = 0; y < Height; ++y)
+        FillCells(Value, CellPtr(0, int32_t(y)), int32_t(Width));
 }
 
-void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, int32_t H,
-                   int32_t SX, int32_t SY, TCell Key, uint8_t Level) {
+void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, int32_t H, int32_t SX,
+                   int32_t SY, TCell Key, uint8_t Level) {
     int64_t w = W, h = H, dx = DX, dy = DY, sx = SX, sy = SY;
     // Right and bottom of the destination.
     if (w > int64_t(Dest.Width) - dx) w = int64_t(Dest.Width) - dx;
@@ -97,9 +104,15 @@ void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, in
     if (w <= 0 || h <= 0) return;
     auto run = [&](const TCell* src, TCell* dst, int32_t n) {
         switch (Op) {
-        case roCopy: CopyCells(src, dst, n); break;
-        case roKeyed: KeyedCopyCells(src, dst, n, Key); break;
-        case roBlend: BlendCells(src, dst, n, Level, Key); break;
+        case roCopy:
+            CopyCells(src, dst, n);
+            break;
+        case roKeyed:
+            KeyedCopyCells(src, dst, n, Key);
+            break;
+        case roBlend:
+            BlendCells(src, dst, n, Level, Key);
+            break;
         }
     };
     const int32_t n = int32_t(w);
@@ -128,7 +141,8 @@ void tview::RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, in
     for (int64_t row = 0; row < h; ++row) {
         run(Cursor, Dest.Cursor, n);
         Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Cursor) + Stride);
-        Dest.Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Dest.Cursor) + Dest.Stride);
+        Dest.Cursor =
+            reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Dest.Cursor) + Dest.Stride);
     }
 }
 

@@ -29,7 +29,7 @@ using TBitmapHandle = void*;
 #endif
 
 class tview {
-public:
+  public:
     // Create: an empty view, then Allocate(Width, Height, UseDib).
     tview(uint32_t Width, uint32_t Height, bool UseDib);
     virtual ~tview();
@@ -48,7 +48,9 @@ public:
 
     // Cursor := the cell (X, Y); NextRow: the same x one row lower.
     void MoveTo(int32_t X, int32_t Y);
-    void NextRow() { Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Cursor) - Stride); }
+    void NextRow() {
+        Cursor = reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Cursor) - Stride);
+    }
 
     // Cells with X1 <= x <= X2, Y1 <= y <= Y2 become Value; nothing when
     // X2 < X1 or Y2 < Y1. Cells outside the view are left out.
@@ -89,14 +91,14 @@ public:
     int32_t Stride = 0;
     TBitmapHandle OldBitmap = nullptr;
 
-protected:
+  protected:
     // Address of the cell (X, Y); X, Y inside the view.
     TCell* CellPtr(int32_t X, int32_t Y) const {
         return reinterpret_cast<TCell*>(reinterpret_cast<uint8_t*>(Bits) + 4 * int64_t(X) +
                                         (int64_t(Height) - 1 - Y) * Stride);
     }
 
-private:
+  private:
     enum TRowOp { roCopy, roKeyed, roBlend };
     void RectOp(TRowOp Op, tview& Dest, int32_t DX, int32_t DY, int32_t W, int32_t H, int32_t SX,
                 int32_t SY, TCell Key, uint8_t Level);

@@ -52,13 +52,11 @@ void tview::ReleaseDib() {
 void tview::BlitTo(void* Dc, int32_t X, int32_t Y) {
     if (DC) {
         GdiFlush();
-        BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), DC, 0, 0,
-               SRCCOPY);
+        BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), DC, 0, 0, SRCCOPY);
         return;
     }
     tview temp(Width, Height, true);
     if (!temp.DC) return;
     CopyTo(temp, 0, 0);
-    BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), temp.DC, 0, 0,
-           SRCCOPY);
+    BitBlt(static_cast<HDC>(Dc), X, Y, int(Width), int(Height), temp.DC, 0, 0, SRCCOPY);
 }

@@ -14,9 +14,13 @@ TImageItem::TImageItem(TFile& Stream) {
     Image->LoadFromStream(Stream);
 }
 
-void AddImage(TFile& Stream) { Images.push_back(std::make_unique<TImageItem>(Stream)); }
+void AddImage(TFile& Stream) {
+    Images.push_back(std::make_unique<TImageItem>(Stream));
+}
 
-void ClearImages() { Images.clear(); }
+void ClearImages() {
+    Images.clear();
+}
 
 TImageItem* ImageAt(int64_t Index) {
     if (Index < 0 || uint64_t(Index) >= Images.size()) return nullptr;

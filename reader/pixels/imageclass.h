@@ -12,7 +12,7 @@
 class TFile;
 
 class TImageItem {
-public:
+  public:
     // Reads one image entry at Stream's position: Baseline (int32),
     // Overlap (uint8), then the picture (TXif::LoadFromStream). Leaves the
     // stream after the entry. Throws EBookError when the entry's fields are

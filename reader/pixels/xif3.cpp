@@ -64,10 +64,14 @@ struct TBzDecoder {
 
 const char* BzError(int rc) {
     switch (rc) {
-    case BZ_DATA_ERROR_MAGIC: return "picture data is not a bzip2 stream (bad signature)";
-    case BZ_DATA_ERROR: return "picture data is not a valid bzip2 stream (data error)";
-    case BZ_MEM_ERROR: return "picture data cannot be decompressed: out of memory";
-    default: return "picture data cannot be decompressed (bzip2 error)";
+    case BZ_DATA_ERROR_MAGIC:
+        return "picture data is not a bzip2 stream (bad signature)";
+    case BZ_DATA_ERROR:
+        return "picture data is not a valid bzip2 stream (data error)";
+    case BZ_MEM_ERROR:
+        return "picture data cannot be decompressed: out of memory";
+    default:
+        return "picture data cannot be decompressed (bzip2 error)";
     }
 }
 

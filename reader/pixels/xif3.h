@@ -19,7 +19,7 @@ class TFile;
 // beyond the limit, or pixel data that is not a valid bzip2 stream. The
 // message says what is wrong; the loader adds where.
 class EImageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -33,7 +33,7 @@ constexpr uint32_t MaxImageSide = 1u << 16;
 constexpr uint64_t MaxImageStreamBytes = uint64_t(256) << 20;
 
 class TXif : public tview {
-public:
+  public:
     TXif(uint32_t Width, uint32_t Height, bool UseDib = false) : tview(Width, Height, UseDib) {}
 
     // One cell through the cursor; X, Y inside the view. CellAt of a cell

@@ -32,7 +32,8 @@ std::unique_ptr<TXif> ScaledCopy(tview& Source, uint32_t Width, uint32_t Height)
         const TCell* from = Source.Cursor;
         result->MoveTo(0, int32_t(d));
         TCell* out = result->Cursor;
-        for (uint32_t e = 0; e < Width; ++e) out[e] = from[column[e]];
+        for (uint32_t e = 0; e < Width; ++e)
+            out[e] = from[column[e]];
     }
     return result;
 }

@@ -45,12 +45,13 @@ TEST(TFileStream, AFullDiskIsReportedByFlushAndClose) {
     std::fclose(probe);
     {
         TFileStream f("/dev/full", fmOpenReadWrite);
-        EXPECT_EQ(f.Write("abc", 3), 3);  // buffered
+        EXPECT_EQ(f.Write("abc", 3), 3); // buffered
         try {
             f.FlushToDisk();
             ADD_FAILURE() << "flush succeeded";
         } catch (const EStreamError& e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot write file \"/dev/full\": "), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("Cannot write file \"/dev/full\": "),
+                      std::string::npos)
                 << e.what();
         }
     }

@@ -32,4 +32,4 @@ TEST(LittleEndian, ReadsAndWritesLowByteFirst) {
     EXPECT_EQ(GetLE16(out), 0x0102);
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,7 @@ TEST(Files, SyncFileToDiskWritesTheBuffer) {
     std::remove("synced.txt");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -62,4 +62,4 @@ TEST(Files, SyncFileToDiskReportsAFullDisk) {
     std::fclose(f);
 }
 
-}  // namespace
+} // namespace

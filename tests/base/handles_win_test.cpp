@@ -14,7 +14,7 @@ TEST(Handles, OwnersReleaseOnceAndMoveOwnership) {
         EXPECT_EQ(moved.Get(), raw);
         EXPECT_EQ(GetObjectType(raw), static_cast<DWORD>(OBJ_FONT));
     }
-    EXPECT_EQ(GetObjectType(raw), 0u);  // deleted when its owner went
+    EXPECT_EQ(GetObjectType(raw), 0u); // deleted when its owner went
 
     TScopedMemDC dc(CreateCompatibleDC(nullptr));
     ASSERT_TRUE(dc);
@@ -37,4 +37,4 @@ TEST(Handles, OwnersReleaseOnceAndMoveOwnership) {
     RegCloseKey(key);
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,8 @@ TEST(StrToInt, ParsesAsTheRuntimeDoes) {
         {"$G", std::nullopt},
         {"1e3", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseInt32(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseInt32(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(StrToInt, TrimmedAlsoDropsTrailingBlanks) {
@@ -50,4 +51,4 @@ TEST(StrToInt, TrimmedAlsoDropsTrailingBlanks) {
     EXPECT_EQ(ParseInt32Trimmed("1 2 "), std::nullopt);
 }
 
-}  // namespace
+} // namespace

@@ -64,7 +64,8 @@ const TLinkCase kLinks[] = {
 };
 
 TEST(WebLink, OnlyWellFormedWebAndMailAddressesAreSafe) {
-    for (const auto& c : kLinks) EXPECT_EQ(IsSafeWebLink(c.link), c.safe) << c.link;
+    for (const auto& c : kLinks)
+        EXPECT_EQ(IsSafeWebLink(c.link), c.safe) << c.link;
 }
 
 TEST(WebLink, VeryLongAddressesAreRefused) {
@@ -84,4 +85,4 @@ TEST(WebLink, TheKindIsTheSchemeAlone) {
     EXPECT_FALSE(IsWebOrMailLink("#anchor"));
 }
 
-}  // namespace
+} // namespace

@@ -14,14 +14,16 @@ namespace {
 std::vector<TCell> Rows(TXif& v) {
     std::vector<TCell> out;
     for (uint32_t y = 0; y < v.Height; ++y)
-        for (uint32_t x = 0; x < v.Width; ++x) out.push_back(v.CellAt(int32_t(x), int32_t(y)));
+        for (uint32_t x = 0; x < v.Width; ++x)
+            out.push_back(v.CellAt(int32_t(x), int32_t(y)));
     return out;
 }
 
 void Fill(TXif& v, std::vector<TCell> topDown) {
     size_t i = 0;
     for (uint32_t y = 0; y < v.Height; ++y)
-        for (uint32_t x = 0; x < v.Width; ++x) v.SetCell(int32_t(x), int32_t(y), topDown.at(i++));
+        for (uint32_t x = 0; x < v.Width; ++x)
+            v.SetCell(int32_t(x), int32_t(y), topDown.at(i++));
 }
 
 // The blend formula written out per byte, independently of the row code.
@@ -41,7 +43,8 @@ TEST(ViewsLayout, ClearWhiteIsSixWhiteCellsInMemory) {
     v.Clear(0x00FFFFFF);
     const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0x00};
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(v.Bits);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(0, std::memcmp(bytes + 4 * i, white, 4)) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(0, std::memcmp(bytes + 4 * i, white, 4)) << i;
 }
 
 TEST(ViewsLayout, RowsAreStoredBottomUp) {
@@ -61,15 +64,14 @@ TEST(ViewsCopy, ClipsAtRightAndBottomEdges) {
         int32_t x, y;
         int columns, rows;
     } cases[] = {
-        {8, 0, 2, 3},   // Width - 2: two columns
-        {10, 0, 0, 0},  // at the right edge: nothing
-        {11, 0, 0, 0},  // beyond
-        {0, 4, 5, 2},   // two rows above the bottom
-        {0, 6, 0, 0},   // at the bottom edge
-        {-2, 0, 3, 3},  // left of the view: the visible part only
-        {0, -1, 5, 2},  // above: the visible rows only
-        {INT32_MAX, 0, 0, 0},
-        {INT32_MIN, 0, 0, 0},
+        {8, 0, 2, 3},  // Width - 2: two columns
+        {10, 0, 0, 0}, // at the right edge: nothing
+        {11, 0, 0, 0}, // beyond
+        {0, 4, 5, 2},  // two rows above the bottom
+        {0, 6, 0, 0},  // at the bottom edge
+        {-2, 0, 3, 3}, // left of the view: the visible part only
+        {0, -1, 5, 2}, // above: the visible rows only
+        {INT32_MAX, 0, 0, 0}, {INT32_MIN, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TXif src(5, 3), dst(10, 6);
@@ -79,12 +81,14 @@ TEST(ViewsCopy, ClipsAtRightAndBottomEdges) {
         int columns = 0, rows = 0;
         for (int32_t x = 0; x < 10; ++x) {
             bool any = false;
-            for (int32_t y = 0; y < 6; ++y) any |= dst.CellAt(x, y) != 0;
+            for (int32_t y = 0; y < 6; ++y)
+                any |= dst.CellAt(x, y) != 0;
             columns += any;
         }
         for (int32_t y = 0; y < 6; ++y) {
             bool any = false;
-            for (int32_t x = 0; x < 10; ++x) any |= dst.CellAt(x, y) != 0;
+            for (int32_t x = 0; x < 10; ++x)
+                any |= dst.CellAt(x, y) != 0;
             rows += any;
         }
         EXPECT_EQ(columns, c.columns) << c.x << "," << c.y;
@@ -97,8 +101,8 @@ TEST(ViewsCopy, CopyRectMovesTheNamedBlockWithAllFourBytes) {
     Fill(src, {1, 2, 3, 4, 5, 6, 7, 8, 0xFF000009});
     dst.Clear(0);
     src.CopyRect(dst, 2, 1, 2, 2, 1, 1);
-    EXPECT_EQ(Rows(dst), (std::vector<TCell>{0, 0, 0, 0, 0, 0, 5, 6, 0, 0, 8, 0xFF000009, 0, 0,
-                                             0, 0}));
+    EXPECT_EQ(Rows(dst),
+              (std::vector<TCell>{0, 0, 0, 0, 0, 0, 5, 6, 0, 0, 8, 0xFF000009, 0, 0, 0, 0}));
 }
 
 TEST(ViewsCopy, SourceRectangleOutsideTheSourceIsCut) {
@@ -150,8 +154,10 @@ TEST(ViewsRows, VectorAndTailPathsMatchTheFormulaExactly) {
     const TCell key = 0x00FFFFFF;
     for (int32_t count = 0; count <= 37; ++count) {
         std::vector<TCell> src(count + 2), dst(count + 2);
-        for (auto& c : src) c = (rng() & 3) == 0 ? key : rng();
-        for (auto& c : dst) c = rng();
+        for (auto& c : src)
+            c = (rng() & 3) == 0 ? key : rng();
+        for (auto& c : dst)
+            c = rng();
         for (unsigned level : {1u, 2u, 64u, 127u, 128u, 200u, 254u}) {
             std::vector<TCell> got = dst, want = dst;
             BlendCells(src.data() + 1, got.data() + 1, count, uint8_t(level), key);
@@ -170,7 +176,10 @@ TEST(ViewsRows, VectorAndTailPathsMatchTheFormulaExactly) {
 TEST(ViewsRows, ReverseAndFill) {
     struct Case {
         std::vector<TCell> in, out;
-    } cases[] = {{{}, {}}, {{1}, {1}}, {{1, 2}, {2, 1}}, {{1, 2, 3, 4}, {4, 3, 2, 1}},
+    } cases[] = {{{}, {}},
+                 {{1}, {1}},
+                 {{1, 2}, {2, 1}},
+                 {{1, 2, 3, 4}, {4, 3, 2, 1}},
                  {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}};
     for (Case c : cases) {
         ReverseCells(c.in.data(), int32_t(c.in.size()));
@@ -195,19 +204,20 @@ TEST(ViewsXif, MirrorFrameAndFill) {
     v.Clear(0);
     v.FrameRect(2, 2, 2, 2, 7);
     int set = 0;
-    for (TCell c : Rows(v)) set += c == 7;
+    for (TCell c : Rows(v))
+        set += c == 7;
     EXPECT_EQ(set, 1);
     EXPECT_EQ(v.CellAt(2, 2), 7u);
 
     v.Clear(0);
     v.FrameRect(0, 0, 3, 2, 7);
-    EXPECT_EQ(Rows(v), (std::vector<TCell>{7, 7, 7, 7, 0, 7, 0, 0, 7, 0, 7, 7, 7, 7, 0, 0, 0, 0,
-                                           0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Rows(v), (std::vector<TCell>{7, 7, 7, 7, 0, 7, 0, 0, 7, 0, 7, 7, 7,
+                                           7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     v.Clear(0);
     v.FillRect(1, 3, 2, 9, 5); // reaches below the view: cut at the edge
     v.FillRect(3, 3, 2, 4, 6); // X2 < X1: nothing
-    EXPECT_EQ(Rows(v), (std::vector<TCell>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 5,
-                                           0, 0, 0, 5, 5, 0, 0}));
+    EXPECT_EQ(Rows(v), (std::vector<TCell>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 5, 5, 0, 0, 0, 5, 5, 0, 0}));
 }
 
 TEST(ViewsXif, GrabFromTakesTheBlockAtThePosition) {

@@ -4,20 +4,22 @@
 #include "reader/imaging/class2d.h"
 
 namespace {
-TViewItem* Tag(int n) { return reinterpret_cast<TViewItem*>(uintptr_t(0x1000 * n)); }
+TViewItem* Tag(int n) {
+    return reinterpret_cast<TViewItem*>(uintptr_t(0x1000 * n));
+}
 } // namespace
 
 TEST(LinkMap, FillRectClampsIntoTheMap) {
     struct Case {
         int32_t x1, y1, x2, y2;
-        int count;                 // entries set
-        int32_t cornerX, cornerY;  // one of them
+        int count;                // entries set
+        int32_t cornerX, cornerY; // one of them
     } cases[] = {
         {-5, -5, 3, 3, 16, 0, 0},
         {8, 8, 20, 20, 4, 9, 9},
         {2, 3, 2, 3, 1, 2, 3},
-        {-9, 2, -3, 2, 1, 0, 2},   // wholly left: collapses onto the edge
-        {5, 4, 4, 4, 0, 0, 0},     // X2 < X1: nothing
+        {-9, 2, -3, 2, 1, 0, 2}, // wholly left: collapses onto the edge
+        {5, 4, 4, 4, 0, 0, 0},   // X2 < X1: nothing
         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 100, 9, 9},
     };
     for (const Case& c : cases) {
@@ -25,7 +27,8 @@ TEST(LinkMap, FillRectClampsIntoTheMap) {
         map.FillRect(c.x1, c.y1, c.x2, c.y2, Tag(1));
         int count = 0;
         for (int32_t y = 0; y < 10; ++y)
-            for (int32_t x = 0; x < 10; ++x) count += map.ItemAt(x, y) == Tag(1);
+            for (int32_t x = 0; x < 10; ++x)
+                count += map.ItemAt(x, y) == Tag(1);
         EXPECT_EQ(count, c.count) << c.x1 << "," << c.y1;
         if (c.count) {
             EXPECT_EQ(map.ItemAt(c.cornerX, c.cornerY), Tag(1));

@@ -34,7 +34,8 @@ TEST(PainterBook, WriterBookPaintsEveryKindOfItem) {
     w.RightMargin = 20;
     w.GlyphBlend = 255;
     w.GlyphKeyColour = 0x00FFFFFF;
-    const int32_t paper = w.AddImage(Picture(200, 100, std::vector<uint32_t>(200 * 100, 0x00EEEEEE), 0));
+    const int32_t paper =
+        w.AddImage(Picture(200, 100, std::vector<uint32_t>(200 * 100, 0x00EEEEEE), 0));
     // A glyph: two ink cells and a key cell between them.
     const int32_t glyph = w.AddImage(Picture(3, 1, {0x00000080, 0x00FFFFFF, 0x00000080}, 1));
     TBookStyle link;

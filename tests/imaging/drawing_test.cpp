@@ -27,9 +27,9 @@ constexpr TCell Green = 0x0000FF00;
 
 // A picture of one colour, appended to Images; returns its index.
 uint16_t AddPicture(int32_t W, int32_t H, TCell Colour, int32_t Baseline = 0, uint8_t Overlap = 0) {
-    auto s = MemStream(ImageEntry(Baseline, Overlap, W, H,
-                                  Bz2(StoredCells(uint32_t(W), uint32_t(H),
-                                                  std::vector<uint32_t>(size_t(W * H), Colour)))));
+    auto s = MemStream(ImageEntry(
+        Baseline, Overlap, W, H,
+        Bz2(StoredCells(uint32_t(W), uint32_t(H), std::vector<uint32_t>(size_t(W * H), Colour)))));
     AddImage(*s);
     return uint16_t(Images.size() - 1);
 }
@@ -49,7 +49,8 @@ TStyle MakeStyle(uint8_t Kind, const std::string& Link, int32_t Colour = 0) {
 std::unique_ptr<TLine> Line(uint8_t Align, std::vector<std::pair<uint16_t, uint16_t>> Items,
                             int32_t Height = 20, int32_t Ascent = 15, int32_t Descent = 5) {
     auto line = std::make_unique<TLine>(Align);
-    for (auto [code, style] : Items) line->Items.push_back(std::make_unique<TViewItem>(code, style));
+    for (auto [code, style] : Items)
+        line->Items.push_back(std::make_unique<TViewItem>(code, style));
     line->Height = Height;
     line->Ascent = Ascent;
     line->Descent = Descent;
@@ -76,8 +77,8 @@ struct Painter : ::testing::Test {
         linkText = uint16_t(AddStyle(MakeStyle(skChar, "#first", 0x0000FF)));
         redText = uint16_t(AddStyle(MakeStyle(skChar, "", 0x0000FF)));
         linkPicture = uint16_t(AddStyle(MakeStyle(skPicture, "http://example.invalid/")));
-        full = AddPicture(3, 2, Green);        // image 0: the full-page picture
-        bar100 = AddPicture(100, 1, Red, 1);   // sits on the baseline
+        full = AddPicture(3, 2, Green);      // image 0: the full-page picture
+        bar100 = AddPicture(100, 1, Red, 1); // sits on the baseline
         dot = AddPicture(1, 1, Blue, 1);
         link19 = AddPicture(19, 2, Blue, 2);
         link20 = AddPicture(20, 2, Blue, 2);
@@ -99,12 +100,14 @@ struct Painter : ::testing::Test {
     int Ink() {
         int n = 0;
         for (int32_t y = 0; y < int32_t(surface->Height); ++y)
-            for (int32_t x = 0; x < int32_t(surface->Width); ++x) n += surface->CellAt(x, y) != White;
+            for (int32_t x = 0; x < int32_t(surface->Width); ++x)
+                n += surface->CellAt(x, y) != White;
         return n;
     }
     int Marked() {
         int n = 0;
-        for (TViewItem* p : map->Cells) n += p != nullptr;
+        for (TViewItem* p : map->Cells)
+            n += p != nullptr;
         return n;
     }
     int32_t Adv(uint8_t C) { return TFixedText::Advance(C, 12, false); }
@@ -202,25 +205,29 @@ TEST_F(Painter, JustifySpreadsExtraPixelsOverInnerSpacesOnce) {
         {{'a', ' ', 'b', ' ', 'c'}, 5, {0, 3, 0, 2, 0}},
         {{'a', ' ', 'b', ' ', 'c'}, 0, {0, 0, 0, 0, 0}},
         {{'a', ' ', 'b', ' ', 'c'}, -4, {0, 0, 0, 0, 0}},
-        {{'a', 'b', ' '}, 5, {0, 0, 0}},             // the last item never takes part
+        {{'a', 'b', ' '}, 5, {0, 0, 0}}, // the last item never takes part
         {{'a', ' ', ' ', 'b'}, 1, {0, 1, 0, 0}},
         {{'a', ' ', 'b'}, 1000000000, {0, 1000000000, 0}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<uint16_t, uint16_t>> items;
-        for (uint16_t code : c.codes) items.push_back({code, text});
+        for (uint16_t code : c.codes)
+            items.push_back({code, text});
         auto line = Line(laJustify, items);
         line->MeasureLine();
         std::vector<int32_t> before;
-        for (auto& i : line->Items) before.push_back(i->ItemWidth());
+        for (auto& i : line->Items)
+            before.push_back(i->ItemWidth());
         Justify(line->Items, c.extra);
         for (size_t i = 0; i < c.codes.size(); ++i)
-            EXPECT_EQ(line->Items[i]->ItemWidth() - before[i], c.added[i]) << c.extra << " item " << i;
+            EXPECT_EQ(line->Items[i]->ItemWidth() - before[i], c.added[i])
+                << c.extra << " item " << i;
     }
 }
 
 TEST_F(Painter, JustifiedLineFillsTheColumnAndPaintsTheSameTwice) {
-    auto line = Line(laJustify, {{'a', text}, {' ', text}, {'b', text}, {' ', text}, {bar100 + 0, siPicture}});
+    auto line = Line(laJustify,
+                     {{'a', text}, {' ', text}, {'b', text}, {' ', text}, {bar100 + 0, siPicture}});
     line->LeftIndent = 3;
     line->RightIndent = 2;
     int32_t y = 0;
@@ -239,7 +246,8 @@ TEST_F(Painter, JustifiedLineFillsTheColumnAndPaintsTheSameTwice) {
 TEST_F(Painter, CodeZeroItemsGoToTheCornerExceptAnchorPageNumbers) {
     TPage page;
     page.Lines.push_back(Line(laLeft, {{'x', text}}, 20, 15, 5));
-    page.Lines.push_back(Line(laLeft, {{dot, siPicture}, {full, siPicture}, {0, siAnchorPage}}, 20, 15, 5));
+    page.Lines.push_back(
+        Line(laLeft, {{dot, siPicture}, {full, siPicture}, {0, siAnchorPage}}, 20, 15, 5));
     DrawPage(50, 100, page, 300, 0);
     EXPECT_EQ(surface->CellAt(0, 0), Green);
     EXPECT_EQ(surface->CellAt(2, 1), Green);
@@ -339,8 +347,12 @@ TEST_F(Painter, GlyphKeyColourCellsAreLeftOut) {
 }
 
 TEST_F(Painter, LinkMapOwnership) {
-    auto line = Line(laLeft, {{'a', linkText}, {' ', linkText}, {'b', linkText}, {'c', text},
-                              {link19, linkPicture}, {1, siAnchorPage}});
+    auto line = Line(laLeft, {{'a', linkText},
+                              {' ', linkText},
+                              {'b', linkText},
+                              {'c', text},
+                              {link19, linkPicture},
+                              {1, siAnchorPage}});
     int32_t y = 50;
     DrawLine(10, *line, y, 300);
     TViewItem* a = line->Items[0].get();
@@ -357,7 +369,7 @@ TEST_F(Painter, LinkMapOwnership) {
     } probes[] = {
         {10, top, a},
         {xs - 1, top, a},
-        {xs, top, space},   // the later item owns the shared column
+        {xs, top, space},      // the later item owns the shared column
         {xs, top + 12, space}, // marks reach one cell below the item
         {xb, top, b},
         {xb - 1, top, space},
@@ -369,7 +381,8 @@ TEST_F(Painter, LinkMapOwnership) {
         {9, top, nullptr},
         {10, top - 1, nullptr},
     };
-    for (const Probe& p : probes) EXPECT_EQ(map->ItemAt(p.x, p.y), p.owner) << p.x << "," << p.y;
+    for (const Probe& p : probes)
+        EXPECT_EQ(map->ItemAt(p.x, p.y), p.owner) << p.x << "," << p.y;
     // The space of a link style is marked but not drawn.
     EXPECT_EQ(surface->CellAt(xs, top + 1), White);
     // The page number of anchor 1 is -7, drawn in the font of the last style.

@@ -54,7 +54,8 @@ TEST_F(ImageEntries, AddImageKeepsBlockOrderAndClearEmpties) {
     auto empty = ImageEntry(0, 0, 0, 5, Bz2({}));
     block.insert(block.end(), empty.begin(), empty.end());
     auto s = MemStream(block);
-    for (int i = 0; i < 4; ++i) AddImage(*s);
+    for (int i = 0; i < 4; ++i)
+        AddImage(*s);
     ASSERT_EQ(Images.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Images[size_t(i)]->Baseline, 0x10 * (i + 1));
@@ -104,13 +105,15 @@ TEST_F(ImageEntries, DamagedEntriesFailWithAClearMessageAndAddNothing) {
         {"too large", ImageEntry(0, 0, 5000, 5000, good), "size limit"},
         {"negative height", ImageEntry(0, 0, 2, -1, good), "size limit"},
         {"no rows but absurdly wide", ImageEntry(0, 0, int32_t(0x805A4208), 0, good), "size limit"},
-        {"length beyond data", [&] {
+        {"length beyond data",
+         [&] {
              auto e = ImageEntry(0, 0, 2, 2, good);
              e.resize(e.size() - 3);
              return e;
          }(),
          "does not fit"},
-        {"negative length", [&] {
+        {"negative length",
+         [&] {
              auto e = ImageEntry(0, 0, 2, 2, good);
              e[5] = e[6] = e[7] = e[8] = 0xFF;
              return e;

@@ -27,15 +27,18 @@ inline std::vector<uint8_t> Bz2(const std::vector<uint8_t>& Raw) {
 }
 
 inline void PutInt32(std::vector<uint8_t>& Out, int32_t V) {
-    for (int i = 0; i < 4; ++i) Out.push_back(uint8_t(uint32_t(V) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        Out.push_back(uint8_t(uint32_t(V) >> (8 * i)));
 }
 
 // The bytes of the cells of a W x H picture given top row first, stored
 // bottom row first, blue green red and the fourth byte.
-inline std::vector<uint8_t> StoredCells(uint32_t W, uint32_t H, const std::vector<uint32_t>& TopDown) {
+inline std::vector<uint8_t> StoredCells(uint32_t W, uint32_t H,
+                                        const std::vector<uint32_t>& TopDown) {
     std::vector<uint8_t> out;
     for (uint32_t r = H; r-- > 0;)
-        for (uint32_t x = 0; x < W; ++x) PutInt32(out, int32_t(TopDown.at(r * W + x)));
+        for (uint32_t x = 0; x < W; ++x)
+            PutInt32(out, int32_t(TopDown.at(r * W + x)));
     return out;
 }
 

@@ -54,8 +54,8 @@ TEST(SurfaceFonts, LogFontFromStyleFont) {
         int32_t height, weight;
         uint8_t italic, underline, strike;
     } cases[] = {
-        {12, 0, -16, 400, 0, 0, 0}, {9, 0, -12, 400, 0, 0, 0},  {10, 0, -13, 400, 0, 0, 0},
-        {11, 0, -14, 400, 0, 0, 0}, {5, 5, -6, 700, 0, 1, 0},   {8, 2, -10, 400, 1, 0, 0},
+        {12, 0, -16, 400, 0, 0, 0}, {9, 0, -12, 400, 0, 0, 0},    {10, 0, -13, 400, 0, 0, 0},
+        {11, 0, -14, 400, 0, 0, 0}, {5, 5, -6, 700, 0, 1, 0},     {8, 2, -10, 400, 1, 0, 0},
         {8, 8, -10, 400, 0, 0, 1},  {8, 0xF0, -10, 400, 0, 0, 0}, {-10, 0, 13, 400, 0, 0, 0},
         {0, 15, 0, 700, 1, 1, 1},
     };
@@ -77,7 +77,8 @@ TEST(SurfaceFonts, LogFontFromStyleFont) {
         EXPECT_EQ(lf.lfOutPrecision | lf.lfClipPrecision | lf.lfQuality | lf.lfPitchAndFamily, 0);
         EXPECT_STREQ(lf.lfFaceName, "Serif");
         // The rest of the face field is zero, as in a zeroed description.
-        for (size_t i = 5; i < sizeof lf.lfFaceName; ++i) EXPECT_EQ(lf.lfFaceName[i], 0);
+        for (size_t i = 5; i < sizeof lf.lfFaceName; ++i)
+            EXPECT_EQ(lf.lfFaceName[i], 0);
     }
     EXPECT_EQ(FontHeightForPoints(INT32_MAX), INT32_MIN);
 }
@@ -110,11 +111,11 @@ TEST_F(SurfaceStyles, SelectStyleSkipsTheSameStyleAndNonTextStyles) {
         int32_t selected;               // StyleIndex afterwards
     } steps[] = {
         {a, {"release", "select A 255"}, a},
-        {a, {}, a},                      // unchanged: no device call
-        {siPicture, {}, a},              // picture and glyph styles keep the font
+        {a, {}, a},         // unchanged: no device call
+        {siPicture, {}, a}, // picture and glyph styles keep the font
         {siGlyph, {}, a},
         {siAnchorPage, {}, a},
-        {9999, {}, a},                   // no such style
+        {9999, {}, a}, // no such style
         {-1, {}, a},
         {b, {"release", "select B 65280"}, b},
         {a, {"release", "select A 255"}, a},
@@ -138,7 +139,8 @@ TEST(SurfaceText, DrawTextAndDrawLines) {
         {"a\rb", {"draw 'a' 20,65", "draw 'b' 20,76"}},
         {"ab\r\n\r\ncd", {"draw 'ab' 20,65", "draw ' ' 20,77", "draw 'cd' 20,88"}},
         {"x\n\ny", {"draw 'xy' 20,65"}},
-        {"last\r", {"draw 'last' 20,65", "draw ' ' 20,79"}}, // the added CR makes an empty last line
+        {"last\r",
+         {"draw 'last' 20,65", "draw ' ' 20,79"}}, // the added CR makes an empty last line
     };
     for (const Case& c : cases) {
         TSurface s(4, 4);
@@ -159,7 +161,7 @@ TEST(SurfaceText, FixedDeviceDrawsBoxesInTheTextColourAndClips) {
     s.SetTextDevice(std::make_unique<TFixedText>(s)); // GDI is the default under Windows
     s.Clear(0x00FFFFFF);
     TLogFont lf;
-    MakePlainLogFont(lf, "X", 9); // height 12
+    MakePlainLogFont(lf, "X", 9);              // height 12
     s.TextDevice().SelectFont(lf, 0x00332211); // COLORREF: red 0x11, blue 0x33
     const int32_t adv = TFixedText::Advance('A', 12, false);
     EXPECT_EQ(s.TextWidth("A A"), adv + TFixedText::Advance(' ', 12, false) + adv);
@@ -201,8 +203,7 @@ TEST(SurfaceHelpers, FillTrapezoidRows) {
     } cases[] = {
         {1, 0, 1, 5, 4, {"........", ".#......", ".##.....", ".###....", ".####..."}},
         // Steps of 0.5: the halves 3.5 and 2.5 round to the even 4 and 2.
-        {4, 0, 2, 6, 4,
-         {"........", "....#...", "...##...", "..###...", "..####.."}},
+        {4, 0, 2, 6, 4, {"........", "....#...", "...##...", "..###...", "..####.."}},
         // A triangle reaching off the view is cut, not written outside.
         {-2, 1, -6, 9, 3, {"........", "........", "####....", "########"}},
     };
@@ -212,7 +213,8 @@ TEST(SurfaceHelpers, FillTrapezoidRows) {
         FillTrapezoid(v, c.x0, c.y0, c.xl, c.xr, c.y1, 7);
         for (size_t y = 0; y < c.rows.size(); ++y) {
             std::string row;
-            for (int32_t x = 0; x < 8; ++x) row += v.CellAt(x, int32_t(y)) == 7 ? '#' : '.';
+            for (int32_t x = 0; x < 8; ++x)
+                row += v.CellAt(x, int32_t(y)) == 7 ? '#' : '.';
             EXPECT_EQ(row, c.rows[y]) << c.x0 << " row " << y;
         }
     }
@@ -220,5 +222,6 @@ TEST(SurfaceHelpers, FillTrapezoidRows) {
     v.Clear(0);
     FillTrapezoid(v, 1, 2, 0, 3, 2, 7); // Y1 = Y0: refused, nothing drawn
     for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(v.CellAt(x, y), 0u);
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(v.CellAt(x, y), 0u);
 }

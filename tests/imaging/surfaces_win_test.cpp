@@ -157,7 +157,8 @@ TEST_F(GdiSurface, PainterDrawsRealTextInsideEachItemAndMarksIt) {
     s.LinkMap = &map;
     PageSurface = &s;
     TLine line(laLeft);
-    for (char c : std::string("Hi W")) line.Items.push_back(std::make_unique<TViewItem>(uint8_t(c), link));
+    for (char c : std::string("Hi W"))
+        line.Items.push_back(std::make_unique<TViewItem>(uint8_t(c), link));
     line.Height = 30;
     line.Ascent = 22;
     line.Descent = 8;
@@ -171,7 +172,8 @@ TEST_F(GdiSurface, PainterDrawsRealTextInsideEachItemAndMarksIt) {
         ASSERT_GT(w, 0);
         int ink = 0;
         for (int32_t yy = top; yy < top + h; ++yy)
-            for (int32_t xx = x; xx < x + w; ++xx) ink += s.CellAt(xx, yy) == 0x000000FF;
+            for (int32_t xx = x; xx < x + w; ++xx)
+                ink += s.CellAt(xx, yy) == 0x000000FF;
         if (item->Code == ' ')
             EXPECT_EQ(ink, 0);
         else
@@ -222,7 +224,8 @@ TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
     };
     const std::vector<TCell> single = paint(false), joined = paint(true);
     int ink = 0;
-    for (TCell c : single) ink += c != 0x00FFFFFF;
+    for (TCell c : single)
+        ink += c != 0x00FFFFFF;
     EXPECT_GT(ink, 100);
     EXPECT_TRUE(single == joined);
 }

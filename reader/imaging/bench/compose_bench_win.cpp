@@ -51,9 +51,9 @@ TStyle Text(uint8_t Bits, int32_t Colour, const std::string& Link) {
 // One column of justified lines of words, filled to the column width.
 std::unique_ptr<TPage> Column(uint16_t Body, uint16_t Italic, uint16_t Link, unsigned Seed,
                               size_t& Items) {
-    static const char* words[] = {"the",   "reader", "page",  "of",     "book",   "line",
-                                  "and",   "a",      "spread", "column", "letter", "in",
-                                  "which", "to",     "glyph", "pictures", "each",  "word"};
+    static const char* words[] = {"the",   "reader", "page",   "of",       "book",   "line",
+                                  "and",   "a",      "spread", "column",   "letter", "in",
+                                  "which", "to",     "glyph",  "pictures", "each",   "word"};
     auto page = std::make_unique<TPage>();
     unsigned r = Seed;
     for (int l = 0; l < Lines; ++l) {
@@ -67,13 +67,16 @@ std::unique_ptr<TPage> Column(uint16_t Body, uint16_t Italic, uint16_t Link, uns
             const std::string word = words[(r >> 16) % (sizeof words / sizeof *words)];
             const uint16_t style = (w % 13 == 12) ? Link : (w % 7 == 6) ? Italic : Body;
             std::vector<std::unique_ptr<TViewItem>> add;
-            for (char c : word) add.push_back(std::make_unique<TViewItem>(uint8_t(c), style));
+            for (char c : word)
+                add.push_back(std::make_unique<TViewItem>(uint8_t(c), style));
             add.push_back(std::make_unique<TViewItem>(' ', Body));
             int32_t extra = 0;
-            for (auto& it : add) extra += it->ItemWidth();
+            for (auto& it : add)
+                extra += it->ItemWidth();
             if (width + extra > ColumnWidth) break;
             width += extra;
-            for (auto& it : add) line->Items.push_back(std::move(it));
+            for (auto& it : add)
+                line->Items.push_back(std::move(it));
         }
         Items += line->Items.size();
         page->Lines.push_back(std::move(line));
@@ -83,7 +86,8 @@ std::unique_ptr<TPage> Column(uint16_t Body, uint16_t Italic, uint16_t Link, uns
 
 void ForgetWidths(TPage& Page) {
     for (auto& line : Page.Lines)
-        for (auto& item : line->Items) item->Width = -1;
+        for (auto& item : line->Items)
+            item->Width = -1;
 }
 
 } // namespace
@@ -130,8 +134,8 @@ int main() {
         ForgetWidths(*right);
         compose();
     });
-    std::printf("spread %dx%d, %zu character items, median of runs\n", SurfaceWidth,
-                SurfaceHeight, items);
+    std::printf("spread %dx%d, %zu character items, median of runs\n", SurfaceWidth, SurfaceHeight,
+                items);
     std::printf("full-surface CopyTo: %.4f ms\n", copy);
     std::printf("compose, widths cached:   %.3f ms = %.0f x CopyTo\n", warm, warm / copy);
     std::printf("compose, widths measured: %.3f ms = %.0f x CopyTo\n", cold, cold / copy);

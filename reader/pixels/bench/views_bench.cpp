@@ -73,7 +73,8 @@ void BM_CopyRect(benchmark::State& state) {
 void BM_KeyedCopyRect(benchmark::State& state) {
     TXif src(W, H), dst(W, H), base(W, H);
     FillSource(src, int(state.range(0)));
-    for (uint32_t i = 0; i < W * H; ++i) base.Bits[i] = i * 2654435761u;
+    for (uint32_t i = 0; i < W * H; ++i)
+        base.Bits[i] = i * 2654435761u;
     base.CopyTo(dst, 0, 0);
     src.KeyedCopyRect(dst, 0, 0, int32_t(W), int32_t(H), 0, 0, Key);
     for (uint32_t i = 0; i < W * H; ++i)
@@ -92,11 +93,13 @@ void BM_BlendRect(benchmark::State& state) {
     constexpr uint8_t Level = 96;
     TXif src(W, H), dst(W, H), base(W, H);
     FillSource(src, int(state.range(0)));
-    for (uint32_t i = 0; i < W * H; ++i) base.Bits[i] = i * 2654435761u;
+    for (uint32_t i = 0; i < W * H; ++i)
+        base.Bits[i] = i * 2654435761u;
     base.CopyTo(dst, 0, 0);
     src.BlendRect(dst, 0, 0, int32_t(W), int32_t(H), 0, 0, Key, Level);
     for (uint32_t i = 0; i < W * H; ++i)
-        if (dst.Bits[i] != (src.Bits[i] == Key ? base.Bits[i] : RefBlend(src.Bits[i], base.Bits[i], Level))) {
+        if (dst.Bits[i] !=
+            (src.Bits[i] == Key ? base.Bits[i] : RefBlend(src.Bits[i], base.Bits[i], Level))) {
             state.SkipWithError("blend differs");
             break;
         }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TPtrFile stream(Data, int32_t(Size));
     ClearImages();
     try {
-        while (stream.GetPosition() < int32_t(Size)) AddImage(stream);
+        while (stream.GetPosition() < int32_t(Size))
+            AddImage(stream);
     } catch (const std::runtime_error&) {
     }
     // Touch every cell: the sanitizers see any cell left uninitialised or
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static volatile uint32_t sink;
     for (auto& image : Images) {
         const uint64_t cells = uint64_t(image->ImageWidth()) * image->ImageHeight();
-        for (uint64_t i = 0; i < cells; ++i) sink = sink + image->Image->Bits[i];
+        for (uint64_t i = 0; i < cells; ++i)
+            sink = sink + image->Image->Bits[i];
     }
     ClearImages();
     return 0;
