@@ -2,10 +2,10 @@
 #include "htmlview/css.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "htmlview/dom.h"
 
 namespace {
@@ -16,13 +16,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
 }
 
 std::string StripComments(std::string_view s) {
@@ -45,13 +38,13 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     size_t i = 0;
     auto ident = [&]() {
         size_t st = i;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_'))
+        while (i < s.size() && (IsAsciiLetter(s[i]) || IsAsciiDigit(s[i]) || s[i] == '-' || s[i] == '_'))
             ++i;
         return std::string(s.substr(st, i - st));
     };
     if (i < s.size() && s[i] == '*') ++i;
-    else if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        sel.Tag = Lower(ident());
+    else if (i < s.size() && IsAsciiLetter(s[i])) {
+        sel.Tag = LowerCaseAscii(ident());
         sel.TagId = TagIdOf(sel.Tag);
         spec += 1;
     }
@@ -62,7 +55,7 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
         if (c == '.') sel.Classes.push_back(name), spec += 10;
         else if (c == '#') sel.Id = name, spec += 100;
         else if (c == ':') {
-            std::string p = Lower(name);
+            std::string p = LowerCaseAscii(name);
             if (p != "link" && p != "visited") return false;
             sel.LinkOnly = true;
             spec += 10;
@@ -113,7 +106,7 @@ THtColor FromRgb(unsigned rgb) {  // 0xRRGGBB -> 0x00BBGGRR
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(c | 0x20);
+    c = LowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -161,11 +154,11 @@ std::vector<THtDecl> ParseDeclarations(std::string_view text) {
         size_t colon = d.find(':');
         if (colon == std::string_view::npos) continue;
         THtDecl decl;
-        decl.Property = Lower(Trim(d.substr(0, colon)));
+        decl.Property = LowerCaseAscii(Trim(d.substr(0, colon)));
         std::string_view v = Trim(d.substr(colon + 1));
         size_t bang = v.find('!');
         if (bang != std::string_view::npos) {
-            decl.Important = Lower(Trim(v.substr(bang + 1))) == "important";
+            decl.Important = LowerCaseAscii(Trim(v.substr(bang + 1))) == "important";
             v = Trim(v.substr(0, bang));
         }
         decl.Value = std::string(v);
@@ -248,7 +241,7 @@ bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode&
 bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
-    std::string low = Lower(t);
+    std::string low = LowerCaseAscii(t);
     if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
         for (const auto& c : kColours)
             if (std::string_view(low) == c.name) {
@@ -288,7 +281,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
 
 THtLength ParseLength(std::string_view text) {
     THtLength l;
-    std::string t = Lower(Trim(text));
+    std::string t = LowerCaseAscii(Trim(text));
     if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;

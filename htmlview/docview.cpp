@@ -2,13 +2,14 @@
 #include "htmlview/docview.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <new>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "htmlview/charset.h"
 #include "htmlview/layout_engine.h"
+#include "htmlview/plaintext.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ constexpr int kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, k
 int LoopOf(const THtNode& n) {
     const std::string* v = n.Attr("loop");
     if (!v) return 1;
-    std::string low;
-    for (char c : *v) low += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (low == "infinite") return -1;
+    if (SameTextAscii(*v, "infinite")) return -1;
     return AttrInt(n, "loop", 1);
 }
 
@@ -93,10 +92,9 @@ void AddCopyTokens(const THtNode& n, const THtStyledDocument& st, std::vector<TH
         if (c.Is("img")) {
             // A picture in the line keeps the spaces on both sides of it;
             // a floating one stands aside and keeps none.
-            std::string align;
-            if (const std::string* v = c.Attr("align"))
-                for (char ch : *v) align += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (align != "left" && align != "right") out.push_back({THtCopyToken::ctPicture, 0, &c});
+            const std::string* align = c.Attr("align");
+            if (!align || (!SameTextAscii(*align, "left") && !SameTextAscii(*align, "right")))
+                out.push_back({THtCopyToken::ctPicture, 0, &c});
             continue;
         }
         bool block = d == dsBlock || d == dsListItem || d == dsTable || d == dsCaption;
@@ -194,8 +192,7 @@ void THtDocumentView::SetHost(THtHost* host) {
 
 bool THtSourceLess::operator()(const std::string& a, const std::string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto low = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-        return low(x) < low(y);
+        return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
     });
 }
 
@@ -363,18 +360,12 @@ void THtDocumentView::Changed() {
 
 bool THtDocumentView::ScrollToAnchor(const std::string& name) {
     auto it = list_.Anchors.find(name);
-    if (it == list_.Anchors.end()) {
-        auto lower = [](std::string s) {
-            for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            return s;
-        };
-        std::string want = lower(name);
+    if (it == list_.Anchors.end())
         for (auto a = list_.Anchors.begin(); a != list_.Anchors.end(); ++a)
-            if (lower(a->first) == want) {
+            if (SameTextAscii(a->first, name)) {
                 it = a;
                 break;
             }
-    }
     if (it == list_.Anchors.end()) return false;
     SetPosition(it->second);
     return true;
@@ -584,7 +575,9 @@ void THtDocumentView::DoubleClick(int x, int y) {
     const THtItem& it = list_.Items[static_cast<size_t>(p.Item)];
     // Text items are words; punctuation stuck to a word stays out.
     size_t from = 0, to = it.Text.size();
-    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0xC0 || c == '\'' || c == '-'; };
+    auto isWord = [](char c) {
+        return IsAsciiLetter(c) || IsAsciiDigit(c) || static_cast<unsigned char>(c) >= 0xC0 || c == '\'' || c == '-';
+    };
     while (from < to && !isWord(it.Text[from])) ++from;
     while (to > from && !isWord(it.Text[to - 1])) --to;
     if (from == to) from = 0, to = it.Text.size();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/ascii.h"
+
 namespace {
 
 // Releases a COM interface at scope end.
@@ -312,7 +314,7 @@ std::string THtGdiHost::PickFace(const std::string& faces) {
         {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"}};
     for (const std::string& face : list)
         for (const auto& [name, twin] : kTwins)
-            if (_stricmp(face.c_str(), name) == 0 && Installed(twin)) return twin;
+            if (SameTextAscii(face, name) && Installed(twin)) return twin;
     return list.empty() ? std::string() : list.front();
 }
 

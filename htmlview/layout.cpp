@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "htmlview/layout_engine.h"
 
 namespace {
@@ -23,9 +24,7 @@ std::string Roman(int n, bool upper) {
     std::string r;
     for (const auto& [v, s] : kParts)
         while (n >= v) r += s, n -= v;
-    if (upper)
-        for (char& c : r) c = static_cast<char>(c - 32);
-    return r;
+    return upper ? UpperCaseAscii(r) : r;
 }
 
 std::string Alpha(int n, bool upper) {
@@ -258,9 +257,7 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
                 THtAtom b;
                 b.Type = THtAtom::Break;
                 b.Style = &s;
-                std::string clear;
-                if (const std::string* v = c.Attr("clear")) clear = *v;
-                for (char& ch : clear) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+                std::string clear = c.LowerAttr("clear");
                 b.Clear = static_cast<uint8_t>(clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0);
                 in.Atoms.push_back(b);
                 in.LastSpace = true;
@@ -387,9 +384,7 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
         int k = AttrInt(n, "width", whole);
         w = v->find('%') != std::string::npos ? whole * std::clamp(k, 0, 100) / 100 : std::clamp(k, 0, 100000);
     }
-    std::string align;
-    if (const std::string* v = n.Attr("align")) align = *v;
-    for (char& c : align) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string align = n.LowerAttr("align");
     int x = align == "left" ? flow.Left : align == "right" ? flow.Right - w : flow.Left + (whole - w) / 2;
     int y = flow.Y;
     auto fill = [&](int l, int t, int r, int b, THtColor c) {

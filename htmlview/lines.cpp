@@ -143,9 +143,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     a.VSpace = std::clamp(AttrInt(n, "vspace", 0), 0, 1000);
     a.Width = std::max(w, 0) + 2 * (a.HSpace + a.Border);
     a.Height = std::max(h, 0) + 2 * (a.VSpace + a.Border);
-    std::string align;
-    if (const std::string* v = n.Attr("align"))
-        for (char c : *v) align += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string align = n.LowerAttr("align");
     if (align == "left" || align == "right") {
         a.Type = THtAtom::Float;
         a.FloatRight = align == "right";

@@ -7,20 +7,12 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "base/ascii.h"
 #include "htmlview/css.h"
 
 namespace {
 
-// A set of tag ids, tested with one shift.
-struct TagSet {
-    uint64_t bits[2] = {0, 0};
-    constexpr TagSet(std::initializer_list<THtTagId> ids) {
-        for (THtTagId t : ids) bits[t >> 6] |= uint64_t{1} << (t & 63);
-    }
-    constexpr bool Has(THtTagId t) const { return (bits[t >> 6] >> (t & 63)) & 1; }
-};
-
-constexpr TagSet kLists = {tgUl, tgOl, tgDir, tgMenu};
+constexpr THtTagSet kLists = {tgUl, tgOl, tgDir, tgMenu};
 
 // The display of each tag before the rules; inline for the rest.
 struct DisplayTable {
@@ -49,13 +41,6 @@ struct DisplayTable {
 static_assert(dsInline == 0, "the table's zero fill is inline");
 constexpr DisplayTable kDisplay;
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
-}
-
 // std::lround on the clamped value (halves away from zero), without the
 // library call, which some C runtimes make slow. NaN, which the cascade
 // never makes, reads as 0.
@@ -75,7 +60,7 @@ void SetSize(THtStyle& s, double px) {
 }
 
 THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback) {
-    std::string a = Lower(v);
+    std::string a = LowerCaseAscii(v);
     if (a == "left") return taLeft;
     if (a == "center" || a == "middle") return taCenter;
     if (a == "right") return taRight;
@@ -103,7 +88,7 @@ std::string ReadFamily(const std::string& v, bool& mono) {
         size_t first = f.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         f = f.substr(first, f.find_last_not_of(' ') + 1 - first);
-        std::string low = Lower(f);
+        std::string low = LowerCaseAscii(f);
         if (low == "serif") f = "Times New Roman";
         else if (low == "sans-serif") f = "Arial";
         else if (low == "monospace") f = "Courier New", mono = true;
@@ -327,11 +312,11 @@ private:
     }
 
     void Attributes(const THtNode& n, THtStyle& s) {
-        constexpr TagSet kAligned = {tgP,  tgDiv, tgH1,      tgH2,    tgH3,    tgH4,    tgH5,    tgH6,
+        constexpr THtTagSet kAligned = {tgP,  tgDiv, tgH1,      tgH2,    tgH3,    tgH4,    tgH5,    tgH6,
                                      tgTd, tgTh,  tgTr,      tgCaption, tgTbody, tgThead, tgTfoot, tgCenter};
-        constexpr TagSet kColoured = {tgTable, tgTr, tgTd, tgTh, tgTbody, tgThead, tgTfoot};
-        constexpr TagSet kPictured = {tgTable, tgTr, tgTd, tgTh};
-        constexpr TagSet kListTyped = {tgUl, tgOl, tgLi, tgDir, tgMenu};
+        constexpr THtTagSet kColoured = {tgTable, tgTr, tgTd, tgTh, tgTbody, tgThead, tgTfoot};
+        constexpr THtTagSet kPictured = {tgTable, tgTr, tgTd, tgTh};
+        constexpr THtTagSet kListTyped = {tgUl, tgOl, tgLi, tgDir, tgMenu};
         THtTagId t = n.TagId;
         bool cell = t == tgTd || t == tgTh;
         // A cell takes its row's valign when it has none of its own.
@@ -388,15 +373,15 @@ private:
                 else if (ty == "A") s.ListStyle = lsUpperAlpha;
                 else if (ty == "i") s.ListStyle = lsLowerRoman;
                 else if (ty == "I") s.ListStyle = lsUpperRoman;
-                else if (Lower(ty) == "disc") s.ListStyle = lsDisc;
-                else if (Lower(ty) == "circle") s.ListStyle = lsCircle;
-                else if (Lower(ty) == "square") s.ListStyle = lsSquare;
+                else if (LowerCaseAscii(ty) == "disc") s.ListStyle = lsDisc;
+                else if (LowerCaseAscii(ty) == "circle") s.ListStyle = lsCircle;
+                else if (LowerCaseAscii(ty) == "square") s.ListStyle = lsSquare;
             }
         }
     }
 
     static THtVAlign ReadVAlign(const std::string& v) {
-        std::string a = Lower(v);
+        std::string a = LowerCaseAscii(v);
         if (a == "top") return vaTop;
         if (a == "bottom") return vaBottom;
         if (a == "baseline") return vaBaseline;
@@ -445,7 +430,7 @@ private:
         static const std::pair<const char*, int> kKeywords[] = {
             {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
             {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
-        std::string low = Lower(v);
+        std::string low = LowerCaseAscii(v);
         for (const auto& [k, px] : kKeywords)
             if (low == k) {
                 SetSize(s, px);
@@ -470,7 +455,7 @@ private:
             while (i < v.size() && v[i] == ' ') ++i;
             size_t e = v.find(' ', i);
             if (e == std::string::npos) e = v.size();
-            std::string word = Lower(v.substr(i, e - i));
+            std::string word = LowerCaseAscii(v.substr(i, e - i));
             if (word == "italic" || word == "oblique") italic = true;
             else if (word == "bold" || word == "bolder" || (std::atoi(word.c_str()) >= 600 && word.find_first_not_of("0123456789") == std::string::npos)) bold = true;
             else if (word == "normal" || word == "small-caps" || word == "lighter" ||
@@ -498,7 +483,7 @@ private:
 
     // line-height: normal, a number, a length or a percentage of the font size.
     static void LineHeight(const std::string& v, THtStyle& s) {
-        std::string low = Lower(v);
+        std::string low = LowerCaseAscii(v);
         if (low == "normal") {
             s.LineFactor = 0;
             s.LinePx = -1;
@@ -552,7 +537,7 @@ private:
         if (p == "color") {
             if (ParseColour(v, c)) s.Colour = c;
         } else if (p == "background-color" || p == "background") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             if (low == "transparent") s.HasBackground = false;
             size_t i = 0;
             while (i < v.size()) {  // the first word that is a colour
@@ -570,7 +555,7 @@ private:
         } else if (p == "line-height") {
             LineHeight(v, s);
         } else if (p == "text-indent") {
-            THtLength l = ParseLength(Lower(v));
+            THtLength l = ParseLength(LowerCaseAscii(v));
             s.TextIndentPercent = 0;
             if (l.Unit == THtLength::Percent) s.TextIndent = 0, s.TextIndentPercent = std::clamp(l.Value, -100.0, 100.0);
             else if (l.Unit == THtLength::Px) s.TextIndent = std::clamp(Round(l.Value), -10000, 10000);
@@ -579,17 +564,17 @@ private:
             s.Mono = false;
             s.FontFace = ReadFamily(v, s.Mono);
         } else if (p == "font-weight") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             int num = std::atoi(low.c_str());
             if (low == "bold" || low == "bolder" || num >= 600) s.Bold = true;
             else if (low == "normal" || low == "lighter" || (num > 0 && num < 600)) s.Bold = false;
         } else if (p == "font-style") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             s.Italic = low == "italic" || low == "oblique";
         } else if (p == "text-align") {
             s.Align = ReadAlign(v, s.Align);
         } else if (p == "text-decoration") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             s.Underline = low.find("underline") != std::string::npos;
             s.StrikeOut = low.find("line-through") != std::string::npos;
             if (s.Link >= 0) s.LinkUnderline = s.Underline;
@@ -618,19 +603,19 @@ private:
             bool isAuto = false;
             (p == "padding-left" ? s.PaddingLeft : s.PaddingRight) = std::max(0, Length(v, s, isAuto));
         } else if (p == "display") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             if (low == "none") s.Display = dsNone;
             else if (low == "block") s.Display = dsBlock;
             else if (low == "inline") s.Display = dsInline;
             else if (low == "list-item") s.Display = dsListItem;
         } else if (p == "white-space") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             if (low == "pre") s.WhiteSpace = wsPre;
             else if (low == "nowrap") s.WhiteSpace = wsNoWrap;
             else if (low == "pre-wrap") s.WhiteSpace = wsPreWrap;
             else if (low == "normal") s.WhiteSpace = wsNormal;
         } else if (p == "list-style-type" || p == "list-style") {
-            std::string low = Lower(v);
+            std::string low = LowerCaseAscii(v);
             static const std::pair<const char*, THtListStyle> kTypes[] = {
                 {"disc", lsDisc}, {"circle", lsCircle}, {"square", lsSquare}, {"decimal", lsDecimal},
                 {"lower-alpha", lsLowerAlpha}, {"upper-alpha", lsUpperAlpha},

@@ -256,9 +256,7 @@ void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW)
 
 void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats) {
     const THtStyle& ts = StyleOf(table);
-    std::string align;
-    if (const std::string* v = table.Attr("align")) align = *v;
-    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    std::string align = table.LowerAttr("align");
     bool floated = align == "left" || align == "right";
     // A floated table takes no part in margin collapsing: it goes below the
     // margin pending so far, plus its own, and that margin stays pending

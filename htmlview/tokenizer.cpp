@@ -2,14 +2,13 @@
 #include "htmlview/tokenizer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
+
+#include "base/ascii.h"
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool IsRawText(std::string_view name) {
     return name == "script" || name == "style" || name == "title" || name == "textarea" ||
@@ -21,7 +20,7 @@ size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
     if (needle.empty() || s.size() < needle.size()) return std::string::npos;
     for (size_t i = pos; i + needle.size() <= s.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && Lower(s[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && LowerAscii(s[i + k]) == needle[k]) ++k;
         if (k == needle.size()) return i;
     }
     return std::string::npos;
@@ -132,10 +131,10 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             return true;
         }
     }
-    if (i >= n || !IsAlpha(s[i])) return false;
+    if (i >= n || !IsAsciiLetter(s[i])) return false;
     auto name = [&](std::string& out, size_t from, size_t to) {
         out.assign(s, from, std::min(to - from, htMaxNameLength));
-        for (char& c : out) c = Lower(c);
+        LowerCaseAsciiInPlace(out);
     };
     size_t nameStart = i;
     while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;

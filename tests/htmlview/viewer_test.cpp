@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <set>
 
+#include "base/ascii.h"
 #include "htmlview/HTMLViewer.h"
 // Under Windows the control's header brings in <windows.h>, whose DrawText
 // macro would rename the hosts' method in what follows.
@@ -128,8 +128,7 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     constexpr int kPictures = 2000, kUses = 5;
     auto name = [](int i, int use) {
         std::string n = "pic" + std::to_string(i) + ".bmp";
-        if (use % 2)
-            std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use % 2) n = UpperCaseAscii(n);
         if (use == 2) n[0] = 'P';
         return n;
     };
@@ -149,10 +148,7 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     f.v.LoadFromString(page);
     ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures));
     std::set<std::string> distinct;
-    for (std::string a : asked) {
-        std::transform(a.begin(), a.end(), a.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-        distinct.insert(a);
-    }
+    for (const std::string& a : asked) distinct.insert(LowerCaseAscii(a));
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kPictures));
     EXPECT_EQ(asked[0], name(1, 4));  // the first use, the table's background, as written there
     EXPECT_EQ(asked[1], name(0, 0));
