@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/ascii.h"
-#include "htmlview/dom.h"
 
 namespace {
 
@@ -64,19 +63,6 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
         }
     }
     return !s.empty();
-}
-
-bool HasClass(const THtNode& n, const std::string& cls) {
-    const std::string* v = n.Attr("class");
-    if (!v) return false;
-    size_t i = 0;
-    while (i < v->size()) {
-        while (i < v->size() && IsSpace((*v)[i])) ++i;
-        size_t st = i;
-        while (i < v->size() && !IsSpace((*v)[i])) ++i;
-        if (i > st && v->compare(st, i - st, cls) == 0 && i - st == cls.size()) return true;
-    }
-    return false;
 }
 
 struct NamedColour {
@@ -213,29 +199,6 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
             rules.push_back(std::move(rule));
         }
     }
-}
-
-bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
-    if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
-        return false;
-    if (!s.Id.empty()) {
-        const std::string* id = n.Attr("id");
-        if (!id || *id != s.Id) return false;
-    }
-    for (const auto& c : s.Classes)
-        if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
-    return true;
-}
-
-bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node) {
-    if (chain.empty() || !SimpleMatches(chain.back(), node)) return false;
-    // Ancestors, greedily from the nearest (correct for descendant-only chains).
-    int k = static_cast<int>(chain.size()) - 2;
-    for (const THtNode* a = node.Parent; a && k >= 0; a = a->Parent)
-        if (SimpleMatches(chain[static_cast<size_t>(k)], *a)) --k;
-    return k < 0;
 }
 
 bool ParseColour(std::string_view text, THtColor& colour) {
