@@ -78,7 +78,7 @@ struct THtFlow {
     }
 };
 
-struct THtTableWork;  // tables.cpp
+struct THtTableWork;  // tablegrid.h
 struct THtTableWorkFree {
     void operator()(THtTableWork* w) const;
 };
@@ -94,7 +94,7 @@ public:
     void BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     // Narrowest and widest widths of a node's content.
     void Intrinsic(const THtNode& n, int& minW, int& maxW);
-    // A table at the flow position; tables.cpp.
+    // A table at the flow position (tables.cpp), and its widths (tablegrid.cpp).
     void Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void TableIntrinsic(const THtNode& table, int& minW, int& maxW);
     // Lays a node's children out as a fresh formatting context of the given
@@ -112,11 +112,13 @@ public:
     THtFontMetrics FontMetrics(int font);
 
     // The work of the table being laid out or measured at the next depth
-    // of nesting (tables.cpp); LeaveTable gives it back.
+    // of nesting (tablegrid.h); LeaveTable gives it back.
     THtTableWork& EnterTable();
     void LeaveTable();
 
 private:
+    friend class THtTableLayout;  // tables.cpp: a table's steps
+
     struct Inline {
         std::vector<THtAtom> Atoms;
         bool LastSpace = true;  // collapse a space that follows this
