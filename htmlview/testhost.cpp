@@ -49,6 +49,7 @@ void THtTestHost::Resize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     buf_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    ++generation_;  // the pixels are new
 }
 
 int THtTestHost::Font(const THtFontSpec& spec) {
@@ -83,6 +84,10 @@ uint32_t THtTestHost::Pixel(int x, int y) const {
 void THtTestHost::FillRect(const THtRect& r, THtColor colour) {
     int l = std::max(r.Left, 0), t = std::max(r.Top, 0);
     int rr = std::min(r.Right, width_), b = std::min(r.Bottom, height_);
+    if (clipped_) {
+        l = std::max(l, clip_.Left), t = std::max(t, clip_.Top);
+        rr = std::min(rr, clip_.Right), b = std::min(b, clip_.Bottom);
+    }
     for (int y = t; y < b; ++y)
         std::fill(buf_.begin() + y * width_ + l, buf_.begin() + y * width_ + std::max(l, rr), colour);
 }
@@ -105,6 +110,10 @@ void THtTestHost::DrawPictureClipped(int picture, const THtRect& r, const THtRec
     const Pic& p = pictures_[static_cast<size_t>(picture)];
     int top = std::max({r.Top, clip.Top, 0}), bottom = std::min({r.Bottom, clip.Bottom, height_});
     int left = std::max({r.Left, clip.Left, 0}), right = std::min({r.Right, clip.Right, width_});
+    if (clipped_) {
+        top = std::max(top, clip_.Top), bottom = std::min(bottom, clip_.Bottom);
+        left = std::max(left, clip_.Left), right = std::min(right, clip_.Right);
+    }
     for (int y = top; y < bottom; ++y) {
         int sy = static_cast<int>(static_cast<long long>(y - r.Top) * p.H / r.Height());
         for (int x = left; x < right; ++x) {

@@ -15,6 +15,7 @@
 #include "htmlview/bench/pages.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
+#include "htmlview/recordhost.h"
 
 namespace {
 
@@ -145,11 +146,12 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
         }
         // The window's way: the calls recorded, then drawn only when they
         // differ from those the buffer holds.
+        THtRecordingHost recorder(gdi);
         for (int i = 0; i < 30; ++i) {
             LARGE_INTEGER a = Now();
-            gdi.BeginRecording();
-            PaintDisplayList(gdi, list, st, clip, -clip.Left, -clip.Top);
-            gdi.EndRecording(i % 2 == 0);
+            recorder.BeginRecording();
+            PaintDisplayList(recorder, list, st, clip, -clip.Left, -clip.Top);
+            recorder.EndRecording(i % 2 == 0);
             GdiFlush();
             (i % 2 == 0 ? recordedDrawn : recordedKept).push_back(Since(a));
         }

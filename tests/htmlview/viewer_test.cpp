@@ -12,9 +12,6 @@
 
 #include "base/ascii.h"
 #include "htmlview/HTMLViewer.h"
-// Under Windows the control's header brings in <windows.h>, whose DrawText
-// macro would rename the hosts' method in what follows.
-#undef DrawText
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
 #include "tests/htmlview/random_pages.h"

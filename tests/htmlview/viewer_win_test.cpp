@@ -15,6 +15,7 @@
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
+#include "htmlview/recordhost.h"
 #include "tests/htmlview/viewer_frame.h"
 
 namespace {
@@ -459,8 +460,9 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     HDC measure = CreateCompatibleDC(nullptr);
     {
         THtGdiHost host(measure, nullptr, nullptr);
+        THtRecordingHost recorder(host);
         THtDocumentView view;
-        view.SetHost(&host);
+        view.SetHost(&recorder);
         view.Resize(w, h);
         THtViewSettings settings;
         settings.Style.FontName = "Arial";
@@ -478,16 +480,16 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         host.SetDC(compatible);
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
         host.SetDC(recorded.dc);
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
         EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)), 0);
-        EXPECT_TRUE(host.EndRecording(true));
-        size_t all = host.LastDrawn();
+        EXPECT_TRUE(recorder.EndRecording(true));
+        size_t all = recorder.LastDrawn();
         // The same calls again onto a buffer that holds them: nothing drawn.
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        EXPECT_FALSE(host.EndRecording(false));
-        EXPECT_EQ(host.LastDrawn(), 0u);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
+        EXPECT_FALSE(recorder.EndRecording(false));
+        EXPECT_EQ(recorder.LastDrawn(), 0u);
         firstRecorded = recorded.Pixels();
 
         // The link under the mouse: only the part around it drawn again,
@@ -495,11 +497,11 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         THtPaintState hover = st;
         hover.HoverLink = 0;
         hover.OverLink = 0x0000FF;
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
-        EXPECT_TRUE(host.EndRecording(false));
-        EXPECT_GT(host.LastDrawn(), 1u);
-        EXPECT_LT(host.LastDrawn(), all / 2);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), hover, clip, 0, 0);
+        EXPECT_TRUE(recorder.EndRecording(false));
+        EXPECT_GT(recorder.LastDrawn(), 1u);
+        EXPECT_LT(recorder.LastDrawn(), all / 2);
         host.SetDC(hovered.dc);
         PaintDisplayList(host, view.List(), hover, clip, 0, 0);
         host.SetDC(measure);
@@ -518,6 +520,35 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     SelectObject(compatible, oldDdb);
     DeleteObject(ddb);
     DeleteDC(compatible);
+}
+
+// List bullets are drawn among the recorded calls, in their place: the
+// first recorded paint of a list (the window's first paint of a page) shows
+// them as a paint straight onto the device does.
+TEST(HtmlViewerWindow, RecordedPaintsKeepTheBullets) {
+    const int w = 200, h = 100;
+    Canvas direct(w, h), recorded(w, h);
+    TScopedMemDC measure(CreateCompatibleDC(nullptr));
+    THtGdiHost host(measure.Get(), nullptr, nullptr);
+    THtRecordingHost recorder(host);
+    THtDocumentView view;
+    view.SetHost(&recorder);
+    view.Resize(w, h);
+    view.Load("<ul><li>disc<ul><li>ring<ul><li>square</ul></ul></ul>", THtViewSettings());
+    THtRect clip{0, 0, w, h};
+    host.SetDC(direct.dc);
+    PaintDisplayList(host, view.List(), view.PaintState(), clip, 0, 0);
+    host.SetDC(recorded.dc);
+    recorder.BeginRecording();
+    PaintDisplayList(recorder, view.List(), view.PaintState(), clip, 0, 0);
+    EXPECT_TRUE(recorder.EndRecording(true));
+    host.SetDC(measure.Get());
+    std::vector<uint32_t> want = direct.Pixels();
+    int bullets = 0;  // ink left of the first item's text, at 40
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 38; ++x) bullets += want[static_cast<size_t>(y * w + x)] != 0xFFFFFF;
+    EXPECT_GT(bullets, 10);
+    EXPECT_EQ(Differ(recorded.Pixels(), want), 0);
 }
 
 // The window keeps its back buffer between paints: every change still
@@ -746,14 +777,15 @@ namespace {
 TEST(HtmlViewerWindow, TextInAnUnknownFontDrawsNothing) {
     Canvas c(40, 20);
     THtGdiHost host(c.dc, nullptr, nullptr);
+    THtRecordingHost recorder(host);
     host.FillRect({0, 0, 40, 20}, 0xFFFFFF);
     std::vector<uint32_t> before = c.Pixels();
     for (int font : {-1, 0, 7, 1 << 20}) {
         host.DrawText(font, 2, 15, "text", 0x000000);
         host.DrawWords(font, 15, "two words", {{0, 2}, {4, 20}}, 0x000000);
-        host.BeginRecording();
-        host.DrawText(font, 2, 15, "text", 0x000000);
-        host.EndRecording(true);
+        recorder.BeginRecording();
+        recorder.DrawText(font, 2, 15, "text", 0x000000);
+        recorder.EndRecording(true);
     }
     EXPECT_EQ(Differ(c.Pixels(), before), 0);
 }
