@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 

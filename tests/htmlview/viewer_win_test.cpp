@@ -16,7 +16,7 @@
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
 #include "htmlview/recordhost.h"
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
