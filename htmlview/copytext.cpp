@@ -130,13 +130,10 @@ std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int
     if (!pre) {
         // Pictures between: a space each side of each one where the text
         // has one. Blank text between two pictures is such a space.
-        auto blank = [](char ch) {
-            return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
-        };
         bool pictures = false, space = false;
         std::string spaces;
         const THtNode* last = tokens[static_cast<size_t>(from)].Node;
-        space = !last->Text.empty() && blank(last->Text.back());
+        space = !last->Text.empty() && IsHtmlSpace(last->Text.back());
         for (int k = from + 1; k < to; ++k) {
             const THtCopyToken& t = tokens[static_cast<size_t>(k)];
             if (t.Type == THtCopyToken::ctText) {
@@ -148,7 +145,7 @@ std::string CopySeparator(const std::vector<THtCopyToken>& tokens, int from, int
             }
         }
         if (pictures) {
-            if (space || (!next.Node->Text.empty() && blank(next.Node->Text.front())))
+            if (space || (!next.Node->Text.empty() && IsHtmlSpace(next.Node->Text.front())))
                 spaces += ' ';
             return spaces;
         }

@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "htmlview/tokenizer.h"
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsHtmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsHtmlSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -185,9 +184,9 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
             bool ok = !one.empty();
             size_t q = 0;
             while (ok && q < one.size()) {
-                while (q < one.size() && IsSpace(one[q])) ++q;
+                while (q < one.size() && IsHtmlSpace(one[q])) ++q;
                 size_t st = q;
-                while (q < one.size() && !IsSpace(one[q])) ++q;
+                while (q < one.size() && !IsHtmlSpace(one[q])) ++q;
                 if (q == st) break;
                 THtSimpleSelector simple;
                 ok = ParseSimple(one.substr(st, q - st), simple, rule.Specificity);
@@ -205,7 +204,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
     std::string low = LowerCaseAscii(t);
-    if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
+    if (IsAsciiLetter(low[0]))  // names start with a letter, "#fff" and "fff" need no look
         for (const auto& c : kColours)
             if (std::string_view(low) == c.name) {
                 colour = FromRgb(c.rgb);

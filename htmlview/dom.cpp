@@ -34,11 +34,7 @@ constexpr THtTagSet kTableRows = {tgTable, tgTbody, tgThead, tgTfoot, tgTr};
 // Scope boundaries of p and a.
 constexpr THtTagSet kScope = {tgTd, tgTh, tgTable, tgButton, tgCaption};
 
-bool IsSpaceOnly(const std::string& s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
-    return true;
-}
+bool IsSpaceOnly(const std::string& s) { return std::all_of(s.begin(), s.end(), IsHtmlSpace); }
 
 // Whether n is the element named name (whose id is id).
 bool SameTag(const THtNode* n, THtTagId id, const std::string& name) {

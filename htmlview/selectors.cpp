@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+#include "htmlview/tokenizer.h"
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+namespace {
 
 bool HasClass(const THtNode& n, const std::string& cls) {
     const std::string* v = n.Attr("class");
     if (!v) return false;
     size_t i = 0;
     while (i < v->size()) {
-        while (i < v->size() && IsSpace((*v)[i]))
+        while (i < v->size() && IsHtmlSpace((*v)[i]))
             ++i;
         size_t st = i;
-        while (i < v->size() && !IsSpace((*v)[i]))
+        while (i < v->size() && !IsHtmlSpace((*v)[i]))
             ++i;
         if (i > st && v->compare(st, i - st, cls) == 0 && i - st == cls.size()) return true;
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsRawText(std::string_view name) {
     return name == "script" || name == "style" || name == "title" || name == "textarea" ||
@@ -137,7 +136,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         LowerCaseAsciiInPlace(out);
     };
     size_t nameStart = i;
-    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
+    while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
     t.Type = endTag ? THtToken::EndTag : THtToken::StartTag;
     name(t.Name, nameStart, i);
     // Attributes gather in attrs_, so that the token's list is made once,
@@ -145,7 +144,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
     attrs_.clear();
     // Attributes.
     while (i < n) {
-        while (i < n && (IsSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
+        while (i < n && (IsHtmlSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
         if (i >= n) break;
         if (s[i] == '>') {
             ++i;
@@ -158,7 +157,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         }
         std::string an;
         size_t anStart = i;
-        while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
+        while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
                !(s[i] == '/' && i + 1 < n && s[i + 1] == '>'))
             ++i;
         name(an, anStart, i);
@@ -166,11 +165,11 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             an.push_back('=');
             ++i;
         }
-        while (i < n && IsSpace(s[i])) ++i;
+        while (i < n && IsHtmlSpace(s[i])) ++i;
         std::string_view value;
         if (i < n && s[i] == '=') {
             ++i;
-            while (i < n && IsSpace(s[i])) ++i;
+            while (i < n && IsHtmlSpace(s[i])) ++i;
             if (i < n && (s[i] == '"' || s[i] == '\'')) {
                 char q = s[i++];
                 size_t end = s.find(q, i);
@@ -179,7 +178,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
                 i = end < n ? end + 1 : n;
             } else {
                 size_t start = i;
-                while (i < n && !IsSpace(s[i]) && s[i] != '>') ++i;
+                while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>') ++i;
                 value = std::string_view(s).substr(start, std::min(i - start, htMaxAttrValueLength));
             }
         }
