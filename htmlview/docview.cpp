@@ -419,8 +419,13 @@ void THtDocumentView::Wheel(int delta, bool horizontal) {
 
 void THtDocumentView::ExtendSelection(THtSelectMove move) {
     THtSelection sel{selStart_, selEnd_, anchor_};
-    THtSelectView view{xpos_,   pos_,          width_,
-                       height_, MaxPosition(), std::max(LineStep(), height_ - LineStep())};
+    THtSelectView view;
+    view.X = xpos_;
+    view.Y = pos_;
+    view.Width = width_;
+    view.Height = height_;
+    view.MaxY = MaxPosition();
+    view.Page = std::max(LineStep(), height_ - LineStep());
     if (!MoveSelectionEnd(list_, host_, move, sel, view)) return;
     selStart_ = sel.Start;
     selEnd_ = sel.End;
