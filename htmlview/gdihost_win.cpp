@@ -18,6 +18,7 @@ THtGdiHost::~THtGdiHost() {
 
 void THtGdiHost::SetDC(HDC dc) {
     if (dc_ == dc) return;
+    EndClip();
     if (dc_ && originalFont_) SelectObject(dc_, originalFont_);
     if (dc_ && originalBrush_) SelectObject(dc_, originalBrush_);
     dc_ = dc;
