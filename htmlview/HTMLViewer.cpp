@@ -190,9 +190,3 @@ bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
 std::string THTMLViewer::LinkAt(int x, int y) const {
     return view_->HotSpotHref(view_->HotSpotAt(x, y));
 }
-
-#ifndef _WIN32
-THTMLViewer::~THTMLViewer() = default;
-// Without a window system there is no printer.
-int THTMLViewer::Print(int, int) { return 0; }
-#endif

@@ -3,7 +3,8 @@
 // The control is a portable document view (parse, style, lay out, paint,
 // hit-test, select, paginate) over a small host interface (htmlview/host.h)
 // plus, in the Win32 build, a child window that owns a GDI host and feeds
-// the view its paint, size, scroll, mouse and key messages. Everything the
+// the view its paint, size, scroll, mouse and key messages. It builds on
+// base/ (streams, string lists, ASCII case) and nothing else. Everything the
 // page asks for outside its own text goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
 // An exception thrown by a handler never leaves the control (nor its window

@@ -2,9 +2,10 @@
 //
 // The window paints through a back buffer the size of its client area (one
 // BitBlt per paint, no erase: no flicker). The buffer is kept between
-// paints, and the host draws a paint's calls into it only when they differ
-// from those it holds: uncovering the window or a repaint of an unchanged
-// page is one copy of the invalid part. The window feeds the view its size,
+// paints, and the view paints through a recording host over the window's
+// GDI host (recordhost.h), which draws a paint's calls into it only when
+// they differ from those it holds: uncovering the window or a repaint of an
+// unchanged page is one copy of the invalid part. The window feeds the view its size,
 // scroll bar, wheel, key and mouse messages, and keeps the mouse tracked so
 // that the hover colour goes when the mouse leaves. Its object pointer lives in
 // the window's extra bytes, leaving the user data to whoever wraps it. No
@@ -16,9 +17,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "base/handles_win.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
+#include "htmlview/recordhost.h"
 
 namespace {
 
@@ -28,75 +32,58 @@ const char kClassName[] = "HtmlViewerWindow";
 // it holds nothing yet).
 class TBackBuffer {
 public:
-    ~TBackBuffer() { Free(); }
     HDC Get(HDC like, int w, int h, bool& fresh) {
         fresh = false;
-        if (dc_ && w == w_ && h == h_) return dc_;
+        if (dc_ && w == w_ && h == h_) return dc_.Get();
         fresh = true;
         Free();
-        dc_ = CreateCompatibleDC(like);
-        bmp_ = CreateCompatibleBitmap(like, std::max(1, w), std::max(1, h));
-        if (!dc_ || !bmp_) {
-            Free();
-            return nullptr;
-        }
-        old_ = SelectObject(dc_, bmp_);
+        TScopedMemDC dc(CreateCompatibleDC(like));
+        TScopedBitmap bmp(CreateCompatibleBitmap(like, std::max(1, w), std::max(1, h)));
+        if (!dc || !bmp) return nullptr;
+        dc_ = std::move(dc);
+        bmp_ = std::move(bmp);
+        selected_.emplace(dc_.Get(), bmp_.Get());
         w_ = w;
         h_ = h;
-        return dc_;
+        return dc_.Get();
     }
     void Free() {
-        if (dc_) {
-            SelectObject(dc_, old_);
-            DeleteDC(dc_);
-        }
-        if (bmp_) DeleteObject(bmp_);
-        dc_ = nullptr;
-        bmp_ = nullptr;
+        selected_.reset();  // the bitmap leaves the DC before either goes
+        bmp_.Reset();
+        dc_.Reset();
         w_ = h_ = 0;
     }
 
 private:
-    HDC dc_ = nullptr;
-    HBITMAP bmp_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    TScopedMemDC dc_;
+    TScopedBitmap bmp_;
+    std::optional<TSelectObject> selected_;  // destroyed first
     int w_ = 0, h_ = 0;
 };
 
-// A screen-compatible DC for measuring between paints.
-class TMeasureDC {
-public:
-    TMeasureDC() : dc_(CreateCompatibleDC(nullptr)) {}
-    ~TMeasureDC() {
-        if (dc_) DeleteDC(dc_);
-    }
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-// One paint recorded by the host into the back buffer; the host goes back
-// to the measuring DC, also when the paint is cut short by an exception.
+// One paint recorded into the back buffer; the GDI host goes back to the
+// measuring DC, also when the paint is cut short by an exception.
 class TRecordedPaint {
 public:
-    TRecordedPaint(THtGdiHost& host, HDC target, HDC after) : host_(host), after_(after) {
-        host_.SetDC(target);
-        host_.BeginRecording();
+    TRecordedPaint(THtGdiHost& gdi, THtRecordingHost& recorder, HDC target, HDC after)
+        : gdi_(gdi), recorder_(recorder), after_(after) {
+        gdi_.SetDC(target);
+        recorder_.BeginRecording();
     }
     ~TRecordedPaint() {
-        if (!ended_) host_.AbandonRecording();
-        host_.SetDC(after_);
+        if (!ended_) recorder_.AbandonRecording();
+        gdi_.SetDC(after_);
     }
     void End(bool fresh) {
         ended_ = true;
-        host_.EndRecording(fresh);
+        recorder_.EndRecording(fresh);
     }
     TRecordedPaint(const TRecordedPaint&) = delete;
     TRecordedPaint& operator=(const TRecordedPaint&) = delete;
 
 private:
-    THtGdiHost& host_;
+    THtGdiHost& gdi_;
+    THtRecordingHost& recorder_;
     HDC after_;
     bool ended_ = false;
 };
@@ -111,8 +98,9 @@ struct TViewerWindow : TObject {
     }
     THTMLViewer& viewer;
     HWND hwnd = nullptr;
-    TMeasureDC measure;
+    TScopedMemDC measure{CreateCompatibleDC(nullptr)};  // for measuring between paints
     std::unique_ptr<THtGdiHost> host;
+    std::unique_ptr<THtRecordingHost> recorder;  // over host: the view's host
     TBackBuffer buffer;
     bool tracking = false;
 };
@@ -156,7 +144,7 @@ LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             HDC back = w.buffer.Get(dc, rc.right, rc.bottom, fresh);
             if (back && w.host) {
                 {
-                    TRecordedPaint paint(*w.host, back, w.measure.Get());
+                    TRecordedPaint paint(*w.host, *w.recorder, back, w.measure.Get());
                     v.Paint();
                     paint.End(fresh);
                 }
@@ -286,12 +274,13 @@ HWND THTMLViewer::CreateHandle(HWND parent, int left, int top, int width, int he
     w->hwnd = h;
     w->host = std::make_unique<THtGdiHost>(w->measure.Get(), h, nullptr);
     w->host->SetCharSet(CharSet);
+    w->recorder = std::make_unique<THtRecordingHost>(*w->host);
     TViewerWindow* raw = w.get();
     window_ = std::move(w);
     RECT rc;
     GetClientRect(h, &rc);
     view_->Resize(rc.right, rc.bottom);
-    view_->SetHost(raw->host.get());
+    view_->SetHost(raw->recorder.get());
     return h;
 }
 
@@ -401,7 +390,8 @@ int THTMLViewer::Print(int fromPage, int toPage) {
     pd.hwndOwner = Handle();
     pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
     if (!PrintDlgA(&pd) || !pd.hDC) return 0;
-    HDC dc = pd.hDC;
+    TScopedMemDC printer(pd.hDC);
+    HDC dc = printer.Get();
     if (pd.hDevMode) GlobalFree(pd.hDevMode);
     if (pd.hDevNames) GlobalFree(pd.hDevNames);
     int printed = 0;
@@ -421,7 +411,6 @@ int THTMLViewer::Print(int fromPage, int toPage) {
         }
         EndDoc(dc);
     }
-    job.reset();
-    DeleteDC(dc);
+    job.reset();  // the host leaves the device before it is deleted
     return printed;
 }

@@ -2,9 +2,9 @@
 #include "htmlview/charset.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "htmlview/tokenizer.h"
 
 namespace {
@@ -44,9 +44,7 @@ size_t Utf8At(std::string_view s, size_t i, unsigned& cp) {
 // The charset a <meta> among the first 1024 bytes declares, lower case;
 // empty when none does.
 std::string DeclaredCharset(const std::string& bytes) {
-    std::string head = bytes.substr(0, 1024);
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::string head = LowerCaseAscii(std::string_view(bytes).substr(0, 1024));
     size_t meta = 0;
     while ((meta = head.find("<meta", meta)) != std::string::npos) {
         size_t end = head.find('>', meta);
@@ -59,7 +57,7 @@ std::string DeclaredCharset(const std::string& bytes) {
                 ++i;
                 while (i < end && (head[i] == ' ' || head[i] == '"' || head[i] == '\'')) ++i;
                 size_t j = i;
-                while (j < end && (std::isalnum(static_cast<unsigned char>(head[j])) || head[j] == '-' ||
+                while (j < end && (IsAsciiLetter(head[j]) || IsAsciiDigit(head[j]) || head[j] == '-' ||
                                    head[j] == '_' || head[j] == ':'))
                     ++j;
                 if (j > i) return head.substr(i, j - i);

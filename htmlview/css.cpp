@@ -2,27 +2,18 @@
 #include "htmlview/css.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "htmlview/dom.h"
+#include "base/ascii.h"
+#include "htmlview/tokenizer.h"
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsHtmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsHtmlSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
 }
 
 std::string StripComments(std::string_view s) {
@@ -45,13 +36,13 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     size_t i = 0;
     auto ident = [&]() {
         size_t st = i;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_'))
+        while (i < s.size() && (IsAsciiLetter(s[i]) || IsAsciiDigit(s[i]) || s[i] == '-' || s[i] == '_'))
             ++i;
         return std::string(s.substr(st, i - st));
     };
     if (i < s.size() && s[i] == '*') ++i;
-    else if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        sel.Tag = Lower(ident());
+    else if (i < s.size() && IsAsciiLetter(s[i])) {
+        sel.Tag = LowerCaseAscii(ident());
         sel.TagId = TagIdOf(sel.Tag);
         spec += 1;
     }
@@ -62,7 +53,7 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
         if (c == '.') sel.Classes.push_back(name), spec += 10;
         else if (c == '#') sel.Id = name, spec += 100;
         else if (c == ':') {
-            std::string p = Lower(name);
+            std::string p = LowerCaseAscii(name);
             if (p != "link" && p != "visited") return false;
             sel.LinkOnly = true;
             spec += 10;
@@ -71,19 +62,6 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
         }
     }
     return !s.empty();
-}
-
-bool HasClass(const THtNode& n, const std::string& cls) {
-    const std::string* v = n.Attr("class");
-    if (!v) return false;
-    size_t i = 0;
-    while (i < v->size()) {
-        while (i < v->size() && IsSpace((*v)[i])) ++i;
-        size_t st = i;
-        while (i < v->size() && !IsSpace((*v)[i])) ++i;
-        if (i > st && v->compare(st, i - st, cls) == 0 && i - st == cls.size()) return true;
-    }
-    return false;
 }
 
 struct NamedColour {
@@ -113,7 +91,7 @@ THtColor FromRgb(unsigned rgb) {  // 0xRRGGBB -> 0x00BBGGRR
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(c | 0x20);
+    c = LowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -161,11 +139,11 @@ std::vector<THtDecl> ParseDeclarations(std::string_view text) {
         size_t colon = d.find(':');
         if (colon == std::string_view::npos) continue;
         THtDecl decl;
-        decl.Property = Lower(Trim(d.substr(0, colon)));
+        decl.Property = LowerCaseAscii(Trim(d.substr(0, colon)));
         std::string_view v = Trim(d.substr(colon + 1));
         size_t bang = v.find('!');
         if (bang != std::string_view::npos) {
-            decl.Important = Lower(Trim(v.substr(bang + 1))) == "important";
+            decl.Important = LowerCaseAscii(Trim(v.substr(bang + 1))) == "important";
             v = Trim(v.substr(0, bang));
         }
         decl.Value = std::string(v);
@@ -206,9 +184,9 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
             bool ok = !one.empty();
             size_t q = 0;
             while (ok && q < one.size()) {
-                while (q < one.size() && IsSpace(one[q])) ++q;
+                while (q < one.size() && IsHtmlSpace(one[q])) ++q;
                 size_t st = q;
-                while (q < one.size() && !IsSpace(one[q])) ++q;
+                while (q < one.size() && !IsHtmlSpace(one[q])) ++q;
                 if (q == st) break;
                 THtSimpleSelector simple;
                 ok = ParseSimple(one.substr(st, q - st), simple, rule.Specificity);
@@ -222,34 +200,11 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
     }
 }
 
-bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
-    if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
-        return false;
-    if (!s.Id.empty()) {
-        const std::string* id = n.Attr("id");
-        if (!id || *id != s.Id) return false;
-    }
-    for (const auto& c : s.Classes)
-        if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
-    return true;
-}
-
-bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node) {
-    if (chain.empty() || !SimpleMatches(chain.back(), node)) return false;
-    // Ancestors, greedily from the nearest (correct for descendant-only chains).
-    int k = static_cast<int>(chain.size()) - 2;
-    for (const THtNode* a = node.Parent; a && k >= 0; a = a->Parent)
-        if (SimpleMatches(chain[static_cast<size_t>(k)], *a)) --k;
-    return k < 0;
-}
-
 bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
-    std::string low = Lower(t);
-    if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
+    std::string low = LowerCaseAscii(t);
+    if (IsAsciiLetter(low[0]))  // names start with a letter, "#fff" and "fff" need no look
         for (const auto& c : kColours)
             if (std::string_view(low) == c.name) {
                 colour = FromRgb(c.rgb);
@@ -288,7 +243,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
 
 THtLength ParseLength(std::string_view text) {
     THtLength l;
-    std::string t = Lower(Trim(text));
+    std::string t = LowerCaseAscii(Trim(text));
     if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;

@@ -58,3 +58,11 @@ struct THtDisplayList {
     // Appends other's items and anchors (first anchor of a name wins).
     void Append(THtDisplayList&& other);
 };
+
+// A place in the text: a text item of a display list and a character in it.
+struct THtTextPos {
+    int Item = -1;
+    int Char = 0;
+    bool operator==(const THtTextPos&) const = default;
+    bool operator<(const THtTextPos& o) const { return Item != o.Item ? Item < o.Item : Char < o.Char; }
+};

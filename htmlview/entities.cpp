@@ -1,9 +1,9 @@
 // Character references: the named entities of the era's HTML that Windows-1252
 // can show, numeric references, and the mapping from Unicode.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "htmlview/tokenizer.h"
 
 namespace {
@@ -51,9 +51,8 @@ constexpr unsigned kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-bool IsAlnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f'); }
 
 }  // namespace
 
@@ -91,11 +90,10 @@ std::string DecodeReferences(std::string_view s) {
             size_t start = j;
             unsigned long v = 0;
             while (j < s.size() && j - start < 8 &&
-                   (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0
-                        : (s[j] >= '0' && s[j] <= '9'))) {
+                   (hex ? IsHexDigit(s[j]) : IsAsciiDigit(s[j]))) {
                 char d = s[j];
                 v = v * (hex ? 16 : 10) +
-                    static_cast<unsigned>(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+                    static_cast<unsigned>(d <= '9' ? d - '0' : LowerAscii(d) - 'a' + 10);
                 ++j;
             }
             if (j == start) {  // "&#" with no digits: literal

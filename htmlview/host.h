@@ -13,6 +13,12 @@
 #include <string_view>
 #include <vector>
 
+// <windows.h> maps DrawText to DrawTextA/W; the hosts' operation keeps its
+// name. Files that need both include <windows.h> first.
+#ifdef DrawText
+#undef DrawText
+#endif
+
 using THtColor = uint32_t;  // 0x00BBGGRR
 
 struct THtRect {
@@ -40,6 +46,17 @@ struct THtFontMetrics {
 };
 
 enum THtCursor { hcArrow, hcHand, hcIBeam };
+
+// What a recording host (recordhost.h) compares to tell whether a host's
+// target still shows the calls last drawn there: the device drawn on, and
+// a count that changes whenever the same calls could give other pixels on
+// it (pictures freed and their ids given out again, pictures drawn in
+// another way).
+struct THtTargetState {
+    const void* Device = nullptr;
+    uint64_t Generation = 0;
+    bool operator==(const THtTargetState&) const = default;
+};
 
 class THtHost {
 public:
@@ -90,6 +107,14 @@ public:
     // Draws the ellipse inscribed in r in colour: filled, or only its
     // outline, one pixel wide inside r. By default as rows of FillRect.
     virtual void DrawEllipse(const THtRect& r, THtColor colour, bool filled);
+
+    // Drawing between BeginClip and EndClip leaves everything outside r as
+    // it is; clips do not nest. False, and nothing clipped (EndClip is then
+    // not called), when the host cannot clip, as by default.
+    virtual bool BeginClip(const THtRect& /*r*/) { return false; }
+    virtual void EndClip() {}
+    // See THtTargetState; by default always the same.
+    virtual THtTargetState TargetState() const { return {}; }
 };
 
 // Cap on decoded picture sizes, in pixels per side and in total.

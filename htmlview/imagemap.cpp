@@ -5,12 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+#include "base/ascii.h"
 
-std::string Folded(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return s;
-}
+namespace {
 
 // The tree's depth is capped when it is built; this only guards the walk.
 constexpr int kMaxWalkDepth = htMaxDepth + 16;
@@ -51,7 +48,7 @@ std::vector<double> ParseAreaCoords(std::string_view text) {
 THtMapArea ReadArea(const THtNode& n) {
     THtMapArea a;
     a.Node = &n;
-    std::string shape = n.Attr("shape") ? Folded(*n.Attr("shape")) : std::string();
+    std::string shape = n.LowerAttr("shape");
     while (!shape.empty() && (shape.back() == ' ' || shape.back() == '\t')) shape.pop_back();
     while (!shape.empty() && (shape.front() == ' ' || shape.front() == '\t')) shape.erase(0, 1);
     if (shape == "circle" || shape == "circ") a.Kind = THtMapArea::asCircle;
@@ -119,7 +116,7 @@ void THtImageMaps::Walk(const THtNode& n, int depth) {
         for (const char* key : {"name", "id"})
             if (const std::string* v = n.Attr(key); v && !v->empty()) {
                 exact_.emplace(*v, index);  // the first of a name wins
-                folded_.emplace(Folded(*v), index);
+                folded_.emplace(LowerCaseAscii(*v), index);
             }
     }
     for (const auto& c : n.Children)
@@ -143,6 +140,6 @@ const THtImageMap* THtImageMaps::Find(const std::string& usemap) const {
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
     if (name.empty()) return nullptr;
     if (auto it = exact_.find(name); it != exact_.end()) return &maps_[it->second];
-    if (auto it = folded_.find(Folded(name)); it != folded_.end()) return &maps_[it->second];
+    if (auto it = folded_.find(LowerCaseAscii(name)); it != folded_.end()) return &maps_[it->second];
     return nullptr;
 }

@@ -8,12 +8,6 @@
 
 #include "htmlview/layout_engine.h"
 
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-}  // namespace
-
 void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre) {
     int font = FontOf(s);
     auto lastContent = [&]() -> THtAtom* {
@@ -94,8 +88,8 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
     size_t i = 0;
     int space = -1;
     while (i < text.size()) {
-        if (IsSpace(text[i])) {
-            while (i < text.size() && IsSpace(text[i])) ++i;
+        if (IsHtmlSpace(text[i])) {
+            while (i < text.size() && IsHtmlSpace(text[i])) ++i;
             if (!in.LastSpace) {
                 if (THtAtom* prev = lastContent()) {
                     if (space < 0) space = host_.TextWidth(font, " ");
@@ -107,7 +101,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             continue;
         }
         size_t st = i;
-        while (i < text.size() && !IsSpace(text[i])) ++i;
+        while (i < text.size() && !IsHtmlSpace(text[i])) ++i;
         THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
         a.Font = font;
@@ -143,9 +137,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     a.VSpace = std::clamp(AttrInt(n, "vspace", 0), 0, 1000);
     a.Width = std::max(w, 0) + 2 * (a.HSpace + a.Border);
     a.Height = std::max(h, 0) + 2 * (a.VSpace + a.Border);
-    std::string align;
-    if (const std::string* v = n.Attr("align"))
-        for (char c : *v) align += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string align = n.LowerAttr("align");
     if (align == "left" || align == "right") {
         a.Type = THtAtom::Float;
         a.FloatRight = align == "right";

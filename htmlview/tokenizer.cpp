@@ -2,14 +2,12 @@
 #include "htmlview/tokenizer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
+
+#include "base/ascii.h"
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool IsRawText(std::string_view name) {
     return name == "script" || name == "style" || name == "title" || name == "textarea" ||
@@ -21,7 +19,7 @@ size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
     if (needle.empty() || s.size() < needle.size()) return std::string::npos;
     for (size_t i = pos; i + needle.size() <= s.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && Lower(s[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && LowerAscii(s[i + k]) == needle[k]) ++k;
         if (k == needle.size()) return i;
     }
     return std::string::npos;
@@ -132,13 +130,13 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             return true;
         }
     }
-    if (i >= n || !IsAlpha(s[i])) return false;
+    if (i >= n || !IsAsciiLetter(s[i])) return false;
     auto name = [&](std::string& out, size_t from, size_t to) {
         out.assign(s, from, std::min(to - from, htMaxNameLength));
-        for (char& c : out) c = Lower(c);
+        LowerCaseAsciiInPlace(out);
     };
     size_t nameStart = i;
-    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
+    while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
     t.Type = endTag ? THtToken::EndTag : THtToken::StartTag;
     name(t.Name, nameStart, i);
     // Attributes gather in attrs_, so that the token's list is made once,
@@ -146,7 +144,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
     attrs_.clear();
     // Attributes.
     while (i < n) {
-        while (i < n && (IsSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
+        while (i < n && (IsHtmlSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
         if (i >= n) break;
         if (s[i] == '>') {
             ++i;
@@ -159,7 +157,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         }
         std::string an;
         size_t anStart = i;
-        while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
+        while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
                !(s[i] == '/' && i + 1 < n && s[i + 1] == '>'))
             ++i;
         name(an, anStart, i);
@@ -167,11 +165,11 @@ bool THtTokenizer::ReadTag(THtToken& t) {
             an.push_back('=');
             ++i;
         }
-        while (i < n && IsSpace(s[i])) ++i;
+        while (i < n && IsHtmlSpace(s[i])) ++i;
         std::string_view value;
         if (i < n && s[i] == '=') {
             ++i;
-            while (i < n && IsSpace(s[i])) ++i;
+            while (i < n && IsHtmlSpace(s[i])) ++i;
             if (i < n && (s[i] == '"' || s[i] == '\'')) {
                 char q = s[i++];
                 size_t end = s.find(q, i);
@@ -180,7 +178,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
                 i = end < n ? end + 1 : n;
             } else {
                 size_t start = i;
-                while (i < n && !IsSpace(s[i]) && s[i] != '>') ++i;
+                while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>') ++i;
                 value = std::string_view(s).substr(start, std::min(i - start, htMaxAttrValueLength));
             }
         }

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// HTML's white space (which CSS shares): space, tab, line feed, carriage
+// return and form feed.
+constexpr bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // Caps that keep hostile input bounded.
 constexpr size_t htMaxNameLength = 64;
 constexpr size_t htMaxAttrValueLength = 8192;

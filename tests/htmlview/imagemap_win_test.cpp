@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 

@@ -416,6 +416,11 @@ TEST(HtmlLayout, TableColumnWidths) {
          {{"b", 58, 8}, {"c", 8 + 384 - 38, 8}}, 32},
         // A picture alone in a cell leaves no gap below it.
         {"<table cellspacing=0 cellpadding=0><tr><td><img width=20 height=20></table>", 400, {}, 36},
+        // A tab after a break in preformatted text is measured from the
+        // line's start, as it is laid out: the cell holds its 9 columns of
+        // 6px and the next one starts after them.
+        {"<table cellspacing=0 cellpadding=0><tr><td><pre>abc<br>\tx</pre><td>y</table>", 400,
+         {{"abc", 8, 8}, {"        x", 8, 21}, {"y", 8 + 54, 13}}, 8 + 26 + 8},
     };
     for (const auto& c : cases) {
         THtTestHost host;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
@@ -29,10 +29,9 @@ Shown Show(const std::string& html) {
     PumpMessages();
     RedrawWindow(f.v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Shown s;
-    HDC dc = GetDC(f.v.Handle());
+    TWindowDC dc(f.v.Handle());
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) s.Pixels.push_back(GetPixel(dc, x, y));
-    ReleaseDC(f.v.Handle(), dc);
+        for (int x = 0; x < 300; ++x) s.Pixels.push_back(GetPixel(dc.Get(), x, y));
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "htmlview/css.h"
+#include "htmlview/selectors.h"
 #include "htmlview/style.h"
 #include "tests/htmlview/random_pages.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "htmlview/dom.h"
+#include "htmlview/plaintext.h"
 #include "htmlview/tokenizer.h"
 
 namespace {

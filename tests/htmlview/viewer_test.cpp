@@ -7,28 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <set>
 
+#include "base/ascii.h"
 #include "htmlview/HTMLViewer.h"
-// Under Windows the control's header brings in <windows.h>, whose DrawText
-// macro would rename the hosts' method in what follows.
-#undef DrawText
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
-#include "tests/htmlview/random_pages.h"
+#include "tests/htmlview/viewer_fixture.h"
 
 namespace {
 
-struct Fixture {
-    THtTestHost host{300, 200};
-    THTMLViewer v;
-    Fixture() {
-        v.SetClientSize(300, 200);
-        v.SetHost(&host);
-    }
-};
+using Fixture = THtViewerFixture;
 
 TEST(HtmlViewer, IncludeEventGivesTextThatIsReadAsHtml) {
     Fixture f;
@@ -128,8 +118,7 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     constexpr int kPictures = 2000, kUses = 5;
     auto name = [](int i, int use) {
         std::string n = "pic" + std::to_string(i) + ".bmp";
-        if (use % 2)
-            std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use % 2) n = UpperCaseAscii(n);
         if (use == 2) n[0] = 'P';
         return n;
     };
@@ -149,10 +138,7 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     f.v.LoadFromString(page);
     ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures));
     std::set<std::string> distinct;
-    for (std::string a : asked) {
-        std::transform(a.begin(), a.end(), a.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-        distinct.insert(a);
-    }
+    for (const std::string& a : asked) distinct.insert(LowerCaseAscii(a));
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kPictures));
     EXPECT_EQ(asked[0], name(1, 4));  // the first use, the table's background, as written there
     EXPECT_EQ(asked[1], name(0, 0));
@@ -327,31 +313,6 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_FALSE(g.v.KeyDown('A', true, false));
 }
 
-// A point in a word places the selection's end before the first
-// character whose middle lies right of it (8 pixels a character, 9 bold),
-// also in a word of thousands of characters.
-TEST(HtmlViewer, PointsInAWordFallBeforeTheNextCharacterMiddle) {
-    Fixture f;
-    f.v.LoadFromString("<p>abcdefghij <b>klmnop</b><p>" + std::string(5000, 'x'));
-    const THtDocumentView& view = f.v.View();
-    int words = 0;
-    for (const auto& it : view.List().Items) {
-        if (it.Type != THtItem::ikText) continue;
-        ++words;
-        int advance = it.Text[0] == 'k' ? 9 : 8, length = static_cast<int>(it.Text.size());
-        int y = it.Box.Top + 2;
-        for (int x : {it.Box.Left + 1, it.Box.Left + 3, it.Box.Left + 4, it.Box.Left + 5, it.Box.Left + 12,
-                      it.Box.Left + 13, it.Box.Left + 8 * length / 3, it.Box.Right - 5, it.Box.Right - 4,
-                      it.Box.Right - 1}) {
-            int want = 0;
-            while (want < length && it.Box.Left + (2 * want + 1) * advance / 2 <= x) ++want;
-            THtTextPos p = view.TextPosAt(x, y);
-            EXPECT_EQ(p.Char, want) << it.Text.substr(0, 12) << " at " << x - it.Box.Left;
-        }
-    }
-    EXPECT_EQ(words, 3);
-}
-
 TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     Fixture f;
     f.v.LoadFromString("<p><a href=x>one two</a> three");
@@ -405,85 +366,6 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     f.v.LoadFromString("Title\r\n\r\nif a<b then\r\n  indented");
     f.v.SelectAll();
     EXPECT_EQ(f.v.SelText(), "Title\r\n\r\nif a<b then\r\n  indented");
-}
-
-// Copied text reads as a browser's: the expected texts are Chromium's
-// document.body.innerText for the same pages (line feeds there), except
-// where marked, which are its copy of a select-all.
-TEST(HtmlViewer, CopyReadsLikeABrowser) {
-    struct Case {
-        const char* page;
-        const char* copied;
-    } cases[] = {
-        {"<h1>Head</h1><p>one two<p>three", "Head\n\none two\n\nthree"},
-        {"<div>x</div><div>y</div><p>z", "x\ny\n\nz"},
-        {"text<div>block</div>more", "text\nblock\nmore"},
-        {"<dl><dt>T<dd>D</dl><blockquote>q</blockquote>", "T\nD\nq"},
-        {"<ul><li>one<li>two two<ul><li>in</ul></ul><ol><li>three</ol>", "one\ntwo two\nin\nthree"},
-        {"<table><tr><th>A<th>B<tr><td>1<td><td>3</table>after", "A\tB\n1\t\t3\nafter"},
-        {"<table><caption>Cap</caption><tr><td>a</table>", "Cap\na"},
-        {"<table><thead><tr><td>h</thead><tbody><tr><td>a<td>b</tbody><tr><td>c</table>x", "h\na\tb\nc\nx"},
-        {"<table><tr><td>n<td><table><tr><td>a<td>b<tr><td>c</table><td>z</table>", "n\t\na\tb\nc\n\tz"},
-        {"<table><tr><td><p>a</td><td>b</td></tr></table>", "a\n\n\tb"},
-        {"<p>a<br>b<br><br>c", "a\nb\n\nc"},
-        {"<p>one <br> two", "one\ntwo"},
-        {"<p>t<pre>  p\n\n q</pre>u", "t\n\n  p\n\n q\nu"},
-        {"a<b>b</b>c d<i> e</i>", "abc d e"},
-        {"a<span style='display:none'>x</span>b", "ab"},
-        {"<p>a <img src=x.gif> b<img src=x.gif>c", "a  bc"},
-        // A floating picture keeps no space (its copy; innerText makes it a block).
-        {"<p>c <img src=x.gif> <img src=x.gif align=left> d", "c  d"},
-        {"<p>a<img src=x.gif><br><img src=x.gif>b", "a\nb"},
-        {"<p>a&nbsp;b", "a b"},  // innerText keeps the no-break space; a copy has a space
-        // A wrapped paragraph is one line (the client is 35 characters wide).
-        {"<p>the words of this paragraph do not fit on one line of the window",
-         "the words of this paragraph do not fit on one line of the window"},
-        // A <br> that ends a block makes no empty line (innerText has one more).
-        {"<p>a<br></p><p>b", "a\n\nb"},
-        {"<p>a<br><br></p><p>b", "a\n\n\nb"},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(c.page);
-        f.v.SelectAll();
-        std::string want;
-        for (const char* p = c.copied; *p; ++p) want += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
-        EXPECT_EQ(f.v.SelText(), want) << c.page;
-    }
-    // Part of a table: from inside one cell into the next row.
-    Fixture f;
-    f.v.LoadFromString("<table cellspacing=0 cellpadding=0><tr><td>alpha<td>beta<tr><td>gamma<td>delta</table>");
-    f.v.MouseDown(8 + 2 * 8 + 1, 12, false);
-    f.v.MouseMove(8 + 2 * 8 + 1, 12 + 16);
-    f.v.MouseUp(8 + 2 * 8 + 1, 12 + 16);
-    EXPECT_EQ(f.v.SelText(), "pha\tbeta\r\nga");
-}
-
-// Copied text keeps the blank lines and the indents of a plain-text page
-// (and the empty lines that breaks make in HTML).
-TEST(HtmlViewer, CopyKeepsBlankLinesAndIndents) {
-    struct Case {
-        const char* text;
-        const char* copied;
-    } cases[] = {
-        {"one\r\n\r\n\r\n    four\r\n\tfive six", "one\r\n\r\n\r\n    four\r\n        five six"},
-        {"\n\n  lead\nx  y\n", "  lead\r\nx  y"},
-        {"<p>a<br><br>b<br>c", "a\r\n\r\nb\r\nc"},
-        {"<pre>  p\n\n q</pre>", "  p\r\n\r\n q"},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(c.text);
-        f.v.SelectAll();
-        EXPECT_EQ(f.v.SelText(), c.copied) << c.text;
-    }
-    // Indented lines are shown indented.
-    Fixture f;
-    f.v.LoadFromString("a\r\n  b");
-    f.v.Paint();
-    ASSERT_EQ(f.host.Texts.size(), 2u);
-    EXPECT_EQ(f.host.Texts[1].Text, "  b");
-    EXPECT_EQ(f.host.Texts[1].X, 8);
 }
 
 TEST(HtmlViewer, BodyBackgroundPictureIsTiled) {
@@ -839,160 +721,6 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
     EXPECT_EQ(f.v.HPosition(), 0);
     EXPECT_EQ(f.host.HScrollRange, 700);
     EXPECT_EQ(f.host.HScrollPage, 700);
-}
-
-}  // namespace
-
-namespace {
-
-// Shift with the arrows, home and end moves the selection's free end, from
-// a mouse selection or, with none, from the first text in the window.
-TEST(HtmlViewer, KeyboardSelection) {
-    // Lines of 16px at 8, 24, 40; 8px a character.
-    const std::string page = "<p>alpha beta<br>gamma delta<br><ul><li>eps</ul>";
-    struct Case {
-        std::vector<int> keys;
-        const char* selected;
-    } cases[] = {
-        {{0x27, 0x27, 0x27}, "alp"},
-        {{0x27, 0x27, 0x25}, "a"},
-        {{0x23}, "alpha beta"},
-        {{0x23, 0x28}, "alpha beta\r\ngamma delt"},  // the same x: before the last "a"
-        {{0x27, 0x27, 0x28}, "alpha beta\r\nga"},
-        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n\r\n"},  // to the list after the paragraph
-        {{0x28, 0x28, 0x27, 0x26, 0x26}, "alpha "},  // down to "eps", on 1, up to x=56 twice: "beta"
-        {{0x26, 0x25}, ""},
-        {{0x27, 0x27, 0x27, 0x27, 0x27, 0x27, 0x27}, "alpha b"},  // across the space
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(page);
-        std::string keys;
-        for (int k : c.keys) {
-            EXPECT_TRUE(f.v.KeyDown(k, false, true));
-            keys += std::to_string(k) + " ";
-        }
-        EXPECT_EQ(f.v.SelText(), c.selected) << keys;
-        EXPECT_EQ(f.v.Position(), 0);
-    }
-    // From a mouse selection: the end where the mouse let go moves on.
-    Fixture f;
-    f.v.LoadFromString(page);
-    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
-    f.v.MouseMove(8 + 8 * 8 + 1, 12);
-    f.v.MouseUp(8 + 8 * 8 + 1, 12);
-    EXPECT_EQ(f.v.SelText(), "be");
-    f.v.KeyDown(0x27, false, true);
-    EXPECT_EQ(f.v.SelText(), "bet");
-    f.v.KeyDown(0x24, false, true);  // home: back past the anchor
-    EXPECT_EQ(f.v.SelText(), "alpha ");
-    // Without shift the keys still scroll; with NoSelect shift does too.
-    Fixture g;
-    g.v.NoSelect = true;
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line";
-    g.v.LoadFromString(tall);
-    EXPECT_TRUE(g.v.KeyDown(0x28, false, true));
-    EXPECT_EQ(g.v.SelText(), "");
-    EXPECT_EQ(g.v.Position(), 20);
-}
-
-// The moving end is kept in the window.
-TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
-    Fixture f;
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
-    f.v.LoadFromString(tall);
-    for (int i = 0; i < 12; ++i) f.v.KeyDown(0x28, false, true);
-    EXPECT_GT(f.v.Position(), 0);
-    std::string sel = f.v.SelText();
-    ASSERT_GT(sel.size(), 8u);
-    EXPECT_EQ(sel.substr(sel.size() - 10), "line11\r\n\r\n");  // up to the start of line12
-    // line12's paragraph (8 + 12 * 32) is in the window.
-    EXPECT_LE(f.v.Position(), 8 + 12 * 32);
-    EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
-}
-
-// Shift with page up or down moves the free end a page at the same x and
-// the window with it; with ctrl, shift with home or end moves it to the
-// start or the end of the document's text.
-TEST(HtmlViewer, KeyboardSelectionByPagesAndToTheEnds) {
-    // Paragraphs at 8 + 32 i, 16px high; a page is 200 - 20 px.
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
-    constexpr int kNext = 0x22, kPrior = 0x21, kEnd = 0x23, kHome = 0x24;
-    struct Key {
-        int vk;
-        bool ctrl;
-    };
-    struct Case {
-        std::vector<Key> keys;
-        const char* ends;  // the selection's last characters ("" for none)
-        int position;
-    } cases[] = {
-        {{{kNext, false}}, "line4\r\n\r\n", 160},  // to the start of line5 at 168
-        {{{kNext, false}, {kNext, false}}, "line9\r\n\r\n", 320},
-        {{{kNext, false}, {kPrior, false}}, "", 0},
-        {{{kEnd, true}}, "line29", -1},  // -1: the end of the document
-        {{{kEnd, true}, {kHome, true}}, "", 0},
-        // Up from line29 (936) to line23 (744, at x 56: its end), the window
-        // up from the bottom (768) as far; down to line28's end, then past
-        // the end.
-        {{{kEnd, true}, {kPrior, false}}, "line22\r\n\r\nline23", 768 - 192},
-        {{{kEnd, true}, {kPrior, false}, {kNext, false}}, "line28", 768 - 192 + 160},
-        {{{kEnd, true}, {kPrior, false}, {kNext, false}, {kNext, false}}, "line29", -1},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(tall);
-        for (const Key& k : c.keys) EXPECT_TRUE(f.v.KeyDown(k.vk, k.ctrl, true));
-        std::string sel = f.v.SelText(), ends = c.ends;
-        EXPECT_EQ(sel.substr(sel.size() - std::min(sel.size(), ends.size())), ends) << c.keys.size();
-        EXPECT_EQ(sel.empty(), ends.empty()) << c.keys.size();
-        EXPECT_EQ(f.v.Position(), c.position < 0 ? f.v.DocumentHeight() - 200 : c.position) << c.keys.size();
-        if (c.position < 0) {
-            f.v.SelectAll();
-            EXPECT_EQ(f.v.SelText(), sel);  // all of it
-        }
-    }
-    // From a mouse selection: ctrl+shift+home takes the text before it.
-    Fixture f;
-    f.v.LoadFromString("<p>alpha beta<p>gamma");
-    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
-    f.v.MouseUp(8 + 6 * 8 + 1, 12);
-    EXPECT_TRUE(f.v.KeyDown(kHome, true, true));
-    EXPECT_EQ(f.v.SelText(), "alpha ");
-    EXPECT_TRUE(f.v.KeyDown(kEnd, true, true));
-    EXPECT_EQ(f.v.SelText(), "beta\r\n\r\ngamma");
-    // With NoSelect, shift with page down still pages.
-    Fixture g;
-    g.v.NoSelect = true;
-    g.v.LoadFromString(tall);
-    EXPECT_TRUE(g.v.KeyDown(kNext, false, true));
-    EXPECT_EQ(g.v.SelText(), "");
-    EXPECT_EQ(g.v.Position(), 180);
-}
-
-// Whatever the page, a select-all copy holds each word of its body once,
-// at any width.
-TEST(HtmlViewer, CopyOfAllHoldsEveryWordOnce) {
-    TRandomPages pages(3);
-    int failures = 0;
-    for (int t = 0; t < 2000 && failures < 5; ++t) {
-        Fixture f;
-        TRandomPages::TPage page = pages.Page();
-        f.v.SetClientSize(40 + static_cast<int>(pages.Next(400)), 200);
-        f.v.LoadFromString(page.Html);
-        f.v.SelectAll();
-        std::string text = f.v.SelText();
-        std::vector<int> seen(static_cast<size_t>(page.Words));
-        TRandomPages::CountWords(text, seen);
-        std::string miscounted = TRandomPages::Miscounted(seen);
-        if (!miscounted.empty()) {
-            ++failures;
-            ADD_FAILURE() << miscounted << " in the copy of " << page.Html << "\n" << text;
-        }
-    }
 }
 
 }  // namespace

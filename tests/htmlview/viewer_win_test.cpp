@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
+#include "base/handles_win.h"
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
-#include "tests/htmlview/viewer_frame.h"
+#include "htmlview/recordhost.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
@@ -178,12 +181,12 @@ TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
     for (int i = 0; i < 200; ++i) page += "<p><font color=red>Line " + std::to_string(i) + "</font>";
     f.v.LoadFromString(page);
     f.v.PrintMarginLeft = f.v.PrintMarginTop = 2.54;  // one inch
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
+    TWindowDC screen(nullptr);
+    TScopedMemDC device(CreateCompatibleDC(screen.Get()));
+    HDC dc = device.Get();
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    TScopedBitmap bmp(CreateCompatibleBitmap(screen.Get(), w, h));
+    TSelectObject selected(dc, bmp.Get());
     int pages = f.v.PrintPageCount(dc);
     int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     // About 200 paragraphs of 34px in the printable height.
@@ -202,9 +205,6 @@ TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
     for (int y = dpi; y < dpi + 200; ++y)
         for (int x = dpi; x < dpi + 100; ++x) red += GetPixel(dc, x, y) == RGB(255, 0, 0);
     EXPECT_GT(red, 50);
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
     // No document: nothing to print.
     f.v.Clear();
     EXPECT_EQ(f.v.Print(1, 999), 0);
@@ -217,9 +217,9 @@ namespace {
 // A page that asks for hundreds of fonts does not use up the process's
 // drawing objects: past the cap a request gets the nearest size made.
 TEST(HtmlViewerWindow, FontsAreCapped) {
-    HDC dc = CreateCompatibleDC(nullptr);
+    TScopedMemDC dc(CreateCompatibleDC(nullptr));
     {
-        THtGdiHost host(dc, nullptr, nullptr);
+        THtGdiHost host(dc.Get(), nullptr, nullptr);
         THtFontSpec spec;
         spec.Face = "Arial";
         for (int i = 1; i <= 600; ++i) {
@@ -234,7 +234,6 @@ TEST(HtmlViewerWindow, FontsAreCapped) {
         spec.SizePx = 500;
         EXPECT_EQ(host.Font(spec), static_cast<int>(THtGdiHost::kMaxFonts) - 1);  // the largest made
     }
-    DeleteDC(dc);
     Frame f;
     std::string page;
     for (int i = 1; i <= 600; ++i) page += "<span style='font-size:" + std::to_string(i) + "px'>x</span>";
@@ -330,13 +329,14 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
     for (const Case& c : cases) {
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof(bi.bmiHeader), 240, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC dc = CreateCompatibleDC(nullptr);
+        TScopedMemDC owned(CreateCompatibleDC(nullptr));
+        HDC dc = owned.Get();
         void* bits[2] = {};
-        HBITMAP bmp[2] = {CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0),
-                          CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0)};
+        TScopedBitmap bmp[2] = {TScopedBitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0)),
+                                TScopedBitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0))};
         ASSERT_TRUE(bmp[0] && bmp[1]);
         for (int k = 0; k < 2; ++k) {
-            HGDIOBJ old = SelectObject(dc, bmp[k]);
+            TSelectObject selected(dc, bmp[k].Get());
             {
                 THtGdiHost host(dc, nullptr, nullptr);
                 THtFontSpec spec;
@@ -355,7 +355,6 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
                 if (k == 0) host.DrawWords(font, 20, text, words, 0x000000);
                 else host.THtHost::DrawWords(font, 20, text, words, 0x000000);
             }
-            SelectObject(dc, old);
         }
         GdiFlush();
         const auto* a = static_cast<const uint32_t*>(bits[0]);
@@ -367,9 +366,6 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
         }
         EXPECT_GT(inked, 100) << c.Underline;
         EXPECT_EQ(differ, 0) << c.Underline << " " << c.Shift[1];
-        DeleteObject(bmp[0]);
-        DeleteObject(bmp[1]);
-        DeleteDC(dc);
     }
 }
 
@@ -379,23 +375,19 @@ namespace {
 
 // A 32-bit top-down DIB section selected into a memory DC.
 struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
+    TScopedMemDC owned{CreateCompatibleDC(nullptr)};
+    HDC dc = owned.Get();
+    TScopedBitmap bmp;
+    std::optional<TSelectObject> selected;  // goes first
     uint32_t* bits = nullptr;
     int w, h;
     Canvas(int width, int height) : w(width), h(height) {
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof(bi.bmiHeader), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* p = nullptr;
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bmp.Reset(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
         bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bmp);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
+        selected.emplace(dc, bmp.Get());
     }
     // The pixels, 0x00RRGGBB, after the device's drawing is done.
     std::vector<uint32_t> Pixels() const {
@@ -449,18 +441,22 @@ TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
 // when a change (the link under the mouse) is drawn only where it is.
 TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     const int w = 320, h = 240;
-    HDC screen = GetDC(nullptr);
-    HDC compatible = CreateCompatibleDC(screen);
-    HBITMAP ddb = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldDdb = SelectObject(compatible, ddb);
+    TScopedMemDC compatible;
+    TScopedBitmap ddb;
+    {
+        TWindowDC screen(nullptr);
+        compatible.Reset(CreateCompatibleDC(screen.Get()));
+        ddb.Reset(CreateCompatibleBitmap(screen.Get(), w, h));
+    }
+    TSelectObject ddbIn(compatible.Get(), ddb.Get());
     Canvas direct(w, h), recorded(w, h), hovered(w, h);
     std::vector<uint32_t> firstRecorded;
-    HDC measure = CreateCompatibleDC(nullptr);
+    TScopedMemDC measure(CreateCompatibleDC(nullptr));
     {
-        THtGdiHost host(measure, nullptr, nullptr);
+        THtGdiHost host(measure.Get(), nullptr, nullptr);
+        THtRecordingHost recorder(host);
         THtDocumentView view;
-        view.SetHost(&host);
+        view.SetHost(&recorder);
         view.Resize(w, h);
         THtViewSettings settings;
         settings.Style.FontName = "Arial";
@@ -475,19 +471,19 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         THtRect clip{0, 0, w, h};
         host.SetDC(direct.dc);
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        host.SetDC(compatible);
+        host.SetDC(compatible.Get());
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
         host.SetDC(recorded.dc);
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
         EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)), 0);
-        EXPECT_TRUE(host.EndRecording(true));
-        size_t all = host.LastDrawn();
+        EXPECT_TRUE(recorder.EndRecording(true));
+        size_t all = recorder.LastDrawn();
         // The same calls again onto a buffer that holds them: nothing drawn.
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        EXPECT_FALSE(host.EndRecording(false));
-        EXPECT_EQ(host.LastDrawn(), 0u);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
+        EXPECT_FALSE(recorder.EndRecording(false));
+        EXPECT_EQ(recorder.LastDrawn(), 0u);
         firstRecorded = recorded.Pixels();
 
         // The link under the mouse: only the part around it drawn again,
@@ -495,29 +491,54 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         THtPaintState hover = st;
         hover.HoverLink = 0;
         hover.OverLink = 0x0000FF;
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
-        EXPECT_TRUE(host.EndRecording(false));
-        EXPECT_GT(host.LastDrawn(), 1u);
-        EXPECT_LT(host.LastDrawn(), all / 2);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), hover, clip, 0, 0);
+        EXPECT_TRUE(recorder.EndRecording(false));
+        EXPECT_GT(recorder.LastDrawn(), 1u);
+        EXPECT_LT(recorder.LastDrawn(), all / 2);
         host.SetDC(hovered.dc);
         PaintDisplayList(host, view.List(), hover, clip, 0, 0);
-        host.SetDC(measure);
+        host.SetDC(measure.Get());
     }
     std::vector<uint32_t> want = direct.Pixels();
     int inked = 0;
     for (uint32_t p : want) inked += p != 0xFFFFF0 && p != 0xC0FFC0;
     EXPECT_GT(inked, 1000);
-    EXPECT_EQ(Differ(ReadBack(compatible, ddb, w, h), want), 0);
+    EXPECT_EQ(Differ(ReadBack(compatible.Get(), ddb.Get(), w, h), want), 0);
     EXPECT_EQ(Differ(firstRecorded, want), 0);
     int red = 0;
     for (uint32_t p : hovered.Pixels()) red += p == 0xFF0000;
     EXPECT_GT(red, 20);
     EXPECT_EQ(Differ(recorded.Pixels(), hovered.Pixels()), 0);
-    DeleteDC(measure);
-    SelectObject(compatible, oldDdb);
-    DeleteObject(ddb);
-    DeleteDC(compatible);
+}
+
+// List bullets are drawn among the recorded calls, in their place: the
+// first recorded paint of a list (the window's first paint of a page) shows
+// them as a paint straight onto the device does.
+TEST(HtmlViewerWindow, RecordedPaintsKeepTheBullets) {
+    const int w = 200, h = 100;
+    Canvas direct(w, h), recorded(w, h);
+    TScopedMemDC measure(CreateCompatibleDC(nullptr));
+    THtGdiHost host(measure.Get(), nullptr, nullptr);
+    THtRecordingHost recorder(host);
+    THtDocumentView view;
+    view.SetHost(&recorder);
+    view.Resize(w, h);
+    view.Load("<ul><li>disc<ul><li>ring<ul><li>square</ul></ul></ul>", THtViewSettings());
+    THtRect clip{0, 0, w, h};
+    host.SetDC(direct.dc);
+    PaintDisplayList(host, view.List(), view.PaintState(), clip, 0, 0);
+    host.SetDC(recorded.dc);
+    recorder.BeginRecording();
+    PaintDisplayList(recorder, view.List(), view.PaintState(), clip, 0, 0);
+    EXPECT_TRUE(recorder.EndRecording(true));
+    host.SetDC(measure.Get());
+    std::vector<uint32_t> want = direct.Pixels();
+    int bullets = 0;  // ink left of the first item's text, at 40
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 38; ++x) bullets += want[static_cast<size_t>(y * w + x)] != 0xFFFFFF;
+    EXPECT_GT(bullets, 10);
+    EXPECT_EQ(Differ(recorded.Pixels(), want), 0);
 }
 
 // The window keeps its back buffer between paints: every change still
@@ -550,10 +571,9 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
     RECT rc;
     GetClientRect(h, &rc);
     auto grab = [&] {
-        HDC wdc = GetDC(h);
+        TWindowDC wdc(h);
         Canvas c(rc.right, rc.bottom);
-        BitBlt(c.dc, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
-        ReleaseDC(h, wdc);
+        BitBlt(c.dc, 0, 0, rc.right, rc.bottom, wdc.Get(), 0, 0, SRCCOPY);
         return c.Pixels();
     };
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -632,9 +652,8 @@ std::string InstalledFace() {
         lf.lfCharSet = DEFAULT_CHARSET;
         std::strcpy(lf.lfFaceName, name);
         bool found = false;
-        HDC screen = GetDC(nullptr);
-        EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
-        ReleaseDC(nullptr, screen);
+        TWindowDC screen(nullptr);
+        EnumFontFamiliesExA(screen.Get(), &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         if (found) return name;
     }
     return "";
@@ -659,10 +678,10 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
 
             // The reference: the whole text in one call, each glyph advanced
             // by the width the host measures.
-            HFONT hf = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-            HGDIOBJ old = SelectObject(b.dc, hf);
+            TScopedFont hf(CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+            std::optional<TSelectObject> selected(std::in_place, b.dc, hf.Get());
             std::vector<int> dx;
             for (size_t i = 0; i < text.size(); ++i)
                 dx.push_back(host.TextWidth(font, std::string_view(text).substr(0, i + 1)) -
@@ -672,8 +691,7 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
             SetBkMode(b.dc, TRANSPARENT);
             SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
             ExtTextOutA(b.dc, 7, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
-            SelectObject(b.dc, old);
-            DeleteObject(hf);
+            selected.reset();
             std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
             int inked = 0;
             for (uint32_t p : want) inked += p != 0xFFFFFF;
@@ -706,8 +724,8 @@ TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
     lf.lfUnderline = TRUE;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strcpy(lf.lfFaceName, face.c_str());
-    HFONT hf = CreateFontIndirectA(&lf);
-    HGDIOBJ old = SelectObject(b.dc, hf);
+    TScopedFont hf(CreateFontIndirectA(&lf));
+    std::optional<TSelectObject> selected(std::in_place, b.dc, hf.Get());
     std::vector<int> dx;
     int pen = x0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -723,8 +741,7 @@ TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
     SetBkMode(b.dc, TRANSPARENT);
     SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     ExtTextOutA(b.dc, x0, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
-    SelectObject(b.dc, old);
-    DeleteObject(hf);
+    selected.reset();
     std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
     // The reference has a row inked from the first word to the last.
     bool line = false;
@@ -746,14 +763,15 @@ namespace {
 TEST(HtmlViewerWindow, TextInAnUnknownFontDrawsNothing) {
     Canvas c(40, 20);
     THtGdiHost host(c.dc, nullptr, nullptr);
+    THtRecordingHost recorder(host);
     host.FillRect({0, 0, 40, 20}, 0xFFFFFF);
     std::vector<uint32_t> before = c.Pixels();
     for (int font : {-1, 0, 7, 1 << 20}) {
         host.DrawText(font, 2, 15, "text", 0x000000);
         host.DrawWords(font, 15, "two words", {{0, 2}, {4, 20}}, 0x000000);
-        host.BeginRecording();
-        host.DrawText(font, 2, 15, "text", 0x000000);
-        host.EndRecording(true);
+        recorder.BeginRecording();
+        recorder.DrawText(font, 2, 15, "text", 0x000000);
+        recorder.EndRecording(true);
     }
     EXPECT_EQ(Differ(c.Pixels(), before), 0);
 }

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "base/handles_win.h"
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/bench/pages.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
+#include "htmlview/recordhost.h"
 
 namespace {
 
@@ -104,18 +107,20 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
     THtDocumentView& view = v.View();
     RECT rc;
     GetClientRect(window, &rc);
-    HDC wdc = GetDC(window);
-    HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP bmp;
+    TWindowDC windowDc(window);
+    HDC wdc = windowDc.Get();
+    TScopedMemDC memory(CreateCompatibleDC(wdc));
+    HDC mem = memory.Get();
+    TScopedBitmap bmp;
     if (dibSection) {
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof(bi.bmiHeader), rc.right, -rc.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
-        bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bmp.Reset(CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     } else {
-        bmp = CreateCompatibleBitmap(wdc, rc.right, rc.bottom);
+        bmp.Reset(CreateCompatibleBitmap(wdc, rc.right, rc.bottom));
     }
-    HGDIOBJ old = SelectObject(mem, bmp);
+    std::optional<TSelectObject> selected(std::in_place, mem, bmp.Get());
     std::vector<double> total, first, fill, text, pictures, blit, recordedDrawn, recordedKept;
     int fills = 0, texts = 0, changes = 0;
     {
@@ -145,19 +150,17 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
         }
         // The window's way: the calls recorded, then drawn only when they
         // differ from those the buffer holds.
+        THtRecordingHost recorder(gdi);
         for (int i = 0; i < 30; ++i) {
             LARGE_INTEGER a = Now();
-            gdi.BeginRecording();
-            PaintDisplayList(gdi, list, st, clip, -clip.Left, -clip.Top);
-            gdi.EndRecording(i % 2 == 0);
+            recorder.BeginRecording();
+            PaintDisplayList(recorder, list, st, clip, -clip.Left, -clip.Top);
+            recorder.EndRecording(i % 2 == 0);
             GdiFlush();
             (i % 2 == 0 ? recordedDrawn : recordedKept).push_back(Since(a));
         }
     }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(window, wdc);
+    selected.reset();
     double t = Median(total), b = Median(first), f = Median(fill), x = Median(text), p = Median(pictures);
     std::printf("  on a %s: paint %.2f ms = background %.2f + other fills %.2f (%d calls) + text %.2f (%d calls, "
                 "%d font changes) + pictures %.2f + painter %.2f; copy to the window %.2f ms\n",
@@ -171,15 +174,18 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
 // glyph drawn with the font kept and with two fonts taken in turn; and what
 // the spaces of a line cost.
 void TextCallCosts() {
-    HDC mem = CreateCompatibleDC(nullptr);
+    TScopedMemDC memory(CreateCompatibleDC(nullptr));
+    HDC mem = memory.Get();
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(bi.bmiHeader), 660, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    HFONT fonts[2] = {CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana"),
-                      CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana")};
-    HGDIOBJ oldFont = SelectObject(mem, fonts[0]);
+    TScopedBitmap bmp(CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    TSelectObject bmpIn(mem, bmp.Get());
+    TScopedFont fonts[2] = {
+        TScopedFont(CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana")),
+        TScopedFont(CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana"))};
+    // The DC's own font goes back before the fonts are deleted.
+    TSelectObject fontIn(mem, fonts[0].Get());
     SetBkMode(mem, TRANSPARENT);
     const int n = 2000;
     LARGE_INTEGER a = Now();
@@ -187,7 +193,7 @@ void TextCallCosts() {
     double kept = Since(a) * 1000 / n;
     a = Now();
     for (int i = 0; i < n; ++i) {
-        SelectObject(mem, fonts[i & 1]);
+        SelectObject(mem, fonts[i & 1].Get());
         ExtTextOutA(mem, 2, 20, 0, nullptr, "e", 1, nullptr);
     }
     double changed = Since(a) * 1000 / n;
@@ -216,12 +222,6 @@ void TextCallCosts() {
         withSpaces += Ms(t, u);
         without += Since(u);
     }
-    SelectObject(mem, oldFont);
-    DeleteObject(fonts[0]);
-    DeleteObject(fonts[1]);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
     std::printf("  a text call of one glyph %.1f us; with a font change before it %.1f us; a line of %zu characters "
                 "with its spaces %.1f us, without them %.1f us\n",
                 kept, changed, all.size(), withSpaces * 1000 / n, without * 1000 / n);
@@ -251,12 +251,16 @@ void PaintMessageCost(HWND frame, int width, int height) {
     RegisterClassA(&wc);
     HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, nullptr,
                              wc.hInstance, nullptr);
-    HDC wdc = GetDC(h);
-    HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP bmp = CreateCompatibleBitmap(wdc, width, height);
-    HGDIOBJ old = SelectObject(mem, bmp);
+    TScopedMemDC memory;
+    TScopedBitmap bmp;
+    {
+        TWindowDC wdc(h);
+        memory.Reset(CreateCompatibleDC(wdc.Get()));
+        bmp.Reset(CreateCompatibleBitmap(wdc.Get(), width, height));
+    }
+    HDC mem = memory.Get();
+    TSelectObject bmpIn(mem, bmp.Get());
     PatBlt(mem, 0, 0, width, height, WHITENESS);
-    ReleaseDC(h, wdc);
     double cost[2];
     for (int k = 0; k < 2; ++k) {
         SendMessageA(h, WM_USER, 0, k ? reinterpret_cast<LPARAM>(mem) : 0);
@@ -270,9 +274,6 @@ void PaintMessageCost(HWND frame, int width, int height) {
     }
     SendMessageA(h, WM_USER, 0, 0);
     DestroyWindow(h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
     std::printf("  the paint message of a bare window: empty %.2f ms, copying a ready buffer %.2f ms\n", cost[0],
                 cost[1]);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_win.h"
 #include "htmlview/HTMLViewer.h"
 
 inline std::vector<uint8_t> ReadTestData(const std::string& name) {
@@ -52,18 +53,15 @@ struct THtViewerFrame {
     // Pixel of the viewer's client area as the screen shows it.
     COLORREF Pixel(int x, int y) {
         RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        HDC dc = GetDC(v.Handle());
-        COLORREF c = GetPixel(dc, x, y);
-        ReleaseDC(v.Handle(), dc);
-        return c;
+        TWindowDC dc(v.Handle());
+        return GetPixel(dc.Get(), x, y);
     }
     int Count(COLORREF colour, int l, int t, int r, int b) {
         RedrawWindow(v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        HDC dc = GetDC(v.Handle());
+        TWindowDC dc(v.Handle());
         int n = 0;
         for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) n += GetPixel(dc, x, y) == colour;
-        ReleaseDC(v.Handle(), dc);
+            for (int x = l; x < r; ++x) n += GetPixel(dc.Get(), x, y) == colour;
         return n;
     }
 };
