@@ -6,4 +6,6 @@
 
 THTMLViewer::~THTMLViewer() = default;
 
-int THTMLViewer::Print(int, int) { return 0; }
+int THTMLViewer::Print(int, int) {
+    return 0;
+}

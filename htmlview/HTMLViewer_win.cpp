@@ -31,7 +31,7 @@ const char kClassName[] = "HtmlViewerWindow";
 // A memory DC with a bitmap selected, remade when the size changes (fresh:
 // it holds nothing yet).
 class TBackBuffer {
-public:
+  public:
     HDC Get(HDC like, int w, int h, bool& fresh) {
         fresh = false;
         if (dc_ && w == w_ && h == h_) return dc_.Get();
@@ -48,23 +48,23 @@ public:
         return dc_.Get();
     }
     void Free() {
-        selected_.reset();  // the bitmap leaves the DC before either goes
+        selected_.reset(); // the bitmap leaves the DC before either goes
         bmp_.Reset();
         dc_.Reset();
         w_ = h_ = 0;
     }
 
-private:
+  private:
     TScopedMemDC dc_;
     TScopedBitmap bmp_;
-    std::optional<TSelectObject> selected_;  // destroyed first
+    std::optional<TSelectObject> selected_; // destroyed first
     int w_ = 0, h_ = 0;
 };
 
 // One paint recorded into the back buffer; the GDI host goes back to the
 // measuring DC, also when the paint is cut short by an exception.
 class TRecordedPaint {
-public:
+  public:
     TRecordedPaint(THtGdiHost& gdi, THtRecordingHost& recorder, HDC target, HDC after)
         : gdi_(gdi), recorder_(recorder), after_(after) {
         gdi_.SetDC(target);
@@ -81,7 +81,7 @@ public:
     TRecordedPaint(const TRecordedPaint&) = delete;
     TRecordedPaint& operator=(const TRecordedPaint&) = delete;
 
-private:
+  private:
     THtGdiHost& gdi_;
     THtRecordingHost& recorder_;
     HDC after_;
@@ -98,9 +98,9 @@ struct TViewerWindow : TObject {
     }
     THTMLViewer& viewer;
     HWND hwnd = nullptr;
-    TScopedMemDC measure{CreateCompatibleDC(nullptr)};  // for measuring between paints
+    TScopedMemDC measure{CreateCompatibleDC(nullptr)}; // for measuring between paints
     std::unique_ptr<THtGdiHost> host;
-    std::unique_ptr<THtRecordingHost> recorder;  // over host: the view's host
+    std::unique_ptr<THtRecordingHost> recorder; // over host: the view's host
     TBackBuffer buffer;
     bool tracking = false;
 };
@@ -113,106 +113,122 @@ struct TViewerWindow : TObject {
 std::optional<int> ScrollTo(HWND h, int bar, int code, int pos, int client, int end) {
     int page = std::max(20, client - 20);
     switch (code) {
-        case SB_LINEUP: return pos - 20;
-        case SB_LINEDOWN: return pos + 20;
-        case SB_PAGEUP: return pos - page;
-        case SB_PAGEDOWN: return pos + page;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_ALL;
-            GetScrollInfo(h, bar, &si);
-            return si.nTrackPos;
-        }
-        case SB_TOP: return 0;
-        case SB_BOTTOM: return end;
-        default: return std::nullopt;
+    case SB_LINEUP:
+        return pos - 20;
+    case SB_LINEDOWN:
+        return pos + 20;
+    case SB_PAGEUP:
+        return pos - page;
+    case SB_PAGEDOWN:
+        return pos + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_ALL;
+        GetScrollInfo(h, bar, &si);
+        return si.nTrackPos;
+    }
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return end;
+    default:
+        return std::nullopt;
     }
 }
 
 LRESULT Handle(TViewerWindow& w, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     THTMLViewer& v = w.viewer;
     switch (msg) {
-        case WM_ERASEBKGND: return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT rc;
-            GetClientRect(h, &rc);
-            bool fresh = false;
-            HDC back = w.buffer.Get(dc, rc.right, rc.bottom, fresh);
-            if (back && w.host) {
-                {
-                    TRecordedPaint paint(*w.host, *w.recorder, back, w.measure.Get());
-                    v.Paint();
-                    paint.End(fresh);
-                }
-                const RECT& r = ps.rcPaint;
-                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top, SRCCOPY);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        bool fresh = false;
+        HDC back = w.buffer.Get(dc, rc.right, rc.bottom, fresh);
+        if (back && w.host) {
+            {
+                TRecordedPaint paint(*w.host, *w.recorder, back, w.measure.Get());
+                v.Paint();
+                paint.End(fresh);
             }
-            EndPaint(h, &ps);
-            if (w.host) w.host->FrameAfterPaint();  // the text first, then the bar
-            return 0;
+            const RECT& r = ps.rcPaint;
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back, r.left, r.top,
+                   SRCCOPY);
         }
-        case WM_SIZE: v.SetClientSize(LOWORD(lp), HIWORD(lp)); return 0;
-        case WM_SETTINGCHANGE:  // font smoothing among others
-        case WM_FONTCHANGE:
-        case WM_SYSCOLORCHANGE:
-        case WM_DISPLAYCHANGE:
-        case WM_THEMECHANGED:
-            // The same calls may give other pixels now: the kept buffer goes.
-            w.buffer.Free();
-            InvalidateRect(h, nullptr, FALSE);
-            break;
-        case WM_VSCROLL:
-            if (auto y = ScrollTo(h, SB_VERT, LOWORD(wp), v.Position(), v.ClientHeight(), v.DocumentHeight()))
-                v.SetPosition(*y);
+        EndPaint(h, &ps);
+        if (w.host) w.host->FrameAfterPaint(); // the text first, then the bar
+        return 0;
+    }
+    case WM_SIZE:
+        v.SetClientSize(LOWORD(lp), HIWORD(lp));
+        return 0;
+    case WM_SETTINGCHANGE: // font smoothing among others
+    case WM_FONTCHANGE:
+    case WM_SYSCOLORCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_THEMECHANGED:
+        // The same calls may give other pixels now: the kept buffer goes.
+        w.buffer.Free();
+        InvalidateRect(h, nullptr, FALSE);
+        break;
+    case WM_VSCROLL:
+        if (auto y = ScrollTo(h, SB_VERT, LOWORD(wp), v.Position(), v.ClientHeight(),
+                              v.DocumentHeight()))
+            v.SetPosition(*y);
+        return 0;
+    case WM_HSCROLL:
+        if (auto x =
+                ScrollTo(h, SB_HORZ, LOWORD(wp), v.HPosition(), v.ClientWidth(), v.DocumentWidth()))
+            v.SetHPosition(*x);
+        return 0;
+    case WM_MOUSEWHEEL:
+        v.Wheel(GET_WHEEL_DELTA_WPARAM(wp), (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
+        return 0;
+    case WM_MOUSEHWHEEL: // tilted to the right: positive, content moves left
+        v.Wheel(-GET_WHEEL_DELTA_WPARAM(wp), true);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        if (v.KeyDown(static_cast<int>(wp), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0))
             return 0;
-        case WM_HSCROLL:
-            if (auto x = ScrollTo(h, SB_HORZ, LOWORD(wp), v.HPosition(), v.ClientWidth(), v.DocumentWidth()))
-                v.SetHPosition(*x);
-            return 0;
-        case WM_MOUSEWHEEL:
-            v.Wheel(GET_WHEEL_DELTA_WPARAM(wp), (GET_KEYSTATE_WPARAM(wp) & MK_SHIFT) != 0);
-            return 0;
-        case WM_MOUSEHWHEEL:  // tilted to the right: positive, content moves left
-            v.Wheel(-GET_WHEEL_DELTA_WPARAM(wp), true);
-            return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS;
-        case WM_KEYDOWN:
-            if (v.KeyDown(static_cast<int>(wp), GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0)) return 0;
-            break;
-        case WM_LBUTTONDOWN:
-            SetFocus(h);
-            SetCapture(h);
-            v.MouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_SHIFT) != 0);
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            v.MouseDoubleClick(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == h) ReleaseCapture();
-            v.MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            return 0;
-        case WM_MOUSEMOVE:
-            if (!w.tracking) {
-                TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
-                w.tracking = TrackMouseEvent(&t) != FALSE;
-            }
-            v.MouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            return 0;
-        case WM_MOUSELEAVE:
-            w.tracking = false;
-            v.MouseLeave();
-            return 0;
-        case WM_SETCURSOR:
-            if (LOWORD(lp) == HTCLIENT && w.host) {
-                SetCursor(w.host->CurrentCursor());
-                return TRUE;
-            }
-            break;
-        default: break;
+        break;
+    case WM_LBUTTONDOWN:
+        SetFocus(h);
+        SetCapture(h);
+        v.MouseDown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), (wp & MK_SHIFT) != 0);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        v.MouseDoubleClick(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == h) ReleaseCapture();
+        v.MouseUp(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!w.tracking) {
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
+            w.tracking = TrackMouseEvent(&t) != FALSE;
+        }
+        v.MouseMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_MOUSELEAVE:
+        w.tracking = false;
+        v.MouseLeave();
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && w.host) {
+            SetCursor(w.host->CurrentCursor());
+            return TRUE;
+        }
+        break;
+    default:
+        break;
     }
     return DefWindowProcA(h, msg, wp, lp);
 }
@@ -248,9 +264,11 @@ bool RegisterViewerClass() {
     return done;
 }
 
-TViewerWindow* WindowOf(const std::unique_ptr<TObject>& p) { return static_cast<TViewerWindow*>(p.get()); }
+TViewerWindow* WindowOf(const std::unique_ptr<TObject>& p) {
+    return static_cast<TViewerWindow*>(p.get());
+}
 
-}  // namespace
+} // namespace
 
 THTMLViewer::~THTMLViewer() {
     // The window goes first: its messages reach the view.
@@ -261,15 +279,18 @@ THTMLViewer::~THTMLViewer() {
     window_.reset();
 }
 
-const char* THTMLViewer::WindowClassName() { return kClassName; }
+const char* THTMLViewer::WindowClassName() {
+    return kClassName;
+}
 
 HWND THTMLViewer::CreateHandle(HWND parent, int left, int top, int width, int height) {
     if (TViewerWindow* w = WindowOf(window_)) return w->hwnd;
     if (!RegisterViewerClass()) return nullptr;
     auto w = std::make_unique<TViewerWindow>(*this);
     DWORD ex = BorderStyle == htNone ? 0 : WS_EX_CLIENTEDGE;
-    HWND h = CreateWindowExA(ex, kClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
-                             left, top, width, height, parent, nullptr, GetModuleHandleA(nullptr), w.get());
+    HWND h = CreateWindowExA(
+        ex, kClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS, left,
+        top, width, height, parent, nullptr, GetModuleHandleA(nullptr), w.get());
     if (!h) return nullptr;
     w->hwnd = h;
     w->host = std::make_unique<THtGdiHost>(w->measure.Get(), h, nullptr);
@@ -302,7 +323,8 @@ namespace {
 // The document laid out for a device's printable area, cut into pages. The
 // layout is in 1/96 inch, the units of the screen, mapped onto the device.
 struct TPrintJob {
-    TPrintJob(std::shared_ptr<THtPictureStore> pictures, int charSet) : Host(nullptr, nullptr, std::move(pictures)) {
+    TPrintJob(std::shared_ptr<THtPictureStore> pictures, int charSet)
+        : Host(nullptr, nullptr, std::move(pictures)) {
         Host.SetCharSet(charSet);
         Host.SetCanBlend(false);
     }
@@ -321,26 +343,29 @@ struct TPrintJob {
         int saved = SaveDC(dc);
         IntersectClipRect(dc, 0, 0, Width, bottom - top);
         PaintDisplayList(Host, List, st, {0, top, Width, bottom}, 0, -top, Index.get());
-        Host.SetDC(nullptr);  // the host's font leaves the device before its state is restored
+        Host.SetDC(nullptr); // the host's font leaves the device before its state is restored
         RestoreDC(dc, saved);
     }
     THtGdiHost Host;
     THtDisplayList List;
-    std::unique_ptr<THtItemIndex> Index;  // a page reads only its own items
+    std::unique_ptr<THtItemIndex> Index; // a page reads only its own items
     std::vector<int> Tops;
     int DpiX = 0, DpiY = 0, MarginLeft = 0, MarginTop = 0, Width = 0, Height = 0;
 };
 
-}  // namespace
+} // namespace
 
-static std::unique_ptr<TPrintJob> PreparePrint(HDC dc, THtDocumentView& view, const std::unique_ptr<TObject>& window,
-                                               double ml, double mr, double mt, double mb, int charSet) {
+static std::unique_ptr<TPrintJob> PreparePrint(HDC dc, THtDocumentView& view,
+                                               const std::unique_ptr<TObject>& window, double ml,
+                                               double mr, double mt, double mb, int charSet) {
     TViewerWindow* w = WindowOf(window);
     auto job = std::make_unique<TPrintJob>(w && w->host ? w->host->Pictures() : nullptr, charSet);
     job->DpiX = GetDeviceCaps(dc, LOGPIXELSX);
     job->DpiY = GetDeviceCaps(dc, LOGPIXELSY);
     if (job->DpiX <= 0 || job->DpiY <= 0 || !view.HasDocument()) return job;
-    auto toDev = [](double cm, int dpi) { return static_cast<int>(std::clamp(cm, 0.0, 100.0) / 2.54 * dpi); };
+    auto toDev = [](double cm, int dpi) {
+        return static_cast<int>(std::clamp(cm, 0.0, 100.0) / 2.54 * dpi);
+    };
     job->MarginLeft = toDev(ml, job->DpiX);
     job->MarginTop = toDev(mt, job->DpiY);
     int devW = GetDeviceCaps(dc, HORZRES) - job->MarginLeft - toDev(mr, job->DpiX);
@@ -363,14 +388,15 @@ static THtPaintState PrintState(const THtDocumentView& view) {
     THtPaintState st = view.PaintState();
     st.HoverLink = -1;
     st.SelStart = st.SelEnd = {};
-    st.Background = 0xFFFFFF;  // paper
+    st.Background = 0xFFFFFF; // paper
     st.BackgroundPicture = -1;
     return st;
 }
 
 int THTMLViewer::PrintPageCount(HDC dc) {
-    return PreparePrint(dc, *view_, window_, PrintMarginLeft, PrintMarginRight, PrintMarginTop, PrintMarginBottom,
-                        CharSet)->Pages();
+    return PreparePrint(dc, *view_, window_, PrintMarginLeft, PrintMarginRight, PrintMarginTop,
+                        PrintMarginBottom, CharSet)
+        ->Pages();
 }
 
 bool THTMLViewer::PaintPrintPage(HDC dc, int page) {
@@ -411,6 +437,6 @@ int THTMLViewer::Print(int fromPage, int toPage) {
         }
         EndDoc(dc);
     }
-    job.reset();  // the host leaves the device before it is deleted
+    job.reset(); // the host leaves the device before it is deleted
     return printed;
 }

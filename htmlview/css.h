@@ -15,21 +15,21 @@
 #include "htmlview/tags.h"
 
 struct THtDecl {
-    std::string Property;  // lower case
-    std::string Value;     // trimmed, "!important" removed
+    std::string Property; // lower case
+    std::string Value;    // trimmed, "!important" removed
     bool Important = false;
 };
 
 struct THtSimpleSelector {
-    std::string Tag;  // empty: any
-    THtTagId TagId = tgUnknown;  // Tag's id
+    std::string Tag;            // empty: any
+    THtTagId TagId = tgUnknown; // Tag's id
     std::string Id;
     std::vector<std::string> Classes;
-    bool LinkOnly = false;  // :link or :visited
+    bool LinkOnly = false; // :link or :visited
 };
 
 struct THtRule {
-    std::vector<THtSimpleSelector> Chain;  // ancestors first, the subject last
+    std::vector<THtSimpleSelector> Chain; // ancestors first, the subject last
     int Specificity = 0;
     int Order = 0;
     std::vector<THtDecl> Decls;

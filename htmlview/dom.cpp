@@ -14,18 +14,19 @@
 
 namespace {
 
-constexpr THtTagSet kClosesParagraph = {tgP, tgDiv, tgH1, tgH2, tgH3, tgH4, tgH5, tgH6, tgUl, tgOl, tgDl,
-                                     tgPre, tgBlockquote, tgTable, tgHr, tgCenter, tgAddress, tgForm,
-                                     tgLi, tgDt, tgDd, tgMenu, tgDir, tgListing, tgXmp, tgPlaintext,
-                                     tgFieldset, tgNoframes};
-constexpr THtTagSet kTablePart = {tgTable, tgTbody, tgThead, tgTfoot, tgTr, tgTd, tgTh, tgCaption, tgCol, tgColgroup};
+constexpr THtTagSet kClosesParagraph = {
+    tgP,  tgDiv,  tgH1,         tgH2,      tgH3,  tgH4,        tgH5,       tgH6,      tgUl, tgOl,
+    tgDl, tgPre,  tgBlockquote, tgTable,   tgHr,  tgCenter,    tgAddress,  tgForm,    tgLi, tgDt,
+    tgDd, tgMenu, tgDir,        tgListing, tgXmp, tgPlaintext, tgFieldset, tgNoframes};
+constexpr THtTagSet kTablePart = {tgTable, tgTbody, tgThead,   tgTfoot, tgTr,
+                                  tgTd,    tgTh,    tgCaption, tgCol,   tgColgroup};
 // Links count: text after a block that cut an open link still links, as in browsers.
-constexpr THtTagSet kFormatting = {tgA, tgB,      tgBig,   tgCode,  tgEm,     tgFont,   tgI, tgNobr,
-                                tgS,      tgSmall, tgStrike, tgStrong, tgTt,    tgU};
+constexpr THtTagSet kFormatting = {tgA,    tgB, tgBig,   tgCode,   tgEm,     tgFont, tgI,
+                                   tgNobr, tgS, tgSmall, tgStrike, tgStrong, tgTt,   tgU};
 constexpr THtTagSet kHeading = {tgH1, tgH2, tgH3, tgH4, tgH5, tgH6};
-constexpr THtTagSet kVoid = {tgBr,     tgImg,    tgHr,   tgMeta,    tgLink,   tgInput,  tgBase,
-                          tgArea,   tgCol,    tgParam, tgBgsound, tgWbr,   tgFrame,  tgEmbed,
-                          tgBasefont, tgIsindex, tgSpacer, tgKeygen, tgSource, tgTrack};
+constexpr THtTagSet kVoid = {tgBr,       tgImg,     tgHr,     tgMeta,    tgLink,   tgInput, tgBase,
+                             tgArea,     tgCol,     tgParam,  tgBgsound, tgWbr,    tgFrame, tgEmbed,
+                             tgBasefont, tgIsindex, tgSpacer, tgKeygen,  tgSource, tgTrack};
 constexpr THtTagSet kRawText = {tgScript, tgStyle, tgTitle, tgTextarea, tgXmp};
 // Where text that is not in a cell is moved out of a table (white space dropped).
 constexpr THtTagSet kTableText = {tgTable, tgTbody, tgThead, tgTfoot, tgTr, tgColgroup};
@@ -34,7 +35,9 @@ constexpr THtTagSet kTableRows = {tgTable, tgTbody, tgThead, tgTfoot, tgTr};
 // Scope boundaries of p and a.
 constexpr THtTagSet kScope = {tgTd, tgTh, tgTable, tgButton, tgCaption};
 
-bool IsSpaceOnly(const std::string& s) { return std::all_of(s.begin(), s.end(), IsHtmlSpace); }
+bool IsSpaceOnly(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), IsHtmlSpace);
+}
 
 // Whether n is the element named name (whose id is id).
 bool SameTag(const THtNode* n, THtTagId id, const std::string& name) {
@@ -42,7 +45,7 @@ bool SameTag(const THtNode* n, THtTagId id, const std::string& name) {
 }
 
 class Builder {
-public:
+  public:
     Builder(THtDocument& doc, const THtIncludeFn& include) : doc_(doc), include_(include) {
         doc_.Root = Element(tgHtml, "html");
         doc_.Head = doc_.Root->Append(Element(tgHead, "head"));
@@ -54,17 +57,27 @@ public:
         for (;;) {
             THtToken t = tok.Next();
             switch (t.Type) {
-                case THtToken::End: return;
-                case THtToken::Text: AddText(std::move(t.Data)); break;
-                case THtToken::StartTag: Start(t); break;
-                case THtToken::EndTag: EndTag(t); break;
-                case THtToken::Doctype: break;
-                case THtToken::Comment: Comment(tok, t.Data); break;
+            case THtToken::End:
+                return;
+            case THtToken::Text:
+                AddText(std::move(t.Data));
+                break;
+            case THtToken::StartTag:
+                Start(t);
+                break;
+            case THtToken::EndTag:
+                EndTag(t);
+                break;
+            case THtToken::Doctype:
+                break;
+            case THtToken::Comment:
+                Comment(tok, t.Data);
+                break;
             }
         }
     }
 
-private:
+  private:
     std::unique_ptr<THtNode> Node() { return std::unique_ptr<THtNode>(new (slabs_) THtNode); }
 
     std::unique_ptr<THtNode> Element(THtTagId id, std::string tag) {
@@ -79,7 +92,8 @@ private:
     void Comment(THtTokenizer& tok, const std::string& text) {
         std::string kw;
         std::vector<std::pair<std::string, std::string>> params;
-        if (!include_ || includes_ >= htMaxIncludes || !ParseIncludeComment(text, kw, params)) return;
+        if (!include_ || includes_ >= htMaxIncludes || !ParseIncludeComment(text, kw, params))
+            return;
         ++includes_;
         std::string add = include_(kw, params);
         if (add.size() > htMaxIncludeBytes - std::min(included_, htMaxIncludeBytes)) return;
@@ -93,7 +107,8 @@ private:
         THtNode* cur = Current();
         if (kTableText.Has(cur->TagId)) {
             THtNode* table = cur;
-            while (table && table->TagId != tgTable) table = table->Parent;
+            while (table && table->TagId != tgTable)
+                table = table->Parent;
             if (table && table->Parent) {
                 before = table;
                 return table->Parent;
@@ -107,7 +122,8 @@ private:
         THtNode* cur = Current();
         bool spaceOnly = IsSpaceOnly(text);
         if (kTableText.Has(cur->TagId) && spaceOnly) return;
-        if (!spaceOnly && cur->TagId != tgStyle && cur->TagId != tgTitle && cur->TagId != tgScript) Reopen();
+        if (!spaceOnly && cur->TagId != tgStyle && cur->TagId != tgTitle && cur->TagId != tgScript)
+            Reopen();
         cur = Current();
         THtNode* before = nullptr;
         THtNode* parent = TextParent(before);
@@ -123,7 +139,8 @@ private:
         if (!before) return parent->Append(std::move(n));
         n->Parent = parent;
         auto& kids = parent->Children;
-        auto it = std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == before; });
+        auto it =
+            std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == before; });
         return kids.insert(it, std::move(n))->get();
     }
 
@@ -168,7 +185,8 @@ private:
 
     void MergeAttrs(THtNode* into, const std::vector<THtAttr>& attrs) {
         for (const auto& a : attrs)
-            if (!into->Attr(a.Name) && into->Attrs.size() < htMaxAttrCount) into->Attrs.push_back(a);
+            if (!into->Attr(a.Name) && into->Attrs.size() < htMaxAttrCount)
+                into->Attrs.push_back(a);
     }
 
     void Start(THtToken& t) {
@@ -187,7 +205,8 @@ private:
             if (p > 0) PopTo(p);
         }
         // A heading left open ends where the next one starts.
-        if (kHeading.Has(id) && kHeading.Has(Current()->TagId)) PopTo(static_cast<int>(stack_.size()) - 1);
+        if (kHeading.Has(id) && kHeading.Has(Current()->TagId))
+            PopTo(static_cast<int>(stack_.size()) - 1);
         if (id == tgLi) {
             int li = FindOpen({tgLi}, {tgUl, tgOl, tgMenu, tgDir, tgTd, tgTh, tgTable});
             if (li > 0) PopTo(li);
@@ -198,14 +217,16 @@ private:
             int o = FindOpen({tgOption}, {tgSelect});
             if (o > 0) PopTo(o);
         } else if (id == tgA) {
-            int a = FindOpen({tgA}, kScope);  // links do not nest
+            int a = FindOpen({tgA}, kScope); // links do not nest
             if (a > 0) PopTo(a);
         } else if (tablePart && id != tgTable) {
             if (!TableStart(id)) return;
         }
         // Formatting does not carry into table cells.
-        if (tablePart) reopen_.clear();
-        else if (!closesParagraph && id != tgLi && id != tgDt && id != tgDd) Reopen();
+        if (tablePart)
+            reopen_.clear();
+        else if (!closesParagraph && id != tgLi && id != tgDt && id != tgDd)
+            Reopen();
         THtNode* parent = Current();
         THtNode* before = nullptr;
         // Non-table content inside a table outside a cell goes in front of it.
@@ -226,7 +247,7 @@ private:
     // the part is out of place and is dropped.
     bool TableStart(THtTagId id) {
         int table = FindOpen({tgTable}, {});
-        if (table < 0) return false;  // table parts outside any table
+        if (table < 0) return false; // table parts outside any table
         if (id == tgTd || id == tgTh) {
             int cell = FindOpen({tgTd, tgTh}, {tgTable});
             if (cell > 0) PopTo(cell, false);
@@ -240,7 +261,7 @@ private:
         } else if (id == tgTr) {
             int sec = FindOpen({tgTbody, tgThead, tgTfoot}, {tgTable});
             PopTo(sec > 0 ? sec + 1 : table + 1, false);
-        } else {  // tbody, thead, tfoot, caption, colgroup, col
+        } else { // tbody, thead, tfoot, caption, colgroup, col
             PopTo(table + 1, false);
         }
         return true;
@@ -250,7 +271,7 @@ private:
         const std::string& tag = end.Name;
         THtTagId id = TagIdOf(tag);
         if (id == tgHtml || id == tgBody || id == tgHead) return;
-        if (id == tgBr) {  // </br> reads as <br>
+        if (id == tgBr) { // </br> reads as <br>
             THtToken t;
             t.Name = "br";
             Start(t);
@@ -263,7 +284,7 @@ private:
             return;
         }
         if (id == tgP && FindOpen({tgP}, kScope) < 0) {
-            THtToken t;  // </p> with no open p makes an empty paragraph
+            THtToken t; // </p> with no open p makes an empty paragraph
             t.Name = "p";
             Start(t);
         }
@@ -289,16 +310,16 @@ private:
         }
     }
 
-    THtNodeSlabs slabs_;  // the document's
+    THtNodeSlabs slabs_; // the document's
     THtDocument& doc_;
     const THtIncludeFn& include_;
     std::vector<THtNode*> stack_;
-    std::vector<THtNode*> reopen_;  // formatting elements to open again
+    std::vector<THtNode*> reopen_; // formatting elements to open again
     size_t included_ = 0;
     int includes_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 const std::string* THtNode::Attr(std::string_view name) const {
     for (const auto& a : Attrs)
@@ -319,8 +340,9 @@ THtNode* THtNode::Append(std::unique_ptr<THtNode> child) {
     return Children.back().get();
 }
 
-bool IsVoidElement(const std::string& t) { return kVoid.Has(TagIdOf(t)); }
-
+bool IsVoidElement(const std::string& t) {
+    return kVoid.Has(TagIdOf(t));
+}
 
 bool ParseIncludeComment(const std::string& c, std::string& keyword,
                          std::vector<std::pair<std::string, std::string>>& params) {
@@ -328,21 +350,28 @@ bool ParseIncludeComment(const std::string& c, std::string& keyword,
     params.clear();
     if (c.size() < 2 || c[0] != '#') return false;
     size_t i = 1;
-    while (i < c.size() && IsAsciiLetter(c[i])) ++i;
+    while (i < c.size() && IsAsciiLetter(c[i]))
+        ++i;
     if (i == 1) return false;
     if (i < c.size() && c[i] != ' ' && c[i] != '\t' && c[i] != '\r' && c[i] != '\n') return false;
     keyword = c.substr(1, i - 1);
-    auto space = [&](size_t k) { return c[k] == ' ' || c[k] == '\t' || c[k] == '\r' || c[k] == '\n'; };
+    auto space = [&](size_t k) {
+        return c[k] == ' ' || c[k] == '\t' || c[k] == '\r' || c[k] == '\n';
+    };
     while (i < c.size() && params.size() < htMaxAttrCount) {
-        while (i < c.size() && space(i)) ++i;
+        while (i < c.size() && space(i))
+            ++i;
         size_t ns = i;
-        while (i < c.size() && !space(i) && c[i] != '=') ++i;
+        while (i < c.size() && !space(i) && c[i] != '=')
+            ++i;
         if (i == ns) break;
         std::string name = c.substr(ns, i - ns);
-        while (i < c.size() && space(i)) ++i;
+        while (i < c.size() && space(i))
+            ++i;
         if (i >= c.size() || c[i] != '=') break;
         ++i;
-        while (i < c.size() && space(i)) ++i;
+        while (i < c.size() && space(i))
+            ++i;
         if (i >= c.size() || c[i] != '"') break;
         size_t end = c.find('"', i + 1);
         if (end == std::string::npos) break;

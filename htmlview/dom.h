@@ -34,13 +34,13 @@ class THtNodeSlabs;
 
 struct THtNode final {
     enum Kind { nkElement, nkText } Type = nkElement;
-    THtTagId TagId = tgUnknown;       // Tag's id, set with Tag by the builder; tgUnknown for text
-    std::string Tag;                  // lower case; empty for text
+    THtTagId TagId = tgUnknown; // Tag's id, set with Tag by the builder; tgUnknown for text
+    std::string Tag;            // lower case; empty for text
     std::vector<THtAttr> Attrs;
-    std::string Text;                 // text nodes
+    std::string Text; // text nodes
     THtNode* Parent = nullptr;
     std::vector<std::unique_ptr<THtNode>> Children;
-    int StyleIndex = -1;              // set by style computation
+    int StyleIndex = -1; // set by style computation
 
     // Attribute value, or null when absent.
     const std::string* Attr(std::string_view name) const;
@@ -62,16 +62,16 @@ struct THtNode final {
 };
 
 struct THtDocument {
-    std::unique_ptr<THtNode> Root;  // <html>
+    std::unique_ptr<THtNode> Root; // <html>
     THtNode* Head = nullptr;
     THtNode* Body = nullptr;
     std::string Title;
-    std::vector<std::string> StyleSheets;  // contents of <style> elements, in order
+    std::vector<std::string> StyleSheets; // contents of <style> elements, in order
 };
 
 // keyword, parameters (name, value) -> text to read in place.
-using THtIncludeFn =
-    std::function<std::string(const std::string&, const std::vector<std::pair<std::string, std::string>>&)>;
+using THtIncludeFn = std::function<std::string(
+    const std::string&, const std::vector<std::pair<std::string, std::string>>&)>;
 
 // Builds the tree of an HTML text. include may be empty.
 THtDocument BuildDocument(std::string html, const THtIncludeFn& include);

@@ -19,7 +19,7 @@
 #undef DrawText
 #endif
 
-using THtColor = uint32_t;  // 0x00BBGGRR
+using THtColor = uint32_t; // 0x00BBGGRR
 
 struct THtRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -34,15 +34,15 @@ struct THtRect {
 };
 
 struct THtFontSpec {
-    std::string Face;      // family name; the host picks a substitute when absent
-    int SizePx = 16;       // em height in pixels of the system font
-    double Size = 0;       // exact em size text is measured at; 0: SizePx
+    std::string Face; // family name; the host picks a substitute when absent
+    int SizePx = 16;  // em height in pixels of the system font
+    double Size = 0;  // exact em size text is measured at; 0: SizePx
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     bool operator==(const THtFontSpec&) const = default;
 };
 
 struct THtFontMetrics {
-    int Ascent = 0, Descent = 0;  // above and below the baseline, in pixels
+    int Ascent = 0, Descent = 0; // above and below the baseline, in pixels
 };
 
 enum THtCursor { hcArrow, hcHand, hcIBeam };
@@ -59,7 +59,7 @@ struct THtTargetState {
 };
 
 class THtHost {
-public:
+  public:
     virtual ~THtHost() = default;
 
     // Fonts: a small non-negative id per distinct spec, valid for the host's
@@ -71,7 +71,8 @@ public:
     // Drawing, in the coordinates of the current target. DrawText puts the
     // text's baseline at y; decoration is the font's.
     virtual void FillRect(const THtRect& r, THtColor colour) = 0;
-    virtual void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) = 0;
+    virtual void DrawText(int font, int x, int baselineY, std::string_view text,
+                          THtColor colour) = 0;
     // Words of one line in one font and colour: text holds them joined by
     // single spaces, words[i] where word i starts in text and the x it is
     // drawn at. By default a word at the place where the text before it in
@@ -82,8 +83,8 @@ public:
         size_t Offset;
         int X;
     };
-    virtual void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
-                           THtColor colour);
+    virtual void DrawWords(int font, int baselineY, std::string_view text,
+                           const std::vector<TWordAt>& words, THtColor colour);
     // Draws picture (an id from DecodePicture) scaled into r.
     virtual void DrawPicture(int picture, const THtRect& r) = 0;
     // The same, leaving everything outside clip as it is (tiles at the edge

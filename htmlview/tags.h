@@ -13,20 +13,20 @@
 // compares. Tags not listed get tgUnknown and are told apart by name.
 #define HT_TAG_LIST(X)                                                                             \
     X(A, a)                                                                                        \
-    X(Abbr, abbr) X(Acronym, acronym) X(Address, address) X(Applet, applet) X(Area, area) X(B, b)  \
-        X(Base, base) X(Basefont, basefont) X(Bdo, bdo) X(Bgsound, bgsound) X(Big, big)            \
-            X(Blink, blink) X(Blockquote, blockquote) X(Body, body) X(Br, br) X(Button, button)    \
-                X(Caption, caption) X(Center, center) X(Cite, cite) X(Code, code) X(Col, col) X(   \
-                    Colgroup, colgroup) X(Dd, dd) X(Del, del) X(Dfn, dfn) X(Dir, dir) X(Div, div)  \
-                    X(Dl, dl) X(Dt, dt) X(Em, em) X(Embed, embed) X(Fieldset, fieldset)            \
-                        X(Font, font) X(Form, form) X(Frame, frame) X(Frameset, frameset)          \
-                            X(H1, h1) X(H2, h2) X(H3, h3) X(H4, h4) X(H5, h5) X(H6, h6) X(         \
-                                Head, head) X(Hr, hr) X(Html, html) X(I, i)                        \
-                                X(Iframe, iframe) X(Img, img) X(Input, input) X(Ins, ins) X(       \
-                                    Isindex, isindex) X(Kbd, kbd)                                  \
-                                    X(Keygen, keygen) X(Label, label) X(Li, li)                    \
-                                        X(Link, link) X(Listing, listing) X(Map, map) X(           \
-                                            Marquee, marquee) X(Menu, menu)                        \
+    X(Abbr, abbr)                                                                                  \
+    X(Acronym, acronym) X(Address, address) X(Applet, applet) X(Area, area) X(B, b) X(Base, base)  \
+        X(Basefont, basefont) X(Bdo, bdo) X(Bgsound, bgsound) X(Big, big) X(Blink, blink) X(       \
+            Blockquote, blockquote) X(Body, body) X(Br, br) X(Button, button) X(Caption, caption)  \
+            X(Center, center) X(Cite, cite) X(Code, code) X(Col, col) X(Colgroup, colgroup)        \
+                X(Dd, dd) X(Del, del) X(Dfn, dfn) X(Dir, dir) X(Div, div) X(Dl, dl) X(Dt, dt)      \
+                    X(Em, em) X(Embed, embed) X(Fieldset, fieldset) X(Font, font) X(Form, form)    \
+                        X(Frame, frame) X(Frameset, frameset) X(H1, h1) X(H2, h2) X(H3, h3)        \
+                            X(H4, h4) X(H5, h5) X(H6, h6) X(Head, head) X(Hr, hr) X(Html, html)    \
+                                X(I, i) X(Iframe, iframe) X(Img, img) X(Input, input) X(Ins, ins)  \
+                                    X(Isindex, isindex) X(Kbd, kbd) X(Keygen, keygen)              \
+                                        X(Label, label) X(Li, li) X(Link, link) X(                 \
+                                            Listing, listing) X(Map, map) X(Marquee,               \
+                                                                            marquee) X(Menu, menu) \
                                             X(Meta, meta) X(Multicol, multicol) X(Nobr, nobr) X(   \
                                                 Noembed,                                           \
                                                 noembed) X(Noframes,                               \

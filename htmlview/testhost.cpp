@@ -11,8 +11,7 @@ namespace {
 
 // An uncompressed 24-bit BMP file of width x height pixels, pixel(x, y)
 // giving each (rows top-down, 0x00BBGGRR).
-template <class TPixel>
-std::vector<uint8_t> EncodeBmp(int width, int height, const TPixel& pixel) {
+template <class TPixel> std::vector<uint8_t> EncodeBmp(int width, int height, const TPixel& pixel) {
     width = std::max(0, width);
     height = std::max(0, height);
     size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
@@ -21,14 +20,14 @@ std::vector<uint8_t> EncodeBmp(int width, int height, const TPixel& pixel) {
     uint8_t* h = v.data();
     h[0] = 'B', h[1] = 'M';
     PutLE32(h + 2, 54 + dataSize);
-    PutLE32(h + 10, 54);  // where the rows start
-    PutLE32(h + 14, 40);  // the info header's size
+    PutLE32(h + 10, 54); // where the rows start
+    PutLE32(h + 14, 40); // the info header's size
     PutLE32(h + 18, static_cast<uint32_t>(width));
     PutLE32(h + 22, static_cast<uint32_t>(height));
-    PutLE16(h + 26, 1);  // planes
+    PutLE16(h + 26, 1); // planes
     PutLE16(h + 28, 24);
     PutLE32(h + 34, dataSize);
-    PutLE32(h + 38, 2835);  // 72 dpi
+    PutLE32(h + 38, 2835); // 72 dpi
     PutLE32(h + 42, 2835);
     // Rows bottom-up, each pixel blue, green, red.
     for (int y = 0; y < height; ++y) {
@@ -43,22 +42,22 @@ std::vector<uint8_t> EncodeBmp(int width, int height, const TPixel& pixel) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 void THtTestHost::Resize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     buf_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    ++generation_;  // the pixels are new
+    ++generation_; // the pixels are new
 }
 
 int THtTestHost::Font(const THtFontSpec& spec) {
     // A page of ever new faces makes fonts by the thousand: found by key.
-    double size = spec.Size == 0 ? 0.0 : spec.Size;  // -0 is 0
+    double size = spec.Size == 0 ? 0.0 : spec.Size; // -0 is 0
     std::string key = spec.Face;
     key += '|' + std::to_string(spec.SizePx) + '|' + std::to_string(std::bit_cast<uint64_t>(size));
-    key += std::string(spec.Bold ? "b" : "") + (spec.Italic ? "i" : "") + (spec.Underline ? "u" : "") +
-           (spec.StrikeOut ? "s" : "");
+    key += std::string(spec.Bold ? "b" : "") + (spec.Italic ? "i" : "") +
+           (spec.Underline ? "u" : "") + (spec.StrikeOut ? "s" : "");
     auto [it, added] = fontIds_.emplace(std::move(key), static_cast<int>(fonts_.size()));
     if (added) fonts_.push_back(spec);
     return it->second;
@@ -89,7 +88,8 @@ void THtTestHost::FillRect(const THtRect& r, THtColor colour) {
         rr = std::min(rr, clip_.Right), b = std::min(b, clip_.Bottom);
     }
     for (int y = t; y < b; ++y)
-        std::fill(buf_.begin() + y * width_ + l, buf_.begin() + y * width_ + std::max(l, rr), colour);
+        std::fill(buf_.begin() + y * width_ + l, buf_.begin() + y * width_ + std::max(l, rr),
+                  colour);
 }
 
 void THtTestHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
@@ -103,7 +103,9 @@ void THtTestHost::DrawText(int font, int x, int baselineY, std::string_view text
     }
 }
 
-void THtTestHost::DrawPicture(int picture, const THtRect& r) { DrawPictureClipped(picture, r, r); }
+void THtTestHost::DrawPicture(int picture, const THtRect& r) {
+    DrawPictureClipped(picture, r, r);
+}
 
 void THtTestHost::DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) {
     if (picture < 0 || static_cast<size_t>(picture) >= pictures_.size() || r.Empty()) return;
@@ -119,7 +121,8 @@ void THtTestHost::DrawPictureClipped(int picture, const THtRect& r, const THtRec
         for (int x = left; x < right; ++x) {
             int sx = static_cast<int>(static_cast<long long>(x - r.Left) * p.W / r.Width());
             buf_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
-                p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.W) + static_cast<size_t>(sx)];
+                p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.W) +
+                         static_cast<size_t>(sx)];
         }
     }
 }
@@ -161,7 +164,8 @@ int THtTestHost::DecodePicture(const uint8_t* d, size_t size, int& width, int& h
 }
 
 bool THtTestHost::SaveBmp(const std::string& path) const {
-    std::vector<uint8_t> v = EncodeBmp(width_, height_, [this](int x, int y) { return Pixel(x, y); });
+    std::vector<uint8_t> v =
+        EncodeBmp(width_, height_, [this](int x, int y) { return Pixel(x, y); });
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();

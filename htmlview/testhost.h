@@ -18,7 +18,7 @@
 #include "htmlview/host.h"
 
 class THtTestHost : public THtHost {
-public:
+  public:
     THtTestHost(int width = 0, int height = 0) { Resize(width, height); }
     void Resize(int width, int height);
 
@@ -32,7 +32,7 @@ public:
     int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
     void FreePictures() override {
         pictures_.clear();
-        ++generation_;  // the ids are given out again
+        ++generation_; // the ids are given out again
     }
     void Invalidate() override { ++Invalidations; }
     void SetCursor(THtCursor c) override { Cursor = c; }
@@ -60,8 +60,8 @@ public:
         std::string Text;
         THtColor Colour;
     };
-    std::vector<TextCall> Texts;  // every DrawText, in order
-    std::vector<size_t> Decoded;  // byte counts handed to DecodePicture
+    std::vector<TextCall> Texts; // every DrawText, in order
+    std::vector<size_t> Decoded; // byte counts handed to DecodePicture
     int Invalidations = 0;
     THtCursor Cursor = hcArrow;
     int ScrollPosition = 0, ScrollRange = 0, ScrollPage = 0;
@@ -83,17 +83,17 @@ public:
         THtColor Colour;
         bool Filled;
     };
-    std::vector<EllipseCall> Ellipses;  // every DrawEllipse, in order
+    std::vector<EllipseCall> Ellipses; // every DrawEllipse, in order
 
-private:
+  private:
     struct Pic {
         int W, H;
-        std::vector<uint32_t> Pixels;  // top-down
+        std::vector<uint32_t> Pixels; // top-down
     };
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> buf_;
     std::vector<THtFontSpec> fonts_;
-    std::unordered_map<std::string, int> fontIds_;  // a spec's key -> its index in fonts_
+    std::unordered_map<std::string, int> fontIds_; // a spec's key -> its index in fonts_
     std::vector<Pic> pictures_;
     uint64_t generation_ = 0;
     THtRect clip_;

@@ -36,7 +36,9 @@ double Ms(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
     return 1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / freq;
 }
 
-double Since(const LARGE_INTEGER& a) { return Ms(a, Now()); }
+double Since(const LARGE_INTEGER& a) {
+    return Ms(a, Now());
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -46,9 +48,9 @@ double Median(std::vector<double> v) {
 
 // Forwards to a GDI host and adds up the time each kind of drawing call takes.
 class TTimedHost : public THtHost {
-public:
+  public:
     explicit TTimedHost(THtGdiHost& host) : host_(host) {}
-    double First = 0, Fill = 0, Text = 0, Pictures = 0;  // First: the fill of the whole buffer
+    double First = 0, Fill = 0, Text = 0, Pictures = 0; // First: the fill of the whole buffer
     int FillCalls = 0, TextCalls = 0, FontChanges = 0;
     void Reset() {
         First = Fill = Text = Pictures = 0;
@@ -70,8 +72,8 @@ public:
         Text += Since(a);
         Count(font);
     }
-    void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
-                   THtColor colour) override {
+    void DrawWords(int font, int baselineY, std::string_view text,
+                   const std::vector<TWordAt>& words, THtColor colour) override {
         LARGE_INTEGER a = Now();
         host_.DrawWords(font, baselineY, text, words, colour);
         Text += Since(a);
@@ -91,7 +93,7 @@ public:
         return host_.DecodePicture(data, size, width, height);
     }
 
-private:
+  private:
     void Count(int font) {
         ++TextCalls;
         FontChanges += font != last_;
@@ -127,7 +129,8 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
         THtGdiHost gdi(mem, nullptr, nullptr);
         TTimedHost timed(gdi);
         THtPaintState st = view.PaintState();
-        THtRect clip{view.HPosition(), view.Position(), view.HPosition() + rc.right, view.Position() + rc.bottom};
+        THtRect clip{view.HPosition(), view.Position(), view.HPosition() + rc.right,
+                     view.Position() + rc.bottom};
         // Laid out again through this host: the list's font ids are its own.
         THtDisplayList list = view.LayoutFor(timed, view.ClientWidth());
         for (int i = 0; i < 30; ++i) {
@@ -161,12 +164,15 @@ void Breakdown(HWND window, THTMLViewer& v, bool dibSection) {
         }
     }
     selected.reset();
-    double t = Median(total), b = Median(first), f = Median(fill), x = Median(text), p = Median(pictures);
-    std::printf("  on a %s: paint %.2f ms = background %.2f + other fills %.2f (%d calls) + text %.2f (%d calls, "
+    double t = Median(total), b = Median(first), f = Median(fill), x = Median(text),
+           p = Median(pictures);
+    std::printf("  on a %s: paint %.2f ms = background %.2f + other fills %.2f (%d calls) + text "
+                "%.2f (%d calls, "
                 "%d font changes) + pictures %.2f + painter %.2f; copy to the window %.2f ms\n",
-                dibSection ? "DIB section      " : "compatible bitmap", t, b, f, fills - 1, x, texts, changes, p,
-                t - b - f - x - p, Median(blit));
-    std::printf("    recorded and drawn %.2f ms; recorded, the same as the buffer holds, not drawn %.2f ms\n",
+                dibSection ? "DIB section      " : "compatible bitmap", t, b, f, fills - 1, x,
+                texts, changes, p, t - b - f - x - p, Median(blit));
+    std::printf("    recorded and drawn %.2f ms; recorded, the same as the buffer holds, not drawn "
+                "%.2f ms\n",
                 Median(recordedDrawn), Median(recordedKept));
 }
 
@@ -181,15 +187,17 @@ void TextCallCosts() {
     void* bits = nullptr;
     TScopedBitmap bmp(CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     TSelectObject bmpIn(mem, bmp.Get());
-    TScopedFont fonts[2] = {
-        TScopedFont(CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana")),
-        TScopedFont(CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana"))};
+    TScopedFont fonts[2] = {TScopedFont(CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                                    DEFAULT_CHARSET, 0, 0, 0, 0, "Verdana")),
+                            TScopedFont(CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
+                                                    0, 0, 0, 0, "Verdana"))};
     // The DC's own font goes back before the fonts are deleted.
     TSelectObject fontIn(mem, fonts[0].Get());
     SetBkMode(mem, TRANSPARENT);
     const int n = 2000;
     LARGE_INTEGER a = Now();
-    for (int i = 0; i < n; ++i) ExtTextOutA(mem, 2, 20, 0, nullptr, "e", 1, nullptr);
+    for (int i = 0; i < n; ++i)
+        ExtTextOutA(mem, 2, 20, 0, nullptr, "e", 1, nullptr);
     double kept = Since(a) * 1000 / n;
     a = Now();
     for (int i = 0; i < n; ++i) {
@@ -207,7 +215,8 @@ void TextCallCosts() {
     for (const char* c = line; *c; ++c) {
         int w = widths[static_cast<unsigned char>(*c)] + 1;
         all.push_back(w);
-        if (*c == ' ') some.back() += w;
+        if (*c == ' ')
+            some.back() += w;
         else {
             letters += *c;
             some.push_back(w);
@@ -218,11 +227,13 @@ void TextCallCosts() {
         LARGE_INTEGER t = Now();
         ExtTextOutA(mem, 2, 20, 0, nullptr, line, static_cast<UINT>(all.size()), all.data());
         LARGE_INTEGER u = Now();
-        ExtTextOutA(mem, 2, 20, 0, nullptr, letters.data(), static_cast<UINT>(some.size()), some.data());
+        ExtTextOutA(mem, 2, 20, 0, nullptr, letters.data(), static_cast<UINT>(some.size()),
+                    some.data());
         withSpaces += Ms(t, u);
         without += Since(u);
     }
-    std::printf("  a text call of one glyph %.1f us; with a font change before it %.1f us; a line of %zu characters "
+    std::printf("  a text call of one glyph %.1f us; with a font change before it %.1f us; a line "
+                "of %zu characters "
                 "with its spaces %.1f us, without them %.1f us\n",
                 kept, changed, all.size(), withSpaces * 1000 / n, without * 1000 / n);
 }
@@ -249,8 +260,8 @@ void PaintMessageCost(HWND frame, int width, int height) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "HtBenchBlit";
     RegisterClassA(&wc);
-    HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, nullptr,
-                             wc.hInstance, nullptr);
+    HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                             frame, nullptr, wc.hInstance, nullptr);
     TScopedMemDC memory;
     TScopedBitmap bmp;
     {
@@ -274,11 +285,12 @@ void PaintMessageCost(HWND frame, int width, int height) {
     }
     SendMessageA(h, WM_USER, 0, 0);
     DestroyWindow(h);
-    std::printf("  the paint message of a bare window: empty %.2f ms, copying a ready buffer %.2f ms\n", cost[0],
-                cost[1]);
+    std::printf(
+        "  the paint message of a bare window: empty %.2f ms, copying a ready buffer %.2f ms\n",
+        cost[0], cost[1]);
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     WNDCLASSA wc{};
@@ -286,8 +298,8 @@ int main() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "HtBenchFrame";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, wc.lpszClassName, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 680, 520,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+    HWND frame = CreateWindowExA(0, wc.lpszClassName, "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                 0, 680, 520, nullptr, nullptr, wc.hInstance, nullptr);
     THTMLViewer v;
     v.BorderStyle = htNone;
     HWND h = v.CreateHandle(frame, 0, 0, 660, 480);
@@ -308,7 +320,8 @@ int main() {
             paint.push_back(Since(c));
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("page %zu KB: parse+layout+first paint median %.2f ms, best %.2f ms; parse+layout alone "
+        std::printf("page %zu KB: parse+layout+first paint median %.2f ms, best %.2f ms; "
+                    "parse+layout alone "
                     "median %.2f ms; a repaint of the client area median %.2f ms (%d runs)\n",
                     size >> 10, ms[ms.size() / 2], ms[0], Median(load), Median(paint), runs);
     }
@@ -333,8 +346,9 @@ int main() {
         RedrawWindow(h, &band, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         part.push_back(Since(a));
     }
-    std::printf("  the viewer's paint message: the whole client area %.2f ms, a band of 20 rows %.2f ms\n",
-                Median(whole), Median(part));
+    std::printf(
+        "  the viewer's paint message: the whole client area %.2f ms, a band of 20 rows %.2f ms\n",
+        Median(whole), Median(part));
     PaintMessageCost(frame, rc.right, rc.bottom);
 
     // The link under the mouse takes its colour: the part of the buffer
@@ -342,8 +356,10 @@ int main() {
     v.htOptions = htOverLinksActive;
     POINT over{-1, -1};
     for (const THtItem& it : v.View().List().Items)
-        if (it.Type == THtItem::ikText && it.Link >= 0 && it.Box.Bottom - v.Position() < rc.bottom) {
-            over = {(it.Box.Left + it.Box.Right) / 2 - v.HPosition(), (it.Box.Top + it.Box.Bottom) / 2 - v.Position()};
+        if (it.Type == THtItem::ikText && it.Link >= 0 &&
+            it.Box.Bottom - v.Position() < rc.bottom) {
+            over = {(it.Box.Left + it.Box.Right) / 2 - v.HPosition(),
+                    (it.Box.Top + it.Box.Bottom) / 2 - v.Position()};
             break;
         }
     if (over.x >= 0) {
@@ -354,7 +370,8 @@ int main() {
             UpdateWindow(h);
             hover.push_back(Since(a));
         }
-        std::printf("  a link under the mouse or not any more + the repaint %.2f ms\n", Median(hover));
+        std::printf("  a link under the mouse or not any more + the repaint %.2f ms\n",
+                    Median(hover));
     }
     v.htOptions = 0;
     redraw();
@@ -403,12 +420,14 @@ int main() {
         host->ScrollBarChanged(position, v.DocumentHeight(), height);
         redrawAll();
     }
-    std::printf("scroll bars: a load + first paint of a page of the same length %.2f ms, of another length %.2f "
-                "ms until its text is on the screen and %.2f ms with the bar drawn after it;\n  bars set as they are "
+    std::printf("scroll bars: a load + first paint of a page of the same length %.2f ms, of "
+                "another length %.2f "
+                "ms until its text is on the screen and %.2f ms with the bar drawn after it;\n  "
+                "bars set as they are "
                 "+ a repaint %.2f ms, the vertical bar changed + a repaint %.2f ms, "
                 "scrolled by a pixel (the thumb mostly stays) + a repaint %.2f ms\n",
-                Median(same), Median(changedText), Median(changed), Median(sameBar), Median(changedBar),
-                Median(nudgedBar));
+                Median(same), Median(changedText), Median(changed), Median(sameBar),
+                Median(changedBar), Median(nudgedBar));
     DestroyWindow(frame);
     return 0;
 }

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "HtDumpFrame";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, wc.lpszClassName, "dump", WS_POPUP, 0, 0, width + 40, 600, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
+    HWND frame = CreateWindowExA(0, wc.lpszClassName, "dump", WS_POPUP, 0, 0, width + 40, 600,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
     THTMLViewer v;
     v.BorderStyle = htNone;
     TMemoryStream pic;
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     if (text) {
         v.SelectAll();
         std::string copied = v.SelText();
-        _setmode(_fileno(stdout), _O_BINARY);  // as copied: CR LF already
+        _setmode(_fileno(stdout), _O_BINARY); // as copied: CR LF already
         std::fwrite(copied.data(), 1, copied.size(), stdout);
         DestroyWindow(frame);
         return 0;
@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
                 if (e == std::string::npos) e = it.Text.size();
                 if (e > b) {
                     int x = it.Box.Left + (b ? host->TextWidth(it.Font, it.Text.substr(0, b)) : 0);
-                    std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent, m.Ascent + m.Descent,
-                                it.Text.substr(b, e - b).c_str());
+                    std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent,
+                                m.Ascent + m.Descent, it.Text.substr(b, e - b).c_str());
                 }
                 b = e + 1;
             }
-        }
-        else if (it.Type == THtItem::ikPicture)
-            std::printf("pic %d %d %d %d\n", it.Box.Left, it.Box.Top, it.Box.Width(), it.Box.Height());
+        } else if (it.Type == THtItem::ikPicture)
+            std::printf("pic %d %d %d %d\n", it.Box.Left, it.Box.Top, it.Box.Width(),
+                        it.Box.Height());
     }
     DestroyWindow(frame);
     return 0;

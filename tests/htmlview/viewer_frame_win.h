@@ -17,7 +17,8 @@
 #include "htmlview/HTMLViewer.h"
 
 inline std::vector<uint8_t> ReadTestData(const std::string& name) {
-    std::ifstream f(std::string(EBOOK_SOURCE_DIR) + "/tests/htmlview/data/" + name, std::ios::binary);
+    std::ifstream f(std::string(EBOOK_SOURCE_DIR) + "/tests/htmlview/data/" + name,
+                    std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
@@ -38,8 +39,9 @@ struct THtViewerFrame {
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "HtViewerTestFrame";
         RegisterClassA(&wc);
-        parent = CreateWindowExA(0, wc.lpszClassName, "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 0, 0, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+        parent = CreateWindowExA(0, wc.lpszClassName, "test",
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
         v.BorderStyle = htNone;
         v.DefBackground = 0xFAFFFF;
         v.htOptions = htOverLinksActive | htNoLinkUnderline;
@@ -61,7 +63,8 @@ struct THtViewerFrame {
         TWindowDC dc(v.Handle());
         int n = 0;
         for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) n += GetPixel(dc.Get(), x, y) == colour;
+            for (int x = l; x < r; ++x)
+                n += GetPixel(dc.Get(), x, y) == colour;
         return n;
     }
 };
