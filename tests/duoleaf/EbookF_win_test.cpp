@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "duoleaf/app/EbookF.h"
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
@@ -288,8 +289,8 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
 TEST(EbookFWin, BooksThatCannotBeShown) {
     std::vector<TFixtureFile> noList = FivePages();
     noList.erase(noList.begin());
-    std::vector<TFixtureFile> empty = {{"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"},
-                                    {"one.htm", Page("1", "x")}};
+    std::vector<TFixtureFile> empty = {
+        {"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"}, {"one.htm", Page("1", "x")}};
     struct Case {
         const char* name;
         std::vector<TFixtureFile> files;
@@ -463,8 +464,9 @@ TEST(EbookFWin, HostileLinksNeverReachTheShell) {
     EXPECT_EQ(run.Spread(), "1,2");
 
     const std::vector<std::string> safe = {
-        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e", "HTTPS://EXAMPLE.ORG",
-        "mailto:ann@example.org", "http://[2001:db8::1]/",
+        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e",
+        "HTTPS://EXAMPLE.ORG",     "mailto:ann@example.org",
+        "http://[2001:db8::1]/",
     };
     for (const std::string& src : safe) {
         bool handled = false;
