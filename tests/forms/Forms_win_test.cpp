@@ -11,7 +11,7 @@
 #include "duoleaf/forms/Forms.h"
 #include "duoleaf/forms/Menus.h"
 #include "duoleaf/forms/SysUtils.h"
-#include "tests/forms/DialogDriver_win.h"
+#include "tests/support/dialog_driver_win.h"
 
 namespace {
 
