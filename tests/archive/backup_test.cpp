@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/archive/archive_fixture.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_folder.h"
@@ -69,52 +70,6 @@ std::string Random(size_t n, unsigned seed) {
     return s;
 }
 
-// The fixture below, field by field:
-//   header: title "BOOK", TotalSize 26, FileCount 2
-//   "C:\a\hi.txt", EC2: a stored-deflate zlib stream of "Hi!" (14 bytes),
-//     a stored block "\r\n", end of member
-//   a filler (-1)
-//   "C:\a\run.bin", ECS, Remaining 12: one packed chunk of 8 bytes
-//     (literal 'a', run of 20 'b')
-//   end marker
-const char* const kFixtureHex = "04000000"
-                                "424f4f4b"
-                                "1a000000"
-                                "02000000"
-                                "0b000000"
-                                "433a5c615c68692e747874"
-                                "00009a5a"
-                                "45433200"
-                                "0e000000"
-                                "7801"
-                                "01"
-                                "0300"
-                                "fcff"
-                                "486921"
-                                "01ce00d3"
-                                "feffffff"
-                                "0d0a"
-                                "00000000"
-                                "ffffffff"
-                                "0c000000"
-                                "433a5c615c72756e2e62696e"
-                                "00009a5a"
-                                "45435300"
-                                "0c000000"
-                                "08000000"
-                                "00"
-                                "4000"
-                                "61"
-                                "00000462"
-                                "00000000";
-
-Bytes FromHex(const char* hex) {
-    Bytes b;
-    for (const char* p = hex; p[0] && p[1]; p += 2)
-        b.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
-    return b;
-}
-
 TEST(BackupFixture, RestoresBothMembersOfTheHandLaidArchive) {
     const Bytes fixture = FromHex(kFixtureHex);
     TOutcome hi = Restore(fixture, "HI.TXT");
@@ -131,8 +86,8 @@ TEST(BackupFixture, RestoresBothMembersOfTheHandLaidArchive) {
     EXPECT_EQ(none.membersRead, 2);
 }
 
-// The shared test builder lays the fixture out byte for byte, so the tables
-// below, built with it, stand on the same reading of the format.
+// The shared test builder lays the hand-laid fixture out byte for byte, so
+// the tables below, built with it, stand on the same reading of the format.
 TEST(BackupFixture, TheArchiveBuilderLaysOutTheSameBytes) {
     const uint32_t time = 0x5A9A0000;
     const Bytes built = TArc()
