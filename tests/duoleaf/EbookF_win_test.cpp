@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii.h"
-#include "duoleaf/app/EbookF.h"
+#include "duoleaf/app/EbookF_win.h"
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
 #include "tests/forms/AccessViolations_win.h"

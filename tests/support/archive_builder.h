@@ -33,12 +33,18 @@ class TArchiveBuilder {
             Bytes.push_back(static_cast<uint8_t>(u >> (8 * i)));
         return *this;
     }
+    // Byte by byte: GCC 12 at -O3 takes a range insert of a few bytes for
+    // an overflow (-Wstringop-overflow).
     TArchiveBuilder& Raw(std::string_view s) {
-        Bytes.insert(Bytes.end(), s.begin(), s.end());
+        Bytes.reserve(Bytes.size() + s.size());
+        for (char c : s)
+            Bytes.push_back(static_cast<uint8_t>(c));
         return *this;
     }
     TArchiveBuilder& Raw(const TBytes& s) {
-        Bytes.insert(Bytes.end(), s.begin(), s.end());
+        Bytes.reserve(Bytes.size() + s.size());
+        for (uint8_t c : s)
+            Bytes.push_back(c);
         return *this;
     }
     // Title length, title, TotalSize, FileCount.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "duoleaf/app/EbookF.h"
+#include "duoleaf/app/EbookF_win.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/temp_folder.h"
 
