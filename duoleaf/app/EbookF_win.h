@@ -11,6 +11,9 @@
 // viewer event can arrive while a restore is under way. Such commands are
 // queued and run, in order, once the running command has finished; they
 // never start a second restore or touch the shared streams mid-restore.
+//
+// duoleaf/app is the program: it stands on duoleaf/forms, duoleaf/archive,
+// htmlview and base/, and nothing below it knows of it.
 #pragma once
 
 #include <deque>

@@ -22,6 +22,9 @@
 // 16384 output bytes and a malformed chunk all end the restore with an
 // error, without reading or writing outside a buffer. An archive cut off
 // between members (no end marker) raises the stream's read error instead.
+//
+// duoleaf/archive uses base/ and zlib only; duoleaf/app restores through
+// it and tools/duoleaf-pack lists and verifies books with its walk.
 #pragma once
 
 #include "base/Classes.h"
