@@ -57,7 +57,7 @@ struct TBenchArchive {
         std::vector<std::pair<std::string, std::string>> members;
         std::mt19937 g(42);
         for (int i = 0; i < 200; ++i) {
-            const size_t size = 4096 + g() % (200 * 1024);
+            const size_t size = 4096 + g() % (size_t{200} * 1024);
             members.push_back({"C:\\book\\file" + std::to_string(i) + ".htm",
                                i % 5 == 4 ? Random(size, i) : Prose(size, i)});
         }

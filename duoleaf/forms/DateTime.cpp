@@ -56,8 +56,7 @@ std::string FormatDateTime(const std::string& format, const TDateTimeParts& t,
             break;
         case 'y': {
             std::string y = std::to_string(t.Year);
-            while (y.size() < 4)
-                y = "0" + y;
+            if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
             out += n == 4 ? y : y.substr(y.size() - 2);
             break;
         }

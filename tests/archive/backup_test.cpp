@@ -241,13 +241,13 @@ const TRestoreCase kRestores[] = {
      TArc()
          .Header()
          .Entry("C:\\l", "ECS")
-         .I32(3 * (4 + 32769))
+         .I32(int64_t{3} * (4 + 32769))
          .Chunk(CopiedChunk(kHuge.substr(0, 32768)))
          .Chunk(CopiedChunk(kHuge.substr(32768, 32768)))
          .Chunk(CopiedChunk(kHuge.substr(65536, 32768)))
          .End()
          .Bytes,
-     "l", "", kHuge.substr(0, 3 * 32768), 1},
+     "l", "", kHuge.substr(0, size_t{3} * 32768), 1},
     {"negative name lengths between entries are passed over",
      TArc()
          .Header()

@@ -40,7 +40,7 @@ class TTempFolder {
 
     // Writes a file (creating its folder) and returns its path.
     std::filesystem::path Write(const std::string& name, const std::string& contents) const {
-        const std::filesystem::path p = path_ / name;
+        std::filesystem::path p = path_ / name;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << contents;
         return p;
