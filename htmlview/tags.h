@@ -14,7 +14,8 @@
 #define HT_TAG_LIST(X)                                                                             \
     X(A, a)                                                                                        \
     X(Abbr, abbr)                                                                                  \
-    X(Acronym, acronym) X(Address, address) X(Applet, applet) X(Area, area) X(B, b) X(Base, base)  \
+    X(Acronym, acronym)                                                                            \
+    X(Address, address) X(Applet, applet) X(Area, area) X(B, b) X(Base, base)                      \
         X(Basefont, basefont) X(Bdo, bdo) X(Bgsound, bgsound) X(Big, big) X(Blink, blink) X(       \
             Blockquote, blockquote) X(Body, body) X(Br, br) X(Button, button) X(Caption, caption)  \
             X(Center, center) X(Cite, cite) X(Code, code) X(Col, col) X(Colgroup, colgroup)        \
