@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
 """Tests of compare.py: charsets, the word rule, the alignment, pictures,
-stylesheets put into our copy, and, where they are installed, one page
-through headless Chromium and through our dump program under wine.
+stylesheets put into our copy, the page sets against the committed
+results, and, when asked for, one page through headless Chromium and
+through our dump program under wine.
 
-Usage: python3 -m unittest htmlview/compare/compare_test.py
-       (HTMLVIEW_BUILD=build/win32 by default for the dump program)
+Usage: python3 -m unittest compare_test           (in this folder)
+       COMPARE_BROWSER=1 python3 -m unittest compare_test
+         also runs the checks that start chromium and wine (they need
+         chromium, wine, xvfb-run and HTMLVIEW_BUILD, build/win32 by
+         default, with htmlview_dump.exe); the test command leaves them out
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
 
+# The browser and wine are slow and not every test machine has them: they
+# run only when asked for.
+BROWSER = os.environ.get("COMPARE_BROWSER") == "1"
 BUILD = os.environ.get("HTMLVIEW_BUILD", os.path.join(compare.ROOT, "build", "win32"))
 DUMP = os.path.join(BUILD, "htmlview", "htmlview_dump.exe")
 
@@ -148,7 +157,75 @@ class StyleSheets(unittest.TestCase):
         self.assertEqual(text.count("i { color: red }"), compare.MAX_IMPORT_DEPTH + 1)
 
 
-@unittest.skipUnless(shutil.which("chromium"), "needs chromium")
+class OurSide(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.page = os.path.join(self.dir, "page.html")
+        with open(self.page, "wb") as f:
+            f.write(b'<head><link rel=stylesheet href="s.css"></head><p>caf\xe9')
+        with open(os.path.join(self.dir, "s.css"), "wb") as f:
+            f.write(b"p { margin: 0 }")
+        self.seen = []
+
+    def fake_dump(self, page, width, build, *options):
+        with open(page, "rb") as f:
+            self.seen.append((page, f.read()))
+        return "word 8 8 18 caf\xe9\r\npic 1 2 3 4 a.png\r\n"
+
+    def test_sheets_inlined_only_when_the_dump_program_does_not_serve_them(self):
+        with mock.patch.object(compare, "run_dump", self.fake_dump):
+            served = compare.ours(self.page, 640, "build", {"stylesheets", "picture-sources"})
+            inlined = compare.ours(self.page, 640, "build", {"picture-sources"})
+        self.assertEqual(served, ([(8, 8, 18, "caf\xe9")], [(1, 2, 3, 4, "a.png", True)], []))
+        self.assertEqual(self.seen[0], (self.page, b'<head><link rel=stylesheet href="s.css"></head><p>caf\xe9'))
+        self.assertEqual(inlined[:2], served[:2])
+        self.assertIn("put into our copy", inlined[2][0])
+        self.assertNotEqual(self.seen[1][0], self.page)  # a copy beside it: the page itself is left alone
+        self.assertEqual(self.seen[1][1], b'<head><style type="text/css">p { margin: 0 }</style></head><p>caf\xe9')
+
+    def test_no_sandbox_only_as_root(self):
+        for uid, flag in [(0, True), (1000, False)]:
+            with self.subTest(uid=uid), mock.patch.object(compare.os, "geteuid", return_value=uid):
+                cmd = compare.chromium_command("/tmp/p", 640, "file:///x.html")
+                self.assertEqual("--no-sandbox" in cmd, flag)
+                self.assertEqual((cmd[0], cmd[-2:]), ("chromium", ["--dump-dom", "file:///x.html"]))
+
+
+RESULT_PAGE = re.compile(r"^(\S[^\n]*?): \d+ words here[^\n]*\n  Chromium read it as (\S+), in", re.M)
+
+
+class PageSets(unittest.TestCase):
+    """The page sets against the committed results of the last run."""
+
+    def test_every_page_has_results_and_is_read_in_chromiums_charset(self):
+        for name, (folder, results, _) in compare.SETS.items():
+            base = os.path.join(compare.HERE, folder)
+            with open(os.path.join(compare.HERE, results), encoding="utf-8") as f:
+                recorded = dict(RESULT_PAGE.findall(f.read()))
+            pages = [os.path.relpath(p, base) for p in compare.set_pages(base)]
+            self.assertEqual(sorted(recorded), sorted(pages), results)
+            for page in pages:
+                with self.subTest(page=page), open(os.path.join(base, page), "rb") as f:
+                    charset = compare.page_charset(f.read())
+                    self.assertTrue(compare.same_charset(charset, recorded[page]), (charset, recorded[page]))
+
+    def test_the_real_pages_have_their_stylesheets(self):
+        base = os.path.join(compare.HERE, "pages-real")
+        linked = 0
+        for page in compare.set_pages(base):
+            with self.subTest(page=os.path.relpath(page, base)), open(page, "rb") as f:
+                data = f.read()
+                charset = compare.page_charset(data)
+                text, missing = compare.inline_stylesheets(compare.decode_page(data, charset),
+                                                           os.path.dirname(page), charset)
+                self.assertEqual(missing, [])
+                linked += text.count('<style type="text/css"') - compare.decode_page(data, charset).count(
+                    '<style type="text/css"')
+        self.assertGreaterEqual(linked, 7)  # Valgrind's one sheet on 3 pages, Node.js's two on 3
+
+
+@unittest.skipUnless(BROWSER and shutil.which("chromium"), "COMPARE_BROWSER=1 and chromium")
 class InChromium(unittest.TestCase):
     """The probe against the browser itself."""
 
