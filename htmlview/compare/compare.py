@@ -31,6 +31,8 @@ difference (goal: within 2 px).
 Usage: compare.py [--set era|real|all] [--width 640] [--build build/win32]
                   [--tolerance 4] [--picture-tolerance 2] [page ...]
 Needs: chromium, wine, xvfb-run; the win32 build with htmlview_dump.exe.
+A run is a step by hand; the script's own checks (compare_test.py) run
+without any of these, as a test of the native builds (tests.cmake).
 """
 import argparse
 import codecs
