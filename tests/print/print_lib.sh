@@ -59,18 +59,19 @@ print_jobs() {
 
 # print_release QUEUE DEST: lets the held jobs of QUEUE out one at a time,
 # each printed into DEST/job-ID.ps, and prints "ID PAGES NAME" for each from
-# the scheduler's page log.
+# the scheduler's page log (a job that does not come out is named on
+# standard error and left out).
 print_release() {
   local q=$1 dest=$2 id i
   mkdir -p "$dest"
   for id in $(print_jobs "$q"); do
-    lp -i "$q-$id" -H resume >/dev/null || { fail "cannot release job $id of $q"; continue; }
+    lp -i "$q-$id" -H resume >/dev/null || { echo "cannot release job $id of $q" >&2; continue; }
     for ((i = 0; i < 300; i++)); do
       lpstat -W completed -o "$q" 2>/dev/null | grep -q "^$q-$id " && break
       sleep 0.2
     done
     if [ "$i" -ge 300 ]; then
-      fail "job $id of $q did not complete"
+      echo "job $id of $q did not complete" >&2
       continue
     fi
     cp "$EBOOK_PRINT_DIR/out/$q.ps" "$dest/job-$id.ps"
@@ -99,8 +100,53 @@ print_compare() {
   fi
 }
 
+# probe ARGS...: print_probe.exe's answer.
+probe() { (cd "$work" && wine print_probe.exe "$@" 2>/dev/null | tr -d '\r'); }
+
 # probe_field NAME TEXT: the value of NAME=... in the probe's output.
 probe_field() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
+
+# printer_caps: the default printer as the programs see it: printer (its
+# name), dpi, scale (the reader's enlargement, dpi div 96) and the
+# printable area's corner ox, oy.
+printer_caps() {
+  local caps
+  caps=$(probe printer)
+  printer=$(probe_field printer "$caps")
+  read -r dpi _ <<<"$(probe_field dpi "$caps")"
+  read -r ox oy <<<"$(probe_field offset "$caps")"
+  [ -n "$printer" ] && [ -n "$dpi" ] && [ -n "$oy" ] || die "no default printer: $caps"
+  scale=$((dpi / 96))
+  echo "printer $printer: $dpi dpi, printable area from ($ox, $oy), enlarged $scale times"
+}
+
+# compose P: page P of the book $book as the reader composes it (by
+# reader-render, $render), into $work/page-P.ppm.
+compose() { wine "$render" "$(winepath -w "$book")" "$1" "$(winepath -w "$work/page-$1.ppm")" >/dev/null 2>&1; }
+
+# check_jobs WHAT PAGE...: the jobs $queue holds are one per PAGE, in
+# order, each "Pagorix page" of one sheet that shows PAGE enlarged $scale
+# times at the printable area's corner, rendered at $dpi.
+check_jobs() {
+  local what=$1 dest log p id pages name n i=0
+  shift
+  dest="$work/$(tr ' ' - <<<"$what")"
+  check "$what: jobs" "$#" "$(print_jobs "$queue" | wc -l)"
+  log=$(print_release "$queue" "$dest")
+  check "$what: jobs printed" "$#" "$(grep -c . <<<"$log")"
+  for p in "$@"; do
+    i=$((i + 1))
+    read -r id pages name <<<"$(sed -n "${i}p" <<<"$log")"
+    [ -n "${id:-}" ] || continue
+    check "$what: job $i is named" "Pagorix page" "$name"
+    check "$what: job $i, sheets in the page log" 1 "$pages"
+    n=$(print_render "$dest/job-$id.ps" "$dpi" "$dest/job-$id")
+    check "$what: job $i, sheets in the output" 1 "$n"
+    compose "$p" || { fail "reader-render cannot compose page $p"; continue; }
+    [ "$n" -ge 1 ] && print_compare "$dest/job-$id-1.ppm" "$work/page-$p.ppm" "$scale" "$ox" "$oy" \
+      "$what: job $i shows page $p enlarged $scale times"
+  done
+}
 
 # --- the reader's window and boxes (inside the virtual display) ---
 
@@ -165,4 +211,47 @@ click_print() {
   xdotool mousemove $((X + 12)) $((Y + 65))
   sleep 0.6
   xdotool click 1
+}
+
+# print_ppd DPI OUT: the generic PostScript printer's description with one
+# resolution, DPI, as its default, into the file OUT.
+print_ppd() {
+  awk -v dpi="$1" '
+    /^\*OpenUI \*PageSize/ && !done {
+      print "*OpenUI *Resolution/Resolution: PickOne"
+      print "*OrderDependency: 10 AnySetup *Resolution"
+      print "*DefaultResolution: " dpi "dpi"
+      print "*Resolution " dpi "dpi/" dpi " dpi: \"<</HWResolution[" dpi " " dpi "]>>setpagedevice\""
+      print "*CloseUI: *Resolution"
+      done = 1
+    }
+    { print }' "$EBOOK_PRINT_DIR/etc/ppd/Ebook.ppd" >"$2"
+  grep -q "^\*DefaultResolution: $1dpi" "$2" || die "cannot write a $1 dpi printer description"
+}
+
+# reader_start EXE TITLE TRACE: starts the reader with its font trace in
+# TRACE, answers the greeting of a first start and waits for the main
+# window titled TITLE; sets reader_pid and main.
+reader_start() {
+  local greet first
+  first=$(wine reg query 'HKCU\Software\Pagorix\Setup' /v FirstLaunch 2>/dev/null | tr -d '\r' \
+            | awk '/FirstLaunch/ {print $3}')
+  WINEDEBUG=-all,trace+font wine "$1" >/dev/null 2>"$3" &
+  reader_pid=$!
+  if [ "$first" != True ]; then
+    greet=$(wait_window "Congratulations!" 30) || die "no greeting on the first start"
+    xdotool windowfocus "$greet" 2>/dev/null
+    sleep 0.3
+    xdotool key Return
+  fi
+  main=$(wait_window "$2" 30) || die "no main window"
+  sleep 1
+}
+
+# reader_stop: F4, and the reader ends.
+reader_stop() {
+  xdotool windowfocus "$main" 2>/dev/null
+  sleep 0.3
+  xdotool key F4
+  wait "$reader_pid" || fail "the reader did not end cleanly"
 }
