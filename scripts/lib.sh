@@ -86,9 +86,16 @@ ebook_build() {
 # ebook_wine_fonts: in the prefix $WINEPREFIX, Times New Roman, Arial and
 # Courier New are set in Liberation Serif, Sans and Mono, their metric
 # twins, so that pages come out as on Windows (wine has none of the three,
-# and its own fallback for a missing face is a sans face).
+# and its own fallback for a missing face is a sans face). Wine's Marlett,
+# in which windows draw their title-bar buttons, goes into the prefix's
+# font folder: Debian's wine does not load it from where fonts-wine puts it
+# (the buttons show as "0 1 r" then).
 ebook_wine_fonts() {
   local f key='HKCU\Software\Wine\Fonts\Replacements'
+  local marlett=/usr/share/wine/fonts/marlett.ttf fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -f "$marlett" ]; then
+    mkdir -p "$fonts" && cp "$marlett" "$fonts/" || return 1
+  fi
   for f in "Times New Roman=Liberation Serif" "Arial=Liberation Sans" "Courier New=Liberation Mono"; do
     wine reg add "$key" /v "${f%%=*}" /d "${f#*=}" /f >/dev/null 2>&1 || return 1
   done
