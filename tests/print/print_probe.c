@@ -7,7 +7,9 @@
      print_probe.exe dialog [FROM TO] waits for the print dialog, sets the
                                       page range FROM..TO (when given) as a
                                       user would and presses OK
-     print_probe.exe dump             lists the print dialog's controls */
+     print_probe.exe dump             lists the print dialog's controls
+     print_probe.exe face NAME...     prints the face the system gives a
+                                      font asked for by each NAME */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,11 +62,31 @@ static BOOL CALLBACK dump_child(HWND h, LPARAM lp) {
     return TRUE;
 }
 
+/* The face the system gives for a font of each name asked for. */
+static int faces(int n, char** names) {
+    HDC dc = CreateCompatibleDC(NULL);
+    int i;
+    for (i = 0; i < n; ++i) {
+        char face[LF_FACESIZE];
+        HFONT f =
+            CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, names[i]);
+        HGDIOBJ old = SelectObject(dc, f);
+        face[0] = 0;
+        GetTextFaceA(dc, sizeof face, face);
+        printf("face=%s=%s\n", names[i], face);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+    DeleteDC(dc);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     HWND d;
     if (argc >= 2 && strcmp(argv[1], "printer") == 0) return printer();
+    if (argc >= 2 && strcmp(argv[1], "face") == 0) return faces(argc - 2, argv + 2);
     if (argc < 2 || (strcmp(argv[1], "dialog") != 0 && strcmp(argv[1], "dump") != 0)) {
-        fprintf(stderr, "usage: print_probe printer | dialog [FROM TO] | dump\n");
+        fprintf(stderr, "usage: print_probe printer | dialog [FROM TO] | dump | face NAME...\n");
         return 2;
     }
     d = wait_dialog(30);
