@@ -117,7 +117,7 @@ printer_caps() {
   read -r ox oy <<<"$(probe_field offset "$caps")"
   [ -n "$printer" ] && [ -n "$dpi" ] && [ -n "$oy" ] || die "no default printer: $caps"
   scale=$((dpi / 96))
-  echo "printer $printer: $dpi dpi, printable area from ($ox, $oy), enlarged $scale times"
+  echo "printer $printer: $dpi dpi, printable area from ($ox, $oy), LOGPIXELS div 96 = $scale"
 }
 
 # compose P: page P of the book $book as the reader composes it (by
