@@ -83,6 +83,30 @@ ebook_build() {
   done
 }
 
+# ebook_xvfb SCREEN COMMAND...: COMMAND in a virtual display of its own
+# (xvfb-run -a; SCREEN, when not empty, is the server's -screen argument,
+# e.g. "0 1280x1024x24"), with COMMAND's status. Two runs that start at
+# the same moment can pick the same display number, and then one display
+# never comes up (or goes to the other run): when COMMAND finds no display
+# of its own, that is tried again, up to five times, after a pause.
+ebook_xvfb() {
+  local screen=$1 mark try rc=1
+  shift
+  mark=$(mktemp /tmp/ebook-xvfb.XXXXXX) || return 1
+  for ((try = 1; try <= 5; try++)); do
+    rm -f "$mark"
+    rc=0
+    xvfb-run -a ${screen:+-s "-screen $screen"} \
+      bash -c 'xdpyinfo >/dev/null 2>&1 || exit 1; : >"$0"; exec "$@"' "$mark" "$@" || rc=$?
+    [ -e "$mark" ] && break
+    rc=1
+    echo "virtual display: none came up (try $try of 5)" >&2
+    sleep $((try + RANDOM % 3))
+  done
+  rm -f "$mark"
+  return "$rc"
+}
+
 # ebook_wine_fonts: in the prefix $WINEPREFIX, Times New Roman, Arial and
 # Courier New are set in Liberation Serif, Sans and Mono, their metric
 # twins, so that pages come out as on Windows (wine has none of the three,
@@ -108,7 +132,7 @@ ebook_wine_fonts() {
 ebook_wine_prefix() {
   rm -rf "$1"
   mkdir -p "$1"
-  WINEPREFIX="$1" xvfb-run -a bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
+  WINEPREFIX="$1" ebook_xvfb "" bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
   (export WINEPREFIX="$1"; ebook_wine_fonts; wineserver -w) || true
 }
 
@@ -136,6 +160,7 @@ ebook_print_start() {
   if [ ${#sock} -gt 100 ]; then
     sock="$(mktemp -d /tmp/ebook-cups.XXXXXX)/cups.sock" || return 1
   fi
+  rm -f "$sock"
   echo "$sock" >"$dir/socket"
   printf '%s\n' "FileDevice Yes" "ServerRoot $dir/etc" "RequestRoot $dir/spool" \
     "TempDir $dir/spool/tmp" "CacheDir $dir/cache" "StateDir $dir/state" \
@@ -182,18 +207,23 @@ ebook_print_queue() {
 # ebook_print_stop DIR: stops the scheduler that ebook_print_start started
 # in DIR; nothing when none runs.
 ebook_print_stop() {
-  local pid sock i
-  pid=$(cat "$1/cupsd.pid" 2>/dev/null) || return 0
-  rm -f "$1/cupsd.pid"
-  if kill "$pid" 2>/dev/null; then
+  local dir pid sock i
+  dir=$(cd "$1" 2>/dev/null && pwd) || return 0
+  pid=$(cat "$dir/cupsd.pid" 2>/dev/null) || return 0
+  rm -f "$dir/cupsd.pid"
+  # The file may be left from a run that was killed: its number may since
+  # name another program. Only a scheduler with DIR's configuration is ours.
+  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "-c $dir/etc/cupsd.conf" \
+    && kill "$pid" 2>/dev/null; then
     for ((i = 0; i < 50; i++)); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
     kill -9 "$pid" 2>/dev/null
   fi
-  sock=$(cat "$1/socket" 2>/dev/null) || return 0
-  case "$sock" in /tmp/ebook-cups.*) rm -rf "$(dirname "$sock")" ;; esac
+  sock=$(cat "$dir/socket" 2>/dev/null) || return 0
+  case "$sock" in /tmp/ebook-cups.*) rm -rf "$(dirname "$sock")" ;; *) rm -f "$sock" ;; esac
+  rm -f "$dir/socket"
   return 0
 }
 

@@ -20,14 +20,16 @@ win32=$(cd "${EBOOK_WIN32:-$root/build/win32}" 2>/dev/null && pwd) || die "missi
 native=${EBOOK_NATIVE:-$root/build/native}
 exe=$(find "$win32" -name duoleaf.exe -type f 2>/dev/null | head -n1)
 pack="$native/tools/duoleaf-pack/duoleaf-pack"
+probe_exe=$(find "$win32" -name duoleaf_e2e_probe.exe -type f 2>/dev/null | head -n1)
 queue=DuoleafPrint
 red='#d02020' blue='#2040c0'
 
 if [ "${1:-}" != --inside ]; then
   [ -n "$exe" ] || die "duoleaf.exe is not built in $win32"
   [ -x "$pack" ] || die "duoleaf-pack is not built in $native"
+  [ -n "$probe_exe" ] || die "duoleaf_e2e_probe.exe is not built in $win32"
   print_setup "$win32/e2e-print-duoleaf"
-  i686-w64-mingw32-gcc -O1 -o "$work/e2e_probe.exe" "$root/tests/duoleaf/e2e_probe.c" || die "cannot build e2e_probe.exe"
+  cp "$probe_exe" "$work/e2e_probe.exe" || die "cannot copy $probe_exe"
   mkdir -p "$work/pages"
   convert -size 96x48 "xc:$red" "BMP3:$work/pages/red.bmp" || die "cannot draw the pictures"
   convert -size 64x64 "xc:$blue" "BMP3:$work/pages/blue.bmp" || die "cannot draw the pictures"
@@ -47,7 +49,7 @@ EOF
   } >"$work/pages/page2.htm"
   "$pack" build "$work/pages" -o "$work/Printing.exe" --reader "$exe" >/dev/null || die "cannot pack the book"
   print_queue "$queue"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside "$work"
+  ebook_xvfb "0 1280x800x24" bash "$0" --inside "$work"
   exit $?
 fi
 

@@ -23,7 +23,7 @@ done
 work="$win32/e2e-reader-fonts"
 rm -rf "$work"
 mkdir -p "$work"
-i686-w64-mingw32-gcc -O1 -Wall -o "$work/print_probe.exe" "$root/tests/print/print_probe.c" \
+i686-w64-mingw32-gcc -O1 -Wall -o "$work/print_probe.exe" "$root/tests/print/print_probe_win.c" \
   -lwinspool -lgdi32 || die "cannot build print_probe.exe"
 export WINEPREFIX="$work/wine"
 ebook_wine_prefix "$WINEPREFIX"

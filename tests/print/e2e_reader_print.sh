@@ -27,7 +27,7 @@ if [ "${1:-}" != --inside ]; then
   print_setup "$win32/e2e-print-reader"
   print_queue "$queue"
   mkdir -p "$work/run"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+  ebook_xvfb "0 1280x1024x24" bash "$0" --inside "$work"
   exit $?
 fi
 

@@ -31,7 +31,7 @@ if [ "${1:-}" != --inside ]; then
   print_queue ReaderRefusing
   cupsreject ReaderRefusing || die "cannot make ReaderRefusing refuse jobs"
   mkdir -p "$work/run"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$work"
+  ebook_xvfb "0 1280x1024x24" bash "$0" --inside "$work"
   exit $?
 fi
 

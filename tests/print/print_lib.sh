@@ -24,7 +24,7 @@ print_setup() {
   work=$1
   rm -rf "$work"
   mkdir -p "$work"
-  i686-w64-mingw32-gcc -O1 -Wall -o "$work/print_probe.exe" "$root/tests/print/print_probe.c" \
+  i686-w64-mingw32-gcc -O1 -Wall -o "$work/print_probe.exe" "$root/tests/print/print_probe_win.c" \
     -lwinspool -lgdi32 || die "cannot build print_probe.exe"
   gcc -O2 -Wall -o "$work/pagecompare" "$root/tests/print/pagecompare.c" || die "cannot build pagecompare"
   if [ -z "${EBOOK_PRINT_DIR:-}" ] || ! lpstat -r 2>/dev/null | grep -q 'is running'; then
