@@ -213,7 +213,7 @@ ebook_print_stop() {
   rm -f "$dir/cupsd.pid"
   # The file may be left from a run that was killed: its number may since
   # name another program. Only a scheduler with DIR's configuration is ours.
-  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "-c $dir/etc/cupsd.conf" \
+  if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF -- "-c $dir/etc/cupsd.conf" \
     && kill "$pid" 2>/dev/null; then
     for ((i = 0; i < 50; i++)); do
       kill -0 "$pid" 2>/dev/null || break

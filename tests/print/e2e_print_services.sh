@@ -61,6 +61,9 @@ fi
 kill "$other" 2>/dev/null
 other=""
 check "stop: the stale pid file is removed" no "$([ -e "$dir/cupsd.pid" ] && echo yes || echo no)"
+# ... and one naming a program that has ended: nothing to do, nothing said.
+sh -c 'echo $$' >"$dir/cupsd.pid"
+check "stop: a pid file of an ended program, said" "" "$(ebook_print_stop "$dir" 2>&1)"
 
 # A display clash: the first xvfb-run hands over a display that is not there.
 mkdir -p "$work/bin"
