@@ -41,10 +41,19 @@ faces() {
 
 # The sample's pages: its source's page breaks, plus one.
 pages=$(($(grep -c '^---' "$root/samples/reader/harbour.txt") + 1))
+# A few at a time: each is a wine start of its own.
+compose_traced() { # PAGE
+  WINEDEBUG=-all,trace+font wine "$render" "$(winepath -w "$book")" "$1" "$(winepath -w "$work/page-$1.ppm")" \
+    >/dev/null 2>"$work/trace-$1.log" || echo "$1" >>"$work/failed-pages"
+}
 for ((p = 0; p < pages; p++)); do
-  WINEDEBUG=-all,trace+font wine "$render" "$(winepath -w "$book")" "$p" "$(winepath -w "$work/page.ppm")" \
-    >/dev/null 2>"$work/trace.log" || fail "reader-render cannot compose page $p"
-  faces "$work/trace.log" >>"$work/faces.tsv"
+  compose_traced "$p" &
+  [ $(((p + 1) % ${EBOOK_JOBS:-4})) -ne 0 ] || wait
+done
+wait
+for ((p = 0; p < pages; p++)); do
+  grep -qx "$p" "$work/failed-pages" 2>/dev/null && fail "reader-render cannot compose page $p"
+  faces "$work/trace-$p.log" >>"$work/faces.tsv"
 done
 echo "composed $pages pages"
 for pair in "Times New Roman=Liberation Serif" "Courier New=Liberation Mono" "Arial=Liberation Sans"; do
