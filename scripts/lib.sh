@@ -83,13 +83,148 @@ ebook_build() {
   done
 }
 
-# ebook_wine_prefix DIR: a fresh wine prefix.
-# Windows are left unmanaged: with no window manager in a virtual display,
-# wine otherwise waits about two seconds for every window it shows or hides.
+# ebook_xvfb SCREEN COMMAND...: COMMAND in a virtual display of its own
+# (xvfb-run -a; SCREEN, when not empty, is the server's -screen argument,
+# e.g. "0 1280x1024x24"), with COMMAND's status. Two runs that start at
+# the same moment can pick the same display number, and then one display
+# never comes up (or goes to the other run): when COMMAND finds no display
+# of its own, that is tried again, up to five times, after a pause.
+ebook_xvfb() {
+  local screen=$1 mark try rc=1
+  shift
+  mark=$(mktemp /tmp/ebook-xvfb.XXXXXX) || return 1
+  for ((try = 1; try <= 5; try++)); do
+    rm -f "$mark"
+    rc=0
+    xvfb-run -a ${screen:+-s "-screen $screen"} \
+      bash -c 'xdpyinfo >/dev/null 2>&1 || exit 1; : >"$0"; exec "$@"' "$mark" "$@" || rc=$?
+    [ -e "$mark" ] && break
+    rc=1
+    echo "virtual display: none came up (try $try of 5)" >&2
+    sleep $((try + RANDOM % 3))
+  done
+  rm -f "$mark"
+  return "$rc"
+}
+
+# ebook_wine_fonts: in the prefix $WINEPREFIX, Times New Roman, Arial and
+# Courier New are set in Liberation Serif, Sans and Mono, their metric
+# twins, so that pages come out as on Windows (wine has none of the three,
+# and its own fallback for a missing face is a sans face). Wine's Marlett,
+# in which windows draw their title-bar buttons, goes into the prefix's
+# font folder: Debian's wine does not load it from where fonts-wine puts it
+# (the buttons show as "0 1 r" then).
+ebook_wine_fonts() {
+  local f key='HKCU\Software\Wine\Fonts\Replacements'
+  local marlett=/usr/share/wine/fonts/marlett.ttf fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -f "$marlett" ]; then
+    mkdir -p "$fonts" && cp "$marlett" "$fonts/" || return 1
+  fi
+  for f in "Times New Roman=Liberation Serif" "Arial=Liberation Sans" "Courier New=Liberation Mono"; do
+    wine reg add "$key" /v "${f%%=*}" /d "${f#*=}" /f >/dev/null 2>&1 || return 1
+  done
+}
+
+# ebook_wine_prefix DIR: a fresh wine prefix, with the font replacements of
+# ebook_wine_fonts. Windows are left unmanaged: with no window manager in a
+# virtual display, wine otherwise waits about two seconds for every window
+# it shows or hides.
 ebook_wine_prefix() {
   rm -rf "$1"
   mkdir -p "$1"
-  WINEPREFIX="$1" xvfb-run -a bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
+  WINEPREFIX="$1" ebook_xvfb "" bash -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
+  (export WINEPREFIX="$1"; ebook_wine_fonts; wineserver -w) || true
+}
+
+# --- the print queue: a CUPS scheduler of the test run's own ---
+# Everything it keeps lives in one folder DIR: its configuration (etc),
+# spool, cache, state, logs and the printed output (out/NAME.ps for a queue
+# NAME; a file device, so each job replaces the file). Clients reach it
+# through a local socket named by CUPS_SERVER, which libcups reads (in wine
+# too), so the machine's own printing is neither used nor touched.
+
+# ebook_print_start DIR: starts the scheduler and adds the queue "Ebook", a
+# generic PostScript printer at 300 dpi, as its default (and so the default
+# printer of a wine prefix made while CUPS_SERVER names it). Exports
+# CUPS_SERVER and EBOOK_PRINT_DIR; fails, saying why, when the scheduler
+# does not come up.
+ebook_print_start() {
+  local dir sock i
+  mkdir -p "$1" || return 1
+  dir=$(cd "$1" && pwd) || return 1
+  ebook_print_stop "$dir"
+  rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/out"
+  mkdir -p "$dir/etc/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/out" || return 1
+  # A socket's path has room for about 100 bytes.
+  sock="$dir/cups.sock"
+  if [ ${#sock} -gt 100 ]; then
+    sock="$(mktemp -d /tmp/ebook-cups.XXXXXX)/cups.sock" || return 1
+  fi
+  rm -f "$sock"
+  echo "$sock" >"$dir/socket"
+  printf '%s\n' "FileDevice Yes" "ServerRoot $dir/etc" "RequestRoot $dir/spool" \
+    "TempDir $dir/spool/tmp" "CacheDir $dir/cache" "StateDir $dir/state" \
+    "ServerKeychain $dir/etc/ssl" "CreateSelfSignedCerts no" "AccessLog $dir/log/access_log" \
+    "ErrorLog $dir/log/error_log" "PageLog $dir/log/page_log" "Printcap $dir/state/printcap" \
+    "SystemGroup root" \
+    >"$dir/etc/cups-files.conf"
+  # Open to whoever reaches the socket, that is this machine's users who may
+  # enter DIR. One page-log line per job: its id, pages and name.
+  printf '%s\n' "Listen $sock" "LogLevel info" "PageLogFormat %j %C %{job-name}" \
+    "Browsing No" "DefaultShared No" "WebInterface No" \
+    "<Location />" "  Order allow,deny" "  Allow all" "</Location>" \
+    "<Policy default>" "  <Limit All>" "    Order deny,allow" "  </Limit>" "</Policy>" \
+    >"$dir/etc/cupsd.conf"
+  cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >"$dir/log/cupsd.log" 2>&1 &
+  echo $! >"$dir/cupsd.pid"
+  export CUPS_SERVER="$sock" EBOOK_PRINT_DIR="$dir"
+  for ((i = 0; i < 100; i++)); do
+    lpstat -r 2>/dev/null | grep -q 'is running' && break
+    kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+    echo "print queue: cupsd did not start (see $dir/log/cupsd.log and $dir/log/error_log)" >&2
+    tail -n 5 "$dir/log/cupsd.log" "$dir/log/error_log" >&2 2>/dev/null
+    ebook_print_stop "$dir"
+    return 1
+  fi
+  ebook_print_queue Ebook && lpadmin -d Ebook
+}
+
+# ebook_print_queue NAME [PPD]: adds a queue NAME of the scheduler in
+# $EBOOK_PRINT_DIR that prints PostScript into out/NAME.ps there, as the
+# generic PostScript printer or as the printer the file PPD describes.
+ebook_print_queue() {
+  local model=(-m drv:///sample.drv/generic.ppd)
+  [ -z "${2:-}" ] || model=(-P "$2")
+  # lpadmin warns that printer drivers are deprecated; only errors matter.
+  lpadmin -p "$1" -E -v "file://$EBOOK_PRINT_DIR/out/$1.ps" "${model[@]}" 2>&1 \
+    | grep -v 'drivers are deprecated' >&2
+  lpstat -v "$1" >/dev/null 2>&1 || { echo "print queue: cannot add the queue $1" >&2; return 1; }
+}
+
+# ebook_print_stop DIR: stops the scheduler that ebook_print_start started
+# in DIR; nothing when none runs.
+ebook_print_stop() {
+  local dir pid sock i
+  dir=$(cd "$1" 2>/dev/null && pwd) || return 0
+  pid=$(cat "$dir/cupsd.pid" 2>/dev/null) || return 0
+  rm -f "$dir/cupsd.pid"
+  # The file may be left from a run that was killed: its number may since
+  # name another program. Only a scheduler with DIR's configuration is ours.
+  if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF -- "-c $dir/etc/cupsd.conf" \
+    && kill "$pid" 2>/dev/null; then
+    for ((i = 0; i < 50; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+  fi
+  sock=$(cat "$dir/socket" 2>/dev/null) || return 0
+  case "$sock" in /tmp/ebook-cups.*) rm -rf "$(dirname "$sock")" ;; *) rm -f "$sock" ;; esac
+  rm -f "$dir/socket"
+  return 0
 }
 
 # --- format and tidy checks ---
