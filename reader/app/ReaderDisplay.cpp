@@ -42,8 +42,7 @@ std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages)
     auto Line = std::make_unique<TLine>(laCentre);
     const std::string Digits = std::to_string(Number);
     for (char D : Digits)
-        Line->AddItem(
-            std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
+        Line->AddItem(TViewItem(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
     return Line;
 }
 

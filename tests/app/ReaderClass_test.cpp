@@ -104,8 +104,8 @@ TEST(ReaderDisplay, NumberLineHoldsOneDigitPictureADigit) {
     ASSERT_EQ(Line->Items.size(), 3u);
     const uint16_t Codes[] = {13, 10, 15};
     for (size_t I = 0; I < 3; ++I) {
-        EXPECT_EQ(Line->Items[I]->Code, Codes[I]);
-        EXPECT_EQ(Line->Items[I]->Style, siGlyph);
+        EXPECT_EQ(Line->Items[I].Code, Codes[I]);
+        EXPECT_EQ(Line->Items[I].Style, siGlyph);
     }
 }
 

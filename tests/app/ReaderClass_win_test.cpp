@@ -366,8 +366,8 @@ bool LinksPointIntoShownPages(TPagorix& R) {
     for (int32_t P : {R.Book->PageIndex, R.Book->PageIndex + 1}) {
         if (P >= R.Book->PageCount() || R.Book->Pages[size_t(P)]->Unloaded) continue;
         for (auto& Line : R.Book->Pages[size_t(P)]->Lines)
-            for (auto& Item : Line->Items)
-                Items.push_back(Item.get());
+            for (TViewItem& Item : Line->Items)
+                Items.push_back(&Item);
     }
     const T2D& M = *R.Surface->LinkMap;
     for (TViewItem* Cell : M.Cells)

@@ -171,12 +171,12 @@ TEST(Bookclass, OnlyTheShownPagesHoldLines) {
             EXPECT_TRUE(I == St.To || I == St.To + 1) << I;
         TPage& Page = B.CurrentPage();
         ASSERT_EQ(Page.Lines.size(), 2u);
-        EXPECT_EQ(Page.Lines[0]->Items[0]->Code, St.To); // read again from the source
+        EXPECT_EQ(Page.Lines[0]->Items[0].Code, St.To); // read again from the source
         TPage* Facing = St.Facing ? B.FacingPage() : nullptr;
         if (St.Facing && St.To + 1 < B.PageCount()) {
             ASSERT_NE(Facing, nullptr);
             ASSERT_EQ(Facing->Lines.size(), 2u);
-            EXPECT_EQ(Facing->Lines[0]->Items[0]->Code, St.To + 1);
+            EXPECT_EQ(Facing->Lines[0]->Items[0].Code, St.To + 1);
         }
         EXPECT_EQ(Loaded(), St.Loaded) << "at " << St.To;
     }
@@ -215,7 +215,7 @@ TEST(Bookclass, APageThatFindsNoMemoryIsReadAgainLater) {
     EXPECT_TRUE(B.Pages[1]->Unloaded);
     File.Starved = false;
     ASSERT_EQ(B.CurrentPage().Lines.size(), 2u);
-    EXPECT_EQ(B.CurrentPage().Lines[0]->Items[0]->Code, 1);
+    EXPECT_EQ(B.CurrentPage().Lines[0]->Items[0].Code, 1);
     // At load time the same is told apart from a damaged book.
     auto Hungry = std::make_unique<TStarvedFile>();
     Hungry->Data = S.Writer.Build();

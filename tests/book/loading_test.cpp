@@ -258,11 +258,11 @@ TEST(Loading, HandLaidBookLoadsEveryField) {
         EXPECT_EQ(L.RightIndent, 4);
         EXPECT_EQ(L.Align, 2);
         ASSERT_EQ(L.Items.size(), 2u);
-        EXPECT_EQ(L.Items[0]->Code, 0x41);
-        EXPECT_EQ(L.Items[0]->Style, 5);
-        EXPECT_EQ(L.Items[0]->Width, -1);
-        EXPECT_EQ(L.Items[1]->Code, 0);
-        EXPECT_EQ(L.Items[1]->Style, 1);
+        EXPECT_EQ(L.Items[0].Code, 0x41);
+        EXPECT_EQ(L.Items[0].Style, 5);
+        EXPECT_EQ(L.Items[0].Width, -1);
+        EXPECT_EQ(L.Items[1].Code, 0);
+        EXPECT_EQ(L.Items[1].Style, 1);
     }
 }
 
@@ -299,10 +299,10 @@ TEST(Loading, WriterBooksLoadAlikeWhereverTheirPageBlocksLie) {
             Book.GoToPage(P);
             TPage& Page = Book.CurrentPage();
             ASSERT_EQ(Page.Lines.size(), 2u) << Book.PageError;
-            EXPECT_EQ(Page.Lines[0]->Items[0]->Code, P);
-            EXPECT_EQ(Page.Lines[0]->Items[1]->Code, 'H');
+            EXPECT_EQ(Page.Lines[0]->Items[0].Code, P);
+            EXPECT_EQ(Page.Lines[0]->Items[1].Code, 'H');
             EXPECT_EQ(Page.Lines[1]->Align, 2);
-            EXPECT_EQ(Page.Lines[1]->Items[1]->Style, 4);
+            EXPECT_EQ(Page.Lines[1]->Items[1].Style, 4);
         }
     }
 }

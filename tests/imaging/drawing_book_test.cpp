@@ -93,9 +93,9 @@ TEST(PainterBook, WriterBookPaintsEveryKindOfItem) {
     EXPECT_EQ(surface.CellAt(number, baseline - ascent), 0x00FF0000u);
     // The link map: the letter, then the page number; the glyph is no link.
     TPage& page = book.CurrentPage();
-    EXPECT_EQ(map.ItemAt(20, baseline - 1), page.Lines[1]->Items[0].get());
+    EXPECT_EQ(map.ItemAt(20, baseline - 1), &page.Lines[1]->Items[0]);
     EXPECT_EQ(map.ItemAt(20 + adv + 1, baseline - 1), nullptr);
-    EXPECT_EQ(map.ItemAt(number, baseline - 1), page.Lines[1]->Items[2].get());
+    EXPECT_EQ(map.ItemAt(number, baseline - 1), &page.Lines[1]->Items[2]);
     ClearImages();
     ResetStyles();
     Anchors.clear();

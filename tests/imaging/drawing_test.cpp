@@ -50,7 +50,7 @@ std::unique_ptr<TLine> Line(uint8_t Align, std::vector<std::pair<uint16_t, uint1
                             int32_t Height = 20, int32_t Ascent = 15, int32_t Descent = 5) {
     auto line = std::make_unique<TLine>(Align);
     for (auto [code, style] : Items)
-        line->Items.push_back(std::make_unique<TViewItem>(code, style));
+        line->Items.emplace_back(code, style);
     line->Height = Height;
     line->Ascent = Ascent;
     line->Descent = Descent;
@@ -216,11 +216,11 @@ TEST_F(Painter, JustifySpreadsExtraPixelsOverInnerSpacesOnce) {
         auto line = Line(laJustify, items);
         line->MeasureLine();
         std::vector<int32_t> before;
-        for (auto& i : line->Items)
-            before.push_back(i->ItemWidth());
+        for (TViewItem& i : line->Items)
+            before.push_back(i.ItemWidth());
         Justify(line->Items, c.extra);
         for (size_t i = 0; i < c.codes.size(); ++i)
-            EXPECT_EQ(line->Items[i]->ItemWidth() - before[i], c.added[i])
+            EXPECT_EQ(line->Items[i].ItemWidth() - before[i], c.added[i])
                 << c.extra << " item " << i;
     }
 }
@@ -355,11 +355,11 @@ TEST_F(Painter, LinkMapOwnership) {
                               {1, siAnchorPage}});
     int32_t y = 50;
     DrawLine(10, *line, y, 300);
-    TViewItem* a = line->Items[0].get();
-    TViewItem* space = line->Items[1].get();
-    TViewItem* b = line->Items[2].get();
-    TViewItem* pic = line->Items[4].get();
-    TViewItem* page = line->Items[5].get();
+    TViewItem* a = &line->Items[0];
+    TViewItem* space = &line->Items[1];
+    TViewItem* b = &line->Items[2];
+    TViewItem* pic = &line->Items[4];
+    TViewItem* page = &line->Items[5];
     const int32_t top = 50 + 15 - 9;
     const int32_t xs = 10 + Adv('a'), xb = xs + Adv(' '), xc = xb + Adv('b');
     const int32_t xp = xc + Adv('c'), xn = xp + 19;
