@@ -4,10 +4,10 @@
 //
 //   wine reader_bench.exe
 //
-// Prints milliseconds for: one full-window BitBlt (the reference); a turn
-// to the neighbouring spread of a dense spread, composed ahead while the
-// window waited (NextPage/PrevPage -> exchange -> Paint), also as a
-// multiple of the BitBlt; a jump to a far page (GoToPage -> the pages read
+// Prints milliseconds for: one full-window BitBlt of a spread (the
+// reference); a turn to the neighbouring spread of a dense spread, composed
+// ahead while the window waited (NextPage/PrevPage -> exchange -> Paint),
+// also as a multiple of the BitBlt; a jump to a far page (GoToPage -> the pages read
 // and composed -> Paint), with several text styles and with one; one fade
 // frame (DrawHighlight and the blit); start-up to the first paint for a
 // 300-page book (loading and Setup, no splash: the book is handed to the
@@ -115,6 +115,8 @@ int main() {
 
     TWinPtr<TPagorix> W = NewWin<TPagorix>(Load(Small));
     W->Show();
+    // The reference at a spread's width, the width every turn below shows.
+    W->Book->GoToPage(5);
     const double Blit = Median(200, [&] {
         W->Surface->BlitTo(W->DC, 0, 0);
         GdiFlush();
