@@ -10,22 +10,25 @@
 namespace {
 // Pictures and documents larger than this are not read.
 constexpr int64_t kMaxStreamBytes = 64ll << 20;
-}
+} // namespace
 
-THTMLViewer::THTMLViewer(TComponent* owner) : TComponent(owner), view_(std::make_unique<THtDocumentView>()) {
+THTMLViewer::THTMLViewer(TComponent* owner)
+    : TComponent(owner), view_(std::make_unique<THtDocumentView>()) {
     view_->OnInclude = [this](const std::string& keyword,
                               const std::vector<std::pair<std::string, std::string>>& params) {
         if (!OnInclude) return std::string();
         auto list = std::make_unique<TStringList>();
-        for (const auto& [name, value] : params) list->Add(name + "=" + value);
+        for (const auto& [name, value] : params)
+            list->Add(name + "=" + value);
         const char* buffer = nullptr;
         int size = 0;
         try {
             OnInclude(this, keyword, std::move(list), buffer, size);
             if (!buffer || size <= 0) return std::string();
-            return std::string(buffer, static_cast<size_t>(std::min<int64_t>(size, htMaxIncludeBytes)));
+            return std::string(buffer,
+                               static_cast<size_t>(std::min<int64_t>(size, htMaxIncludeBytes)));
         } catch (...) {
-            return std::string();  // a failed include inserts nothing
+            return std::string(); // a failed include inserts nothing
         }
     };
     view_->OnPicture = [this](const std::string& src, std::vector<uint8_t>& bytes) {
@@ -44,7 +47,7 @@ THTMLViewer::THTMLViewer(TComponent* owner) : TComponent(owner), view_(std::make
             return true;
         } catch (...) {
             bytes.clear();
-            return false;  // shown as a missing picture
+            return false; // shown as a missing picture
         }
     };
     view_->OnSound = [this](const std::string& src, int loop, bool terminate) {
@@ -84,7 +87,9 @@ THtViewSettings THTMLViewer::Settings() const {
     return s;
 }
 
-void THTMLViewer::Load(std::string text) { view_->Load(std::move(text), Settings()); }
+void THTMLViewer::Load(std::string text) {
+    view_->Load(std::move(text), Settings());
+}
 
 void THTMLViewer::LoadText(const std::function<std::string()>& read) {
     // The document shown goes before the next is read: a large page may
@@ -128,9 +133,13 @@ void THTMLViewer::LoadFromString(const std::string& text) {
     LoadText([&text] { return text; });
 }
 
-void THTMLViewer::Clear() { view_->Clear(Settings()); }
+void THTMLViewer::Clear() {
+    view_->Clear(Settings());
+}
 
-bool THTMLViewer::ScrollToAnchor(const std::string& name) { return view_->ScrollToAnchor(name); }
+bool THTMLViewer::ScrollToAnchor(const std::string& name) {
+    return view_->ScrollToAnchor(name);
+}
 
 bool THTMLViewer::CopyToClipboard() {
     if (!view_->HasSelection() || !view_->Host()) return false;
@@ -145,19 +154,45 @@ void THTMLViewer::SetDefBackground(THtColor colour) {
     if (view_->Host()) view_->Host()->Invalidate();
 }
 
-std::string THTMLViewer::SelText() const { return view_->SelText(); }
-void THTMLViewer::SelectAll() { view_->SelectAll(); }
-int THTMLViewer::Position() const { return view_->Position(); }
-void THTMLViewer::SetPosition(int y) { view_->SetPosition(y); }
-int THTMLViewer::DocumentHeight() const { return view_->DocumentHeight(); }
-int THTMLViewer::HPosition() const { return view_->HPosition(); }
-void THTMLViewer::SetHPosition(int x) { view_->SetHPosition(x); }
-int THTMLViewer::DocumentWidth() const { return view_->DocumentWidth(); }
-std::string THTMLViewer::DocumentTitle() const { return view_->Title(); }
-void THTMLViewer::SetClientSize(int width, int height) { view_->Resize(width, height); }
-int THTMLViewer::ClientWidth() const { return view_->ClientWidth(); }
-int THTMLViewer::ClientHeight() const { return view_->ClientHeight(); }
-void THTMLViewer::SetHost(THtHost* host) { view_->SetHost(host); }
+std::string THTMLViewer::SelText() const {
+    return view_->SelText();
+}
+void THTMLViewer::SelectAll() {
+    view_->SelectAll();
+}
+int THTMLViewer::Position() const {
+    return view_->Position();
+}
+void THTMLViewer::SetPosition(int y) {
+    view_->SetPosition(y);
+}
+int THTMLViewer::DocumentHeight() const {
+    return view_->DocumentHeight();
+}
+int THTMLViewer::HPosition() const {
+    return view_->HPosition();
+}
+void THTMLViewer::SetHPosition(int x) {
+    view_->SetHPosition(x);
+}
+int THTMLViewer::DocumentWidth() const {
+    return view_->DocumentWidth();
+}
+std::string THTMLViewer::DocumentTitle() const {
+    return view_->Title();
+}
+void THTMLViewer::SetClientSize(int width, int height) {
+    view_->Resize(width, height);
+}
+int THTMLViewer::ClientWidth() const {
+    return view_->ClientWidth();
+}
+int THTMLViewer::ClientHeight() const {
+    return view_->ClientHeight();
+}
+void THTMLViewer::SetHost(THtHost* host) {
+    view_->SetHost(host);
+}
 void THTMLViewer::SyncLiveSettings() {
     // Link colours and options may have changed since the load.
     THtViewSettings s = view_->Settings();
@@ -177,11 +212,21 @@ void THTMLViewer::MouseMove(int x, int y) {
     SyncLiveSettings();
     view_->MouseMove(x, y);
 }
-void THTMLViewer::MouseDown(int x, int y, bool shift) { view_->MouseDown(x, y, shift); }
-void THTMLViewer::MouseUp(int x, int y) { view_->MouseUp(x, y); }
-void THTMLViewer::MouseDoubleClick(int x, int y) { view_->DoubleClick(x, y); }
-void THTMLViewer::MouseLeave() { view_->MouseLeave(); }
-void THTMLViewer::Wheel(int delta, bool horizontal) { view_->Wheel(delta, horizontal); }
+void THTMLViewer::MouseDown(int x, int y, bool shift) {
+    view_->MouseDown(x, y, shift);
+}
+void THTMLViewer::MouseUp(int x, int y) {
+    view_->MouseUp(x, y);
+}
+void THTMLViewer::MouseDoubleClick(int x, int y) {
+    view_->DoubleClick(x, y);
+}
+void THTMLViewer::MouseLeave() {
+    view_->MouseLeave();
+}
+void THTMLViewer::Wheel(int delta, bool horizontal) {
+    view_->Wheel(delta, horizontal);
+}
 
 bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
     return view_->KeyDown(virtualKey, ctrl, shift);
@@ -190,9 +235,3 @@ bool THTMLViewer::KeyDown(int virtualKey, bool ctrl, bool shift) {
 std::string THTMLViewer::LinkAt(int x, int y) const {
     return view_->HotSpotHref(view_->HotSpotAt(x, y));
 }
-
-#ifndef _WIN32
-THTMLViewer::~THTMLViewer() = default;
-// Without a window system there is no printer.
-int THTMLViewer::Print(int, int) { return 0; }
-#endif

@@ -3,7 +3,8 @@
 // The control is a portable document view (parse, style, lay out, paint,
 // hit-test, select, paginate) over a small host interface (htmlview/host.h)
 // plus, in the Win32 build, a child window that owns a GDI host and feeds
-// the view its paint, size, scroll, mouse and key messages. Everything the
+// the view its paint, size, scroll, mouse and key messages. It builds on
+// base/ (streams, string lists, ASCII case) and nothing else. Everything the
 // page asks for outside its own text goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
 // An exception thrown by a handler never leaves the control (nor its window
@@ -34,8 +35,8 @@ enum THtBorderStyle { htFocused, htNone, htSingle };
 
 // htOptions is a set of these flags.
 enum THtOption : unsigned {
-    htOverLinksActive = 1u << 0,  // a link under the mouse takes DefOverLinkColor
-    htNoLinkUnderline = 1u << 1,  // links are drawn without an underline
+    htOverLinksActive = 1u << 0, // a link under the mouse takes DefOverLinkColor
+    htNoLinkUnderline = 1u << 1, // links are drawn without an underline
 };
 using THtOptions = unsigned;
 
@@ -77,37 +78,37 @@ using TSoundType =
 // Buffer to BuffSize bytes of text has that text read as HTML in the
 // comment's place; the viewer copies it as soon as the handler returns.
 // Buffer comes in null and BuffSize 0.
-using TIncludeType = std::function<void(TObject* Sender, const std::string& Command,
-                                        std::unique_ptr<TStringList> Params, const char*& Buffer,
-                                        int& BuffSize)>;
+using TIncludeType =
+    std::function<void(TObject* Sender, const std::string& Command,
+                       std::unique_ptr<TStringList> Params, const char*& Buffer, int& BuffSize)>;
 
 class THtHost;
 class THtDocumentView;
 struct THtViewSettings;
 
 class THTMLViewer : public TComponent {
-public:
+  public:
     explicit THTMLViewer(TComponent* owner = nullptr);
     ~THTMLViewer() override;
     THTMLViewer(const THTMLViewer&) = delete;
     THTMLViewer& operator=(const THTMLViewer&) = delete;
 
     // --- settings ---
-    bool ViewImages = true;               // false: pictures are not requested, boxes shown
-    THtBorderStyle BorderStyle = htFocused;  // htNone: no frame around the client area
-    int HistoryMaxCount = 0;              // kept for callers; the control keeps no history
+    bool ViewImages = true;                 // false: pictures are not requested, boxes shown
+    THtBorderStyle BorderStyle = htFocused; // htNone: no frame around the client area
+    int HistoryMaxCount = 0;                // kept for callers; the control keeps no history
     std::string DefFontName = "Times New Roman";
     std::string DefPreFontName = "Courier New";
     THtColor DefFontColor = 0x000000;
-    int DefFontSize = 12;                 // points, the size of <font size=3>
-    THtColor DefHotSpotColor = 0xFF0000;  // links (blue)
+    int DefFontSize = 12;                // points, the size of <font size=3>
+    THtColor DefHotSpotColor = 0xFF0000; // links (blue)
     // Links whose href was clicked in this control show in this colour (or
     // the page's vlink) from the next load on.
     THtColor DefVisitedLinkColor = 0x800080;
-    THtColor DefOverLinkColor = 0x0000FF;  // a link under the mouse, with htOverLinksActive
+    THtColor DefOverLinkColor = 0x0000FF; // a link under the mouse, with htOverLinksActive
     bool NoSelect = false;                // true: the mouse does not select text
     int CharSet = htDefaultCharSet;
-    THtColor DefBackground = 0xFFFFFF;    // behind documents that set no background
+    THtColor DefBackground = 0xFFFFFF; // behind documents that set no background
     // Print margins in centimetres, measured from the paper's printable area.
     double PrintMarginLeft = 2, PrintMarginRight = 2, PrintMarginTop = 2, PrintMarginBottom = 2;
     THtOptions htOptions = 0;
@@ -162,9 +163,9 @@ public:
     // lines joined by CR LF.
     std::string SelText() const;
     void SelectAll();
-    int Position() const;              // vertical scroll position in pixels
-    void SetPosition(int y);           // clamped to the document
-    int DocumentHeight() const;        // laid-out height in pixels
+    int Position() const;       // vertical scroll position in pixels
+    void SetPosition(int y);    // clamped to the document
+    int DocumentHeight() const; // laid-out height in pixels
     // Sideways: content wider than the client area (a wide table or
     // picture, a long word) makes the document wider, and a horizontal
     // scroll bar appears for as long as it is.
@@ -214,7 +215,7 @@ public:
     void MouseMove(int x, int y);
     void MouseDown(int x, int y, bool shift);
     void MouseUp(int x, int y);
-    void MouseDoubleClick(int x, int y);  // selects the word there
+    void MouseDoubleClick(int x, int y); // selects the word there
     void MouseLeave();
     // Multiples of 120, positive scrolls up (or left, horizontal: the wheel
     // with shift held).
@@ -231,9 +232,11 @@ public:
     // area's ("" for none, and for an area without a link).
     std::string LinkAt(int x, int y) const;
 
-    THtDocumentView& View() { return *view_; }
+    THtDocumentView& View() {
+        return *view_;
+    }
 
-private:
+  private:
     // Drops the document shown, reads the next one's text and loads it.
     void LoadText(const std::function<std::string()>& read);
     void Load(std::string text);
@@ -241,5 +244,5 @@ private:
     void SyncLiveSettings();
 
     std::unique_ptr<THtDocumentView> view_;
-    std::unique_ptr<TObject> window_;  // the Win32 window's state
+    std::unique_ptr<TObject> window_; // the Win32 window's state
 };

@@ -2,9 +2,9 @@
 #include "htmlview/charset.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "htmlview/tokenizer.h"
 
 namespace {
@@ -44,9 +44,7 @@ size_t Utf8At(std::string_view s, size_t i, unsigned& cp) {
 // The charset a <meta> among the first 1024 bytes declares, lower case;
 // empty when none does.
 std::string DeclaredCharset(const std::string& bytes) {
-    std::string head = bytes.substr(0, 1024);
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::string head = LowerCaseAscii(std::string_view(bytes).substr(0, 1024));
     size_t meta = 0;
     while ((meta = head.find("<meta", meta)) != std::string::npos) {
         size_t end = head.find('>', meta);
@@ -54,13 +52,16 @@ std::string DeclaredCharset(const std::string& bytes) {
         size_t at = head.find("charset", meta);
         if (at != std::string::npos && at < end) {
             size_t i = at + 7;
-            while (i < end && (head[i] == ' ' || head[i] == '\t' || head[i] == '\n' || head[i] == '\r')) ++i;
+            while (i < end &&
+                   (head[i] == ' ' || head[i] == '\t' || head[i] == '\n' || head[i] == '\r'))
+                ++i;
             if (i < end && head[i] == '=') {
                 ++i;
-                while (i < end && (head[i] == ' ' || head[i] == '"' || head[i] == '\'')) ++i;
+                while (i < end && (head[i] == ' ' || head[i] == '"' || head[i] == '\''))
+                    ++i;
                 size_t j = i;
-                while (j < end && (std::isalnum(static_cast<unsigned char>(head[j])) || head[j] == '-' ||
-                                   head[j] == '_' || head[j] == ':'))
+                while (j < end && (IsAsciiLetter(head[j]) || IsAsciiDigit(head[j]) ||
+                                   head[j] == '-' || head[j] == '_' || head[j] == ':'))
                     ++j;
                 if (j > i) return head.substr(i, j - i);
             }
@@ -82,7 +83,7 @@ std::string FromUtf16(std::string_view s, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
             unsigned low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                out += '?';  // beyond the basic plane: no Windows-1252 byte
+                out += '?'; // beyond the basic plane: no Windows-1252 byte
                 i += 2;
                 continue;
             }
@@ -92,7 +93,7 @@ std::string FromUtf16(std::string_view s, bool bigEndian) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 THtCharset DetectCharset(const std::string& bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF")) return csUtf8;

@@ -2,27 +2,20 @@
 #include "htmlview/css.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "htmlview/dom.h"
+#include "base/ascii.h"
+#include "htmlview/tokenizer.h"
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsHtmlSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsHtmlSpace(s.back()))
+        s.remove_suffix(1);
     return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
 }
 
 std::string StripComments(std::string_view s) {
@@ -45,13 +38,15 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     size_t i = 0;
     auto ident = [&]() {
         size_t st = i;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_'))
+        while (i < s.size() &&
+               (IsAsciiLetter(s[i]) || IsAsciiDigit(s[i]) || s[i] == '-' || s[i] == '_'))
             ++i;
         return std::string(s.substr(st, i - st));
     };
-    if (i < s.size() && s[i] == '*') ++i;
-    else if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        sel.Tag = Lower(ident());
+    if (i < s.size() && s[i] == '*')
+        ++i;
+    else if (i < s.size() && IsAsciiLetter(s[i])) {
+        sel.Tag = LowerCaseAscii(ident());
         sel.TagId = TagIdOf(sel.Tag);
         spec += 1;
     }
@@ -59,10 +54,12 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
         char c = s[i++];
         std::string name = ident();
         if (name.empty()) return false;
-        if (c == '.') sel.Classes.push_back(name), spec += 10;
-        else if (c == '#') sel.Id = name, spec += 100;
+        if (c == '.')
+            sel.Classes.push_back(name), spec += 10;
+        else if (c == '#')
+            sel.Id = name, spec += 100;
         else if (c == ':') {
-            std::string p = Lower(name);
+            std::string p = LowerCaseAscii(name);
             if (p != "link" && p != "visited") return false;
             sel.LinkOnly = true;
             spec += 10;
@@ -73,59 +70,49 @@ bool ParseSimple(std::string_view s, THtSimpleSelector& sel, int& spec) {
     return !s.empty();
 }
 
-bool HasClass(const THtNode& n, const std::string& cls) {
-    const std::string* v = n.Attr("class");
-    if (!v) return false;
-    size_t i = 0;
-    while (i < v->size()) {
-        while (i < v->size() && IsSpace((*v)[i])) ++i;
-        size_t st = i;
-        while (i < v->size() && !IsSpace((*v)[i])) ++i;
-        if (i > st && v->compare(st, i - st, cls) == 0 && i - st == cls.size()) return true;
-    }
-    return false;
-}
-
 struct NamedColour {
     std::string_view name;
-    THtColor rgb;  // 0xRRGGBB
+    THtColor rgb; // 0xRRGGBB
 };
 
 constexpr NamedColour kColours[] = {
-    {"aqua", 0x00FFFF},   {"black", 0x000000},  {"blue", 0x0000FF},    {"fuchsia", 0xFF00FF},
-    {"gray", 0x808080},   {"grey", 0x808080},   {"green", 0x008000},   {"lime", 0x00FF00},
-    {"maroon", 0x800000}, {"navy", 0x000080},   {"olive", 0x808000},   {"purple", 0x800080},
-    {"red", 0xFF0000},    {"silver", 0xC0C0C0}, {"teal", 0x008080},    {"white", 0xFFFFFF},
-    {"yellow", 0xFFFF00}, {"orange", 0xFFA500}, {"brown", 0xA52A2A},   {"pink", 0xFFC0CB},
-    {"gold", 0xFFD700},   {"beige", 0xF5F5DC},  {"ivory", 0xFFFFF0},   {"khaki", 0xF0E68C},
-    {"darkblue", 0x00008B}, {"darkred", 0x8B0000}, {"darkgreen", 0x006400},
+    {"aqua", 0x00FFFF},      {"black", 0x000000},     {"blue", 0x0000FF},
+    {"fuchsia", 0xFF00FF},   {"gray", 0x808080},      {"grey", 0x808080},
+    {"green", 0x008000},     {"lime", 0x00FF00},      {"maroon", 0x800000},
+    {"navy", 0x000080},      {"olive", 0x808000},     {"purple", 0x800080},
+    {"red", 0xFF0000},       {"silver", 0xC0C0C0},    {"teal", 0x008080},
+    {"white", 0xFFFFFF},     {"yellow", 0xFFFF00},    {"orange", 0xFFA500},
+    {"brown", 0xA52A2A},     {"pink", 0xFFC0CB},      {"gold", 0xFFD700},
+    {"beige", 0xF5F5DC},     {"ivory", 0xFFFFF0},     {"khaki", 0xF0E68C},
+    {"darkblue", 0x00008B},  {"darkred", 0x8B0000},   {"darkgreen", 0x006400},
     {"lightgrey", 0xD3D3D3}, {"lightgray", 0xD3D3D3}, {"darkgray", 0xA9A9A9},
-    {"darkgrey", 0xA9A9A9}, {"lightblue", 0xADD8E6}, {"lightyellow", 0xFFFFE0},
-    {"cyan", 0x00FFFF},   {"magenta", 0xFF00FF}, {"violet", 0xEE82EE}, {"indigo", 0x4B0082},
-    {"wheat", 0xF5DEB3},  {"tan", 0xD2B48C},    {"crimson", 0xDC143C}, {"coral", 0xFF7F50},
-    {"salmon", 0xFA8072}, {"skyblue", 0x87CEEB}, {"steelblue", 0x4682B4},
-    {"lavender", 0xE6E6FA}, {"linen", 0xFAF0E6}, {"snow", 0xFFFAFA}, {"whitesmoke", 0xF5F5F5},
+    {"darkgrey", 0xA9A9A9},  {"lightblue", 0xADD8E6}, {"lightyellow", 0xFFFFE0},
+    {"cyan", 0x00FFFF},      {"magenta", 0xFF00FF},   {"violet", 0xEE82EE},
+    {"indigo", 0x4B0082},    {"wheat", 0xF5DEB3},     {"tan", 0xD2B48C},
+    {"crimson", 0xDC143C},   {"coral", 0xFF7F50},     {"salmon", 0xFA8072},
+    {"skyblue", 0x87CEEB},   {"steelblue", 0x4682B4}, {"lavender", 0xE6E6FA},
+    {"linen", 0xFAF0E6},     {"snow", 0xFFFAFA},      {"whitesmoke", 0xF5F5F5},
 };
 
-THtColor FromRgb(unsigned rgb) {  // 0xRRGGBB -> 0x00BBGGRR
+THtColor FromRgb(unsigned rgb) { // 0xRRGGBB -> 0x00BBGGRR
     return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(c | 0x20);
+    c = LowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 double ReadNumber(const char* text, char** end) {
     // Up to 15 digits make an integer m and a power 10^k that doubles hold
     // exactly, so m / 10^k is rounded once, as strtod rounds. Anything
     // else (spaces, exponents, hex, inf, more digits) goes to strtod.
-    static const double kPow10[16] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static const double kPow10[16] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -141,9 +128,11 @@ double ReadNumber(const char* text, char** end) {
     }
     // strtod takes an 'e' for an exponent only when digits follow ("1e3",
     // "2E-1"), not in "0.5em".
-    bool exponent = (*p == 'e' || *p == 'E') &&
-                    ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'));
-    if (digits == 0 || digits > 15 || exponent || *p == 'x' || *p == 'X') return std::strtod(text, end);
+    bool exponent =
+        (*p == 'e' || *p == 'E') && ((p[1] >= '0' && p[1] <= '9') ||
+                                     ((p[1] == '+' || p[1] == '-') && p[2] >= '0' && p[2] <= '9'));
+    if (digits == 0 || digits > 15 || exponent || *p == 'x' || *p == 'X')
+        return std::strtod(text, end);
     *end = const_cast<char*>(p);
     double v = static_cast<double>(m) / kPow10[fraction];
     return negative ? -v : v;
@@ -161,11 +150,11 @@ std::vector<THtDecl> ParseDeclarations(std::string_view text) {
         size_t colon = d.find(':');
         if (colon == std::string_view::npos) continue;
         THtDecl decl;
-        decl.Property = Lower(Trim(d.substr(0, colon)));
+        decl.Property = LowerCaseAscii(Trim(d.substr(0, colon)));
         std::string_view v = Trim(d.substr(colon + 1));
         size_t bang = v.find('!');
         if (bang != std::string_view::npos) {
-            decl.Important = Lower(Trim(v.substr(bang + 1))) == "important";
+            decl.Important = LowerCaseAscii(Trim(v.substr(bang + 1))) == "important";
             v = Trim(v.substr(0, bang));
         }
         decl.Value = std::string(v);
@@ -189,12 +178,15 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
         int depth = 0;
         size_t close = open;
         for (; close < s.size(); ++close) {
-            if (s[close] == '{') ++depth;
-            else if (s[close] == '}' && --depth == 0) break;
+            if (s[close] == '{')
+                ++depth;
+            else if (s[close] == '}' && --depth == 0)
+                break;
         }
-        std::string_view body = std::string_view(s).substr(open + 1, close - std::min(close, open + 1));
+        std::string_view body =
+            std::string_view(s).substr(open + 1, close - std::min(close, open + 1));
         i = close + 1;
-        if (prelude.empty() || prelude[0] == '@') continue;  // @media and the like: not ours
+        if (prelude.empty() || prelude[0] == '@') continue; // @media and the like: not ours
         std::vector<THtDecl> decls = ParseDeclarations(body);
         size_t p = 0;
         while (p <= prelude.size()) {
@@ -206,15 +198,18 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
             bool ok = !one.empty();
             size_t q = 0;
             while (ok && q < one.size()) {
-                while (q < one.size() && IsSpace(one[q])) ++q;
+                while (q < one.size() && IsHtmlSpace(one[q]))
+                    ++q;
                 size_t st = q;
-                while (q < one.size() && !IsSpace(one[q])) ++q;
+                while (q < one.size() && !IsHtmlSpace(one[q]))
+                    ++q;
                 if (q == st) break;
                 THtSimpleSelector simple;
                 ok = ParseSimple(one.substr(st, q - st), simple, rule.Specificity);
                 if (ok) rule.Chain.push_back(std::move(simple));
             }
-            if (!ok || rule.Chain.empty() || rule.Chain.size() > 16 || rules.size() >= htMaxRules) continue;
+            if (!ok || rule.Chain.empty() || rule.Chain.size() > 16 || rules.size() >= htMaxRules)
+                continue;
             rule.Order = static_cast<int>(rules.size());
             rule.Decls = decls;
             rules.push_back(std::move(rule));
@@ -222,34 +217,11 @@ void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules) {
     }
 }
 
-bool SimpleMatches(const THtSimpleSelector& s, const THtNode& n) {
-    if (n.Type != THtNode::nkElement) return false;
-    if (!s.Tag.empty() && (s.TagId != tgUnknown ? s.TagId != n.TagId : n.TagId != tgUnknown || s.Tag != n.Tag))
-        return false;
-    if (!s.Id.empty()) {
-        const std::string* id = n.Attr("id");
-        if (!id || *id != s.Id) return false;
-    }
-    for (const auto& c : s.Classes)
-        if (!HasClass(n, c)) return false;
-    if (s.LinkOnly && !(n.Is(tgA) && n.Attr("href"))) return false;
-    return true;
-}
-
-bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node) {
-    if (chain.empty() || !SimpleMatches(chain.back(), node)) return false;
-    // Ancestors, greedily from the nearest (correct for descendant-only chains).
-    int k = static_cast<int>(chain.size()) - 2;
-    for (const THtNode* a = node.Parent; a && k >= 0; a = a->Parent)
-        if (SimpleMatches(chain[static_cast<size_t>(k)], *a)) --k;
-    return k < 0;
-}
-
 bool ParseColour(std::string_view text, THtColor& colour) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
-    std::string low = Lower(t);
-    if (low[0] >= 'a' && low[0] <= 'z')  // names start with a letter, "#fff" and "fff" need no look
+    std::string low = LowerCaseAscii(t);
+    if (IsAsciiLetter(low[0])) // names start with a letter, "#fff" and "fff" need no look
         for (const auto& c : kColours)
             if (std::string_view(low) == c.name) {
                 colour = FromRgb(c.rgb);
@@ -263,10 +235,12 @@ bool ParseColour(std::string_view text, THtColor& colour) {
             double d = ReadNumber(p, &e);
             if (e == p) return false;
             p = e;
-            while (*p == ' ') ++p;
+            while (*p == ' ')
+                ++p;
             if (*p == '%') d = d * 255 / 100, ++p;
             v[k] = static_cast<unsigned>(std::clamp(d, 0.0, 255.0) + 0.5);
-            while (*p == ' ' || *p == ',') ++p;
+            while (*p == ' ' || *p == ',')
+                ++p;
         }
         colour = v[0] | (v[1] << 8) | (v[2] << 16);
         return true;
@@ -276,9 +250,11 @@ bool ParseColour(std::string_view text, THtColor& colour) {
         if (Hex(c) < 0) return false;
     unsigned rgb = 0;
     if (low.size() == 3) {
-        for (char c : low) rgb = rgb * 256 + static_cast<unsigned>(Hex(c) * 17);
+        for (char c : low)
+            rgb = rgb * 256 + static_cast<unsigned>(Hex(c) * 17);
     } else if (low.size() == 6) {
-        for (char c : low) rgb = rgb * 16 + static_cast<unsigned>(Hex(c));
+        for (char c : low)
+            rgb = rgb * 16 + static_cast<unsigned>(Hex(c));
     } else {
         return false;
     }
@@ -288,7 +264,7 @@ bool ParseColour(std::string_view text, THtColor& colour) {
 
 THtLength ParseLength(std::string_view text) {
     THtLength l;
-    std::string t = Lower(Trim(text));
+    std::string t = LowerCaseAscii(Trim(text));
     if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;
@@ -297,19 +273,28 @@ THtLength ParseLength(std::string_view text) {
     char* end = nullptr;
     double v = ReadNumber(t.c_str(), &end);
     if (end == t.c_str()) return l;
-    if (!(v > -1e6 && v < 1e6)) return l;  // also rejects NaN
+    if (!(v > -1e6 && v < 1e6)) return l; // also rejects NaN
     std::string_view unit = Trim(end);
     l.Value = v;
     l.Unit = THtLength::Px;
     if (unit.empty() || unit == "px") {
-    } else if (unit == "pt") l.Value = v * 96 / 72;
-    else if (unit == "pc") l.Value = v * 16;
-    else if (unit == "in") l.Value = v * 96;
-    else if (unit == "cm") l.Value = v * 96 / 2.54;
-    else if (unit == "mm") l.Value = v * 96 / 25.4;
-    else if (unit == "em") l.Unit = THtLength::Em;
-    else if (unit == "ex") l.Unit = THtLength::Em, l.Value = v / 2;
-    else if (unit == "%") l.Unit = THtLength::Percent;
-    else l.Unit = THtLength::None;
+    } else if (unit == "pt")
+        l.Value = v * 96 / 72;
+    else if (unit == "pc")
+        l.Value = v * 16;
+    else if (unit == "in")
+        l.Value = v * 96;
+    else if (unit == "cm")
+        l.Value = v * 96 / 2.54;
+    else if (unit == "mm")
+        l.Value = v * 96 / 25.4;
+    else if (unit == "em")
+        l.Unit = THtLength::Em;
+    else if (unit == "ex")
+        l.Unit = THtLength::Em, l.Value = v / 2;
+    else if (unit == "%")
+        l.Unit = THtLength::Percent;
+    else
+        l.Unit = THtLength::None;
     return l;
 }

@@ -3,32 +3,33 @@
 // combinators and selector groups. Rules with anything else in their
 // selectors (pseudo-classes other than :link/:visited, attribute selectors,
 // child combinators) are dropped, as an old browser drops what it does not
-// know. Values are kept as text; style computation reads them.
+// know. Values are kept as text; style computation reads them, and
+// selectors.h matches the rules to elements.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "htmlview/dom.h"
 #include "htmlview/host.h"
+#include "htmlview/tags.h"
 
 struct THtDecl {
-    std::string Property;  // lower case
-    std::string Value;     // trimmed, "!important" removed
+    std::string Property; // lower case
+    std::string Value;    // trimmed, "!important" removed
     bool Important = false;
 };
 
 struct THtSimpleSelector {
-    std::string Tag;  // empty: any
-    THtTagId TagId = tgUnknown;  // Tag's id
+    std::string Tag;            // empty: any
+    THtTagId TagId = tgUnknown; // Tag's id
     std::string Id;
     std::vector<std::string> Classes;
-    bool LinkOnly = false;  // :link or :visited
+    bool LinkOnly = false; // :link or :visited
 };
 
 struct THtRule {
-    std::vector<THtSimpleSelector> Chain;  // ancestors first, the subject last
+    std::vector<THtSimpleSelector> Chain; // ancestors first, the subject last
     int Specificity = 0;
     int Order = 0;
     std::vector<THtDecl> Decls;
@@ -40,10 +41,6 @@ constexpr size_t htMaxRules = 2000;
 std::vector<THtDecl> ParseDeclarations(std::string_view text);
 // Appends the rules of a style sheet; order continues from rules' size.
 void ParseStyleSheet(std::string_view text, std::vector<THtRule>& rules);
-// Whether node matches one simple selector, and the whole chain (the
-// subject, and the rest among its ancestors in order).
-bool SimpleMatches(const THtSimpleSelector& selector, const THtNode& node);
-bool SelectorMatches(const std::vector<THtSimpleSelector>& chain, const THtNode& node);
 
 // Colours as CSS and HTML attributes write them: #rgb, #rrggbb, rrggbb
 // without '#', rgb(r,g,b) and the named colours. False when unreadable.

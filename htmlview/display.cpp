@@ -9,12 +9,16 @@ void THtDisplayList::Translate(int dx, int dy) {
         it.Box.Bottom += dy;
         it.Baseline += dy;
     }
-    for (auto& [name, y] : Anchors) y += dy;
+    for (auto& [name, y] : Anchors)
+        y += dy;
 }
 
 void THtDisplayList::Append(THtDisplayList&& other) {
-    if (Items.empty()) Items = std::move(other.Items);
-    else Items.insert(Items.end(), std::make_move_iterator(other.Items.begin()),
-                      std::make_move_iterator(other.Items.end()));
-    for (auto& [name, y] : other.Anchors) Anchors.emplace(name, y);
+    if (Items.empty())
+        Items = std::move(other.Items);
+    else
+        Items.insert(Items.end(), std::make_move_iterator(other.Items.begin()),
+                     std::make_move_iterator(other.Items.end()));
+    for (auto& [name, y] : other.Anchors)
+        Anchors.emplace(name, y);
 }

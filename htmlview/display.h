@@ -25,36 +25,46 @@ struct THtItem {
     // alt text), which copying reads the blocks, cells and breaks around;
     // picture: its <img>, whose image map clicks are read against.
     const THtNode* Node = nullptr;
-    THtRect Box;            // text: its part of the line box (left, line top, width, line height)
-    int Baseline = 0;       // text
-    int Font = -1;          // text: host font id
+    THtRect Box;      // text: its part of the line box (left, line top, width, line height)
+    int Baseline = 0; // text
+    int Font = -1;    // text: host font id
     THtColor Colour = 0;
-    int Link = -1;          // index of the link the item belongs to
-    int Picture = -1;            // picture: host id
+    int Link = -1;    // index of the link the item belongs to
+    int Picture = -1; // picture: host id
     // A tiled picture (a background): tiles of TileWidth x TileHeight cover
     // Box and no more, the first one TileDX, TileDY left of and above
     // Box's corner (less than a tile: the sizes are capped).
     int16_t TileDX = 0, TileDY = 0, TileWidth = 0, TileHeight = 0;
-    uint16_t Spaces = 1;         // text: how many, with SpaceBefore (preformatted text keeps them)
-    uint16_t BlankLines = 0;     // text starting a line: empty lines just above it (copied as such)
+    uint16_t Spaces = 1;     // text: how many, with SpaceBefore (preformatted text keeps them)
+    uint16_t BlankLines = 0; // text starting a line: empty lines just above it (copied as such)
     // ikBox: room taken, nothing drawn (a table's box, for the width).
     // ikEllipse: one inscribed in Box, in Colour (a list bullet).
     enum Kind : unsigned char { ikFill, ikText, ikPicture, ikBox, ikEllipse } Type = ikFill;
-    bool LinkUnderline = false;  // a link drawn underlined unless the viewer says otherwise
-    bool LineStart = false;      // text: first text of a line
-    bool SpaceBefore = false;    // text: a space separates it from the text before
-    bool Marker = false;         // text: a list item's number (not copied; bullets are shapes)
+    bool LinkUnderline = false; // a link drawn underlined unless the viewer says otherwise
+    bool LineStart = false;     // text: first text of a line
+    bool SpaceBefore = false;   // text: a space separates it from the text before
+    bool Marker = false;        // text: a list item's number (not copied; bullets are shapes)
     bool Tiled = false;
-    bool Outline = false;        // ellipse: only its outline, one pixel wide
+    bool Outline = false; // ellipse: only its outline, one pixel wide
 };
 
 struct THtDisplayList {
     std::vector<THtItem> Items;
-    std::map<std::string, int> Anchors;  // name -> y
-    int Width = 0, Height = 0;  // Width: the page's, or more when content is wider
+    std::map<std::string, int> Anchors; // name -> y
+    int Width = 0, Height = 0;          // Width: the page's, or more when content is wider
 
     // Moves every item and anchor by (dx, dy).
     void Translate(int dx, int dy);
     // Appends other's items and anchors (first anchor of a name wins).
     void Append(THtDisplayList&& other);
+};
+
+// A place in the text: a text item of a display list and a character in it.
+struct THtTextPos {
+    int Item = -1;
+    int Char = 0;
+    bool operator==(const THtTextPos&) const = default;
+    bool operator<(const THtTextPos& o) const {
+        return Item != o.Item ? Item < o.Item : Char < o.Char;
+    }
 };

@@ -37,6 +37,7 @@
 #include "htmlview/host.h"
 #include "htmlview/imagemap.h"
 #include "htmlview/layout.h"
+#include "htmlview/selection.h"
 #include "htmlview/style.h"
 
 struct THtViewSettings {
@@ -49,14 +50,6 @@ struct THtViewSettings {
     bool NoSelect = false;
 };
 
-// A place in the text: a text item of the display list and a character in it.
-struct THtTextPos {
-    int Item = -1;
-    int Char = 0;
-    bool operator==(const THtTextPos&) const = default;
-    bool operator<(const THtTextPos& o) const { return Item != o.Item ? Item < o.Item : Char < o.Char; }
-};
-
 struct THtPaintState {
     THtColor Background = 0xFFFFFF;
     int BackgroundPicture = -1;
@@ -65,28 +58,28 @@ struct THtPaintState {
     THtColor OverLink = 0x0000FF;
     bool OverLinksActive = false;
     bool NoLinkUnderline = false;
-    THtTextPos SelStart, SelEnd;  // empty when equal
+    THtTextPos SelStart, SelEnd; // empty when equal
 };
 
 // Where the items of a list lie down the document, so that painting a
 // part of a long document (a printed page of hundreds) reads only the
 // items that may be in it. Built for one list, valid while it is.
 class THtItemIndex {
-public:
+  public:
     explicit THtItemIndex(const THtDisplayList& list);
     // In out: the items whose boxes reach into rows top..bottom (both in),
     // and maybe a few more, ascending.
     void ItemsIn(int top, int bottom, std::vector<uint32_t>& out) const;
 
-private:
-    static constexpr int kBand = 256;  // rows of a band
+  private:
+    static constexpr int kBand = 256; // rows of a band
     struct TTall {
         uint32_t Item;
         int Top, Bottom;
     };
-    std::vector<uint32_t> starts_;  // band b's items: items_[starts_[b] .. starts_[b + 1])
+    std::vector<uint32_t> starts_; // band b's items: items_[starts_[b] .. starts_[b + 1])
     std::vector<uint32_t> items_;
-    std::vector<TTall> tall_;       // items across many bands
+    std::vector<TTall> tall_; // items across many bands
 };
 
 // Paints the part of list that lies in clip (document coordinates) with
@@ -101,7 +94,7 @@ struct THtSourceLess {
 };
 
 class THtDocumentView {
-public:
+  public:
     using IncludeFn = THtIncludeFn;
     // src -> the picture's bytes; false when there are none.
     using PictureBytesFn = std::function<bool(const std::string& src, std::vector<uint8_t>& bytes)>;
@@ -111,7 +104,7 @@ public:
     IncludeFn OnInclude;
     PictureBytesFn OnPicture;
     SoundFn OnSound;
-    LinkFn OnLink;  // a link was clicked
+    LinkFn OnLink; // a link was clicked
 
     void SetHost(THtHost* host);
     THtHost* Host() const { return host_; }
@@ -192,16 +185,15 @@ public:
     static std::vector<int> PageBreaks(const THtDisplayList& list, int pageHeight);
     THtPaintState PaintState() const;
 
-private:
+  private:
     void Build(std::string text);
     THtPictureInfo Picture(const std::string& src);
     // Forgets the document and all made for it; raises no event.
     void Drop();
     // Shift with an arrow, page up or down, home or end (with ctrl: of the
     // document): moves the selection's free end.
-    void ExtendSelection(int vk, bool ctrl);
-    int NextText(int item, int step) const;  // the next text item that is no marker, -1 for none
-    void Changed();  // repaint and scroll bar
+    void ExtendSelection(THtSelectMove move);
+    void Changed(); // repaint and scroll bar
     int LineStep() const { return 20; }
 
     THtHost* host_ = nullptr;
@@ -218,5 +210,5 @@ private:
     bool dragging_ = false, dragged_ = false;
     THtTextPos selStart_, selEnd_, anchor_;
     bool hadSound_ = false;
-    std::set<std::string> visited_;  // hrefs clicked in this view, for the visited colour
+    std::set<std::string> visited_; // hrefs clicked in this view, for the visited colour
 };

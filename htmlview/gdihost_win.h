@@ -1,17 +1,15 @@
 // The GDI host: measures and draws with GDI on a device context (the
-// window's back buffer or a printer), decodes pictures with the Windows
-// Imaging Component, and carries the window services (repaint, cursor,
-// scroll bar, clipboard) for the control's window.
+// window's back buffer, a printer, a bitmap), with pictures from a store
+// that several hosts share (picturestore_win.h) and, for the control's
+// window, its window services (gdiwindow_win.h).
 //
-// Decoded pictures live in a store that several hosts share, so a printer
-// host draws the pictures the screen host decoded. Pictures with
-// transparency are drawn with alpha blending where the device can, else
-// over white.
-//
-// The window paints into a back buffer it keeps: the host records a paint's
-// drawing calls and draws them only when they differ from those the buffer
-// already holds, since under some systems every GDI call has a fixed cost of
-// microseconds and a repaint of an unchanged page would redo them all.
+// Text is measured with each font's glyph advances read at a large design
+// size and scaled, and every glyph is drawn where those advances put it, so
+// that text takes the width its font was designed for at any size and on
+// any device, as browsers lay it out (gditext_win.cpp). Pictures with
+// transparency are alpha-blended where the device can, else drawn over
+// white. The window paints through a recording host over this one
+// (recordhost.h), which draws only what changed.
 #pragma once
 
 #include <windows.h>
@@ -21,67 +19,37 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_win.h"
+#include "htmlview/gdiwindow_win.h"
 #include "htmlview/host.h"
-
-struct THtGdiPicture {
-    int Width = 0, Height = 0;
-    std::vector<uint32_t> Pixels;  // top-down, 0xAARRGGBB, not premultiplied
-    bool Alpha = false;            // some pixel is not opaque
-};
-
-class THtPictureStore {
-public:
-    // WIC decoding; -1 on failure or past the size caps.
-    int Decode(const uint8_t* data, size_t size, int& width, int& height);
-    const THtGdiPicture* Get(int id) const;
-    void Clear() {
-        pictures_.clear();
-        pixels_ = 0;
-        ++generation_;
-    }
-    // Changes whenever an id may come to stand for other pixels.
-    uint64_t Generation() const { return generation_; }
-
-private:
-    static constexpr int64_t kMaxStorePixels = 64ll * 1024 * 1024;
-    std::vector<THtGdiPicture> pictures_;
-    int64_t pixels_ = 0;
-    uint64_t generation_ = 0;
-};
+#include "htmlview/picturestore_win.h"
 
 class THtGdiHost : public THtHost {
-public:
+  public:
     static constexpr size_t kMaxFonts = 256;
     // dc: the device measured and drawn on (not owned). window: the control
-    // (null for a printer host).
+    // (null for a printer host). pictures: the store to share, or null for
+    // one of its own.
     THtGdiHost(HDC dc, HWND window, std::shared_ptr<THtPictureStore> pictures);
     ~THtGdiHost() override;
     THtGdiHost(const THtGdiHost&) = delete;
     THtGdiHost& operator=(const THtGdiHost&) = delete;
 
+    // Another device: what this host selected into the one before goes back.
     void SetDC(HDC dc);
     HDC DC() const { return dc_; }
     void SetCharSet(int charSet) { charSet_ = charSet; }
     // Alpha blending works on screens and memory bitmaps, not on printers.
     void SetCanBlend(bool on) { canBlend_ = on; }
     std::shared_ptr<THtPictureStore> Pictures() const { return pictures_; }
-    HCURSOR CurrentCursor() const;
+    HCURSOR CurrentCursor() const { return window_.CurrentCursor(); }
+    // Draws the vertical bar if it changed (see gdiwindow_win.h).
+    void FrameAfterPaint() { window_.FrameAfterPaint(); }
     size_t FontCount() const { return fonts_.size(); }
 
-    // Recording: between BeginRecording and EndRecording the drawing calls
-    // are kept, not drawn (measuring works as ever). EndRecording draws them
-    // on the current DC and returns true, unless they are the calls last
-    // drawn there and nothing has drawn on it since: then the DC holds them
-    // already and it returns false. fresh: the DC's bitmap was remade, or
-    // changed by someone else, since. AbandonRecording drops a recording
-    // cut short.
-    // When only a few calls differ, only the part of the target they cover
-    // is drawn again. LastDrawn: how many calls the last EndRecording drew.
-    void BeginRecording();
-    bool EndRecording(bool fresh);
-    void AbandonRecording();
-    size_t LastDrawn() const { return lastDrawn_; }
-
+    // Fonts: one GDI font per distinct spec, up to kMaxFonts; past them the
+    // font of the nearest size. The face is the first of the spec's list
+    // that is installed, else a metric twin of one, else the first.
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
     int TextWidth(int font, std::string_view text) override;
@@ -89,77 +57,52 @@ public:
     void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
     // One call for all the words, each glyph where DrawText would put it;
     // an underline or strike-out of the font runs on through the spaces.
-    void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
-                   THtColor colour) override;
+    void DrawWords(int font, int baselineY, std::string_view text,
+                   const std::vector<TWordAt>& words, THtColor colour) override;
     void DrawPicture(int picture, const THtRect& r) override;
     void DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) override;
     int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
     void FreePictures() override;
-    void Invalidate() override;
-    void SetCursor(THtCursor c) override;
-    // The vertical bar takes its new values at once but is drawn again only
-    // by FrameAfterPaint, which the window calls once a paint has put the
-    // text on the screen: under some systems a themed bar takes longer to
-    // draw than a page, and a new page's text should not wait for it.
-    void ScrollBarChanged(int position, int range, int page) override;
-    void FrameAfterPaint();
-    void HScrollBarChanged(int position, int range, int page) override;
-    bool SetClipboardText(const std::string& text) override;
+    void Invalidate() override { window_.Invalidate(); }
+    void SetCursor(THtCursor c) override { window_.SetCursor(c); }
+    void ScrollBarChanged(int position, int range, int page) override {
+        window_.ScrollBarChanged(position, range, page);
+    }
+    void HScrollBarChanged(int position, int range, int page) override {
+        window_.HScrollBarChanged(position, range, page);
+    }
+    bool SetClipboardText(const std::string& text) override {
+        return window_.SetClipboardText(text);
+    }
     // GDI's Ellipse with a pen of one pixel inside r, and a brush when filled.
     void DrawEllipse(const THtRect& r, THtColor colour, bool filled) override;
+    // The device's clip region, saved and put back.
+    bool BeginClip(const THtRect& r) override;
+    void EndClip() override;
+    // The device, and the pictures' generation and blending.
+    THtTargetState TargetState() const override;
 
-private:
+  private:
     struct FontEntry {
         THtFontSpec Spec;
+        TScopedFont Owned; // null when Handle is a stock font
         HFONT Handle;
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
-        std::vector<int> Advances;  // of the 256 bytes at the design size, read on first use
-        std::string Face;           // as chosen
-        double Scale;               // em size in pixels, exact
+        std::vector<int> Advances; // of the 256 bytes at the design size, read on first use
+        std::string Face;          // as chosen
+        double Scale;              // em size in pixels, exact
     };
-    // One drawing call, its text and words kept in the recording's pools.
-    struct TCall {
-        enum TKind : uint8_t { ckFill, ckText, ckWords, ckPicture, ckPictureClipped } Kind = ckFill;
-        int Font = 0, X = 0, Y = 0, Picture = 0;
-        THtColor Colour = 0;
-        THtRect R, Clip;
-        uint32_t TextAt = 0, TextLen = 0, WordsAt = 0, WordCount = 0;
-        bool operator==(const TCall&) const = default;
-    };
-    struct TRecording {
-        std::vector<TCall> Calls;
-        std::string Text;
-        std::vector<int> Words;  // offset and x of each word, in turn
-        uint64_t PictureGeneration = 0;
-        bool CanBlend = true;
-        void Clear() {
-            Calls.clear();
-            Text.clear();
-            Words.clear();
-        }
-        bool operator==(const TRecording&) const = default;
-    };
-    void Record(const TCall& call, std::string_view text = {});
     // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
     // dropSpaces: without the spaces, every other glyph in its place.
     void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
-    // Draws the calls, or only the part of them within *only.
-    void Draw(const TRecording& r, const THtRect* only = nullptr);
-    // Where a call may put pixels (text: generously).
-    THtRect Bounds(const TRecording& r, const TCall& c);
-    // The part of the target where now's calls would change the pixels was's
-    // left; false when that is not worth finding (many calls differ, or
-    // their number, or the pictures).
-    bool Damage(const TRecording& was, const TRecording& now, THtRect& damage);
-
     const std::vector<int>& Advances(int font);
     std::string PickFace(const std::string& faces);
     bool Installed(const std::string& face);
     void Select(int font);
 
     HDC dc_;
-    HWND window_;
+    THtWindowServices window_;
     std::shared_ptr<THtPictureStore> pictures_;
     std::vector<FontEntry> fonts_;
     std::map<std::string, bool> installed_;
@@ -167,17 +110,9 @@ private:
     HGDIOBJ originalFont_ = nullptr;
     int charSet_ = DEFAULT_CHARSET;
     bool canBlend_ = true;
-    bool framePending_ = false;  // the vertical bar changed its look and waits for the next paint
-    THtCursor cursor_ = hcArrow;
-    std::vector<int> dx_;  // glyph spacing of the text being drawn
-    std::string chars_;    // the text being drawn, without its spaces
-    bool patFills_ = false;  // fills with the DC's brush: a true-colour raster device
+    std::vector<int> dx_;   // glyph spacing of the text being drawn
+    std::string chars_;     // the text being drawn, without its spaces
+    bool patFills_ = false; // fills with the DC's brush: a true-colour raster device
     HGDIOBJ originalBrush_ = nullptr;
-    bool recording_ = false;
-    TRecording recorded_, drawn_;
-    bool haveDrawn_ = false;  // drawnOn_ holds drawn_
-    HDC drawnOn_ = nullptr;
-    bool replaying_ = false;
-    std::vector<TWordAt> wordsAt_;  // words of a recorded call being drawn
-    size_t lastDrawn_ = 0;
+    int clipSaved_ = 0; // SaveDC's level while clipped
 };

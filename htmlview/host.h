@@ -13,7 +13,13 @@
 #include <string_view>
 #include <vector>
 
-using THtColor = uint32_t;  // 0x00BBGGRR
+// <windows.h> maps DrawText to DrawTextA/W; the hosts' operation keeps its
+// name. Files that need both include <windows.h> first.
+#ifdef DrawText
+#undef DrawText
+#endif
+
+using THtColor = uint32_t; // 0x00BBGGRR
 
 struct THtRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -28,21 +34,32 @@ struct THtRect {
 };
 
 struct THtFontSpec {
-    std::string Face;      // family name; the host picks a substitute when absent
-    int SizePx = 16;       // em height in pixels of the system font
-    double Size = 0;       // exact em size text is measured at; 0: SizePx
+    std::string Face; // family name; the host picks a substitute when absent
+    int SizePx = 16;  // em height in pixels of the system font
+    double Size = 0;  // exact em size text is measured at; 0: SizePx
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     bool operator==(const THtFontSpec&) const = default;
 };
 
 struct THtFontMetrics {
-    int Ascent = 0, Descent = 0;  // above and below the baseline, in pixels
+    int Ascent = 0, Descent = 0; // above and below the baseline, in pixels
 };
 
 enum THtCursor { hcArrow, hcHand, hcIBeam };
 
+// What a recording host (recordhost.h) compares to tell whether a host's
+// target still shows the calls last drawn there: the device drawn on, and
+// a count that changes whenever the same calls could give other pixels on
+// it (pictures freed and their ids given out again, pictures drawn in
+// another way).
+struct THtTargetState {
+    const void* Device = nullptr;
+    uint64_t Generation = 0;
+    bool operator==(const THtTargetState&) const = default;
+};
+
 class THtHost {
-public:
+  public:
     virtual ~THtHost() = default;
 
     // Fonts: a small non-negative id per distinct spec, valid for the host's
@@ -54,7 +71,8 @@ public:
     // Drawing, in the coordinates of the current target. DrawText puts the
     // text's baseline at y; decoration is the font's.
     virtual void FillRect(const THtRect& r, THtColor colour) = 0;
-    virtual void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) = 0;
+    virtual void DrawText(int font, int x, int baselineY, std::string_view text,
+                          THtColor colour) = 0;
     // Words of one line in one font and colour: text holds them joined by
     // single spaces, words[i] where word i starts in text and the x it is
     // drawn at. By default a word at the place where the text before it in
@@ -65,8 +83,8 @@ public:
         size_t Offset;
         int X;
     };
-    virtual void DrawWords(int font, int baselineY, std::string_view text, const std::vector<TWordAt>& words,
-                           THtColor colour);
+    virtual void DrawWords(int font, int baselineY, std::string_view text,
+                           const std::vector<TWordAt>& words, THtColor colour);
     // Draws picture (an id from DecodePicture) scaled into r.
     virtual void DrawPicture(int picture, const THtRect& r) = 0;
     // The same, leaving everything outside clip as it is (tiles at the edge
@@ -90,6 +108,14 @@ public:
     // Draws the ellipse inscribed in r in colour: filled, or only its
     // outline, one pixel wide inside r. By default as rows of FillRect.
     virtual void DrawEllipse(const THtRect& r, THtColor colour, bool filled);
+
+    // Drawing between BeginClip and EndClip leaves everything outside r as
+    // it is; clips do not nest. False, and nothing clipped (EndClip is then
+    // not called), when the host cannot clip, as by default.
+    virtual bool BeginClip(const THtRect& /*r*/) { return false; }
+    virtual void EndClip() {}
+    // See THtTargetState; by default always the same.
+    virtual THtTargetState TargetState() const { return {}; }
 };
 
 // Cap on decoded picture sizes, in pixels per side and in total.

@@ -34,7 +34,7 @@ struct THtMapArea {
 };
 
 struct THtImageMap {
-    std::vector<THtMapArea> Areas;  // in document order
+    std::vector<THtMapArea> Areas; // in document order
 
     // The first area that contains the point, null for none.
     const THtMapArea* AreaAt(double x, double y) const;
@@ -48,7 +48,7 @@ THtMapArea ReadArea(const THtNode& area);
 // Every map of one document. The areas point into the tree: rebuild when
 // the document changes.
 class THtImageMaps {
-public:
+  public:
     void Build(const THtNode& root);
     void Clear();
     // The map a picture's usemap value names ("#name"; a value without '#'
@@ -58,7 +58,7 @@ public:
     const THtImageMap* Find(const std::string& usemap) const;
     size_t Count() const { return maps_.size(); }
 
-private:
+  private:
     void Walk(const THtNode& n, int depth);
     void Collect(const THtNode& n, THtImageMap& map, int depth);
 

@@ -1,31 +1,32 @@
-// Block flow.
+// Block flow, and the narrowest and widest widths of content.
 //
 // The engine walks the tree once per formatting context. Inline content is
 // gathered into atoms until a block starts or the block ends, and then
 // broken into lines (lines.cpp). Margins collapse by carrying the larger of
-// two adjoining margins as "pending" until content is placed.
+// two adjoining margins as "pending" until content is placed. Measuring a
+// node's widths (for table cells) gathers the same atoms by the same walk
+// of inline content, so that a cell is measured as it will be laid out.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "htmlview/layout_engine.h"
 
 namespace {
 
 std::string Roman(int n, bool upper) {
     static const std::pair<int, const char*> kParts[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-        {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     if (n <= 0 || n >= 4000) return std::to_string(n);
     std::string r;
     for (const auto& [v, s] : kParts)
-        while (n >= v) r += s, n -= v;
-    if (upper)
-        for (char& c : r) c = static_cast<char>(c - 32);
-    return r;
+        while (n >= v)
+            r += s, n -= v;
+    return upper ? UpperCaseAscii(r) : r;
 }
 
 std::string Alpha(int n, bool upper) {
@@ -52,60 +53,12 @@ size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
         THtDisplay d = st.Styles[static_cast<size_t>(n.StyleIndex)].Display;
         if (d == dsCell || d == dsTable) k += 5;
     }
-    for (const auto& c : n.Children) k += ItemEstimate(*c, st);
+    for (const auto& c : n.Children)
+        k += ItemEstimate(*c, st);
     return k;
 }
 
-}  // namespace
-
-namespace {
-
-// The first float of a side that may reach below y.
-size_t FirstBelow(const std::vector<int>& reach, int y) {
-    return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), y) - reach.begin());
-}
-
-}  // namespace
-
-void THtFloats::Add(bool right, const THtFloatBox& f) {
-    std::vector<int>& reach = right ? rightReach_ : leftReach_;
-    reach.push_back(reach.empty() ? f.Bottom : std::max(reach.back(), f.Bottom));
-    (right ? right_ : left_).push_back(f);
-}
-
-bool THtFloats::Edges(int y, int h, int left, int right, int& l, int& r) const {
-    l = left;
-    r = right;
-    bool met = false;
-    int bottom = y + std::max(h, 1);
-    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
-        if (left_[k].Top < bottom && left_[k].Bottom > y) {
-            l = std::max(l, left_[k].Right);
-            met = met || left_[k].Right > left;
-        }
-    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
-        if (right_[k].Top < bottom && right_[k].Bottom > y) {
-            r = std::min(r, right_[k].Left);
-            met = met || right_[k].Left < right || right_[k].Left <= left;
-        }
-    return met;
-}
-
-int THtFloats::NextBottom(int y) const {
-    int best = -1;
-    for (size_t k = FirstBelow(leftReach_, y); k < left_.size(); ++k)
-        if (left_[k].Bottom > y && (best < 0 || left_[k].Bottom < best)) best = left_[k].Bottom;
-    for (size_t k = FirstBelow(rightReach_, y); k < right_.size(); ++k)
-        if (right_[k].Bottom > y && (best < 0 || right_[k].Bottom < best)) best = right_[k].Bottom;
-    return best;
-}
-
-int THtFloats::Bottom() const { return std::max({0, SideBottom(false), SideBottom(true)}); }
-
-int THtFloats::SideBottom(bool right) const {
-    const std::vector<int>& reach = right ? rightReach_ : leftReach_;
-    return reach.empty() ? std::numeric_limits<int>::min() : reach.back();
-}
+} // namespace
 
 THtFontSpec FontSpecOf(const THtStyle& s) {
     THtFontSpec f;
@@ -141,9 +94,12 @@ void PictureBox(const THtNode& img, const THtPictureInfo& pic, int available, in
     w = dim("width", available);
     h = dim("height", 0);
     if (pic.Id >= 0 && pic.Width > 0 && pic.Height > 0) {
-        if (w < 0 && h < 0) w = pic.Width, h = pic.Height;
-        else if (w < 0) w = static_cast<int>(static_cast<long long>(pic.Width) * h / pic.Height);
-        else if (h < 0) h = static_cast<int>(static_cast<long long>(pic.Height) * w / pic.Width);
+        if (w < 0 && h < 0)
+            w = pic.Width, h = pic.Height;
+        else if (w < 0)
+            w = static_cast<int>(static_cast<long long>(pic.Width) * h / pic.Height);
+        else if (h < 0)
+            h = static_cast<int>(static_cast<long long>(pic.Height) * w / pic.Width);
     }
     w = std::clamp(w, -1, htMaxPictureSide);
     h = std::clamp(h, -1, htMaxPictureSide);
@@ -165,7 +121,8 @@ int THtLayoutEngine::FontOf(const THtStyle& s) {
         // parent's, a sibling's): the same key, found without building it.
         const THtStyle* p = lastFontStyle_;
         if (p && p->Bold == s.Bold && p->Italic == s.Italic && p->Underline == s.Underline &&
-            p->StrikeOut == s.StrikeOut && static_cast<int>(p->FontSize * 64) == static_cast<int>(s.FontSize * 64) &&
+            p->StrikeOut == s.StrikeOut &&
+            static_cast<int>(p->FontSize * 64) == static_cast<int>(s.FontSize * 64) &&
             p->FontFace == s.FontFace)
             return styleFonts_[index] = styleFonts_[static_cast<size_t>(p - st_.Styles.data())];
     }
@@ -238,15 +195,16 @@ void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
         if (const std::string* v = n.Attr("name"); v && !v->empty()) out.Anchors.emplace(*v, y);
 }
 
-void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow, THtDisplayList& out,
-                                     THtFloats& floats, const THtNode& block) {
+template <class TBlock>
+void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& block) {
     bool first = true;
     for (const auto& child : n.Children) {
         const THtNode& c = *child;
         if (c.Type == THtNode::nkText) {
             size_t from = in.Atoms.size();
             Text(c.Text, StyleOf(n), in, first && n.Is("pre"));
-            for (size_t k = from; k < in.Atoms.size(); ++k) in.Atoms[k].Node = &c;
+            for (size_t k = from; k < in.Atoms.size(); ++k)
+                in.Atoms[k].Node = &c;
             first = false;
             continue;
         }
@@ -255,13 +213,16 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
         if (s.Display == dsNone) continue;
         if (s.Display == dsInline) {
             if (c.Is("br")) {
+                // Measuring passes over the clearing: it moves what follows
+                // down, which changes no width.
                 THtAtom b;
                 b.Type = THtAtom::Break;
                 b.Style = &s;
-                std::string clear;
-                if (const std::string* v = c.Attr("clear")) clear = *v;
-                for (char& ch : clear) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-                b.Clear = static_cast<uint8_t>(clear == "left" ? 1 : clear == "right" ? 2 : (clear == "all" || clear == "both") ? 3 : 0);
+                std::string clear = c.LowerAttr("clear");
+                b.Clear = static_cast<uint8_t>(clear == "left"                       ? 1
+                                               : clear == "right"                    ? 2
+                                               : (clear == "all" || clear == "both") ? 3
+                                                                                     : 0);
                 in.Atoms.push_back(b);
                 in.LastSpace = true;
                 in.Column = 0;
@@ -275,14 +236,11 @@ void THtLayoutEngine::InlineChildren(const THtNode& n, Inline& in, THtFlow& flow
                     a.Node = &c;
                     in.Atoms.push_back(a);
                 }
-                InlineChildren(c, in, flow, out, floats, block);
+                InlineWalk(c, in, block);
             }
             continue;
         }
-        // A block inside inline content ends the lines so far.
-        Flush(in, block, flow, out, floats);
-        Block(c, flow, out, floats);
-        flow.FirstLine = false;
+        block(c, s);
         in.LastSpace = true;
         in.Column = 0;
     }
@@ -294,7 +252,12 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
     width_ = flow.Right - flow.Left;
     Inline in;
     in.Atoms = TakeAtoms();
-    InlineChildren(block, in, flow, out, floats, block);
+    InlineWalk(block, in, [&](const THtNode& c, const THtStyle&) {
+        // A block inside inline content ends the lines so far.
+        Flush(in, block, flow, out, floats);
+        Block(c, flow, out, floats);
+        flow.FirstLine = false;
+    });
     Flush(in, block, flow, out, floats);
     GiveAtoms(std::move(in.Atoms));
     width_ = saved;
@@ -317,20 +280,28 @@ int THtLayoutEngine::Counter(const THtNode& li) {
 
 std::string THtLayoutEngine::Marker(const THtNode& li, const THtStyle& s) {
     switch (s.ListStyle) {
-        case lsNone: return "";
-        case lsDisc:
-        case lsCircle:
-        case lsSquare: return "";
-        case lsDecimal: return std::to_string(Counter(li)) + ".";
-        case lsLowerAlpha: return Alpha(Counter(li), false) + ".";
-        case lsUpperAlpha: return Alpha(Counter(li), true) + ".";
-        case lsLowerRoman: return Roman(Counter(li), false) + ".";
-        case lsUpperRoman: return Roman(Counter(li), true) + ".";
+    case lsNone:
+        return "";
+    case lsDisc:
+    case lsCircle:
+    case lsSquare:
+        return "";
+    case lsDecimal:
+        return std::to_string(Counter(li)) + ".";
+    case lsLowerAlpha:
+        return Alpha(Counter(li), false) + ".";
+    case lsUpperAlpha:
+        return Alpha(Counter(li), true) + ".";
+    case lsLowerRoman:
+        return Roman(Counter(li), false) + ".";
+    case lsUpperRoman:
+        return Roman(Counter(li), true) + ".";
     }
     return "";
 }
 
-void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats) {
+void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out,
+                            THtFloats& floats) {
     const THtStyle& s = StyleOf(n);
     if (s.Display == dsTable) {
         Table(n, flow, out, floats);
@@ -366,7 +337,8 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     flow.AtTop = child.AtTop;
     if (s.HasBackground) {
         int top = child.Y;
-        for (size_t k = bg + 1; k < out.Items.size(); ++k) top = std::min(top, out.Items[k].Box.Top);
+        for (size_t k = bg + 1; k < out.Items.size(); ++k)
+            top = std::min(top, out.Items[k].Box.Top);
         THtItem& f = out.Items[bg];
         f.Type = THtItem::ikFill;
         f.Colour = s.Background;
@@ -385,12 +357,13 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
     int w = whole;
     if (const std::string* v = n.Attr("width")) {
         int k = AttrInt(n, "width", whole);
-        w = v->find('%') != std::string::npos ? whole * std::clamp(k, 0, 100) / 100 : std::clamp(k, 0, 100000);
+        w = v->find('%') != std::string::npos ? whole * std::clamp(k, 0, 100) / 100
+                                              : std::clamp(k, 0, 100000);
     }
-    std::string align;
-    if (const std::string* v = n.Attr("align")) align = *v;
-    for (char& c : align) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    int x = align == "left" ? flow.Left : align == "right" ? flow.Right - w : flow.Left + (whole - w) / 2;
+    std::string align = n.LowerAttr("align");
+    int x = align == "left"    ? flow.Left
+            : align == "right" ? flow.Right - w
+                               : flow.Left + (whole - w) / 2;
     int y = flow.Y;
     auto fill = [&](int l, int t, int r, int b, THtColor c) {
         THtItem f;
@@ -412,47 +385,6 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
     flow.Pending = s.MarginBottom;
 }
 
-void THtLayoutEngine::IntrinsicChildren(const THtNode& n, Inline& in, int& minW, int& maxW) {
-    bool first = true;
-    for (const auto& child : n.Children) {
-        const THtNode& c = *child;
-        if (c.Type == THtNode::nkText) {
-            Text(c.Text, StyleOf(n), in, first && n.Is("pre"));
-            first = false;
-            continue;
-        }
-        first = false;
-        const THtStyle& s = StyleOf(c);
-        if (s.Display == dsNone) continue;
-        if (s.Display == dsInline) {
-            if (c.Is("br")) {
-                THtAtom b;
-                b.Type = THtAtom::Break;
-                in.Atoms.push_back(b);
-                in.LastSpace = true;
-            } else if (c.Is("img")) {
-                Image(c, s, in);
-            } else {
-                IntrinsicChildren(c, in, minW, maxW);
-            }
-            continue;
-        }
-        InlineIntrinsic(in.Atoms, minW, maxW);
-        in.Atoms.clear();
-        in.LastSpace = true;
-        int cmin = 0, cmax = 0;
-        if (c.Is("hr")) {
-            const std::string* v = c.Attr("width");
-            if (v && v->find('%') == std::string::npos) cmin = cmax = std::clamp(AttrInt(c, "width", 0), 0, 100000);
-        } else {
-            Intrinsic(c, cmin, cmax);
-        }
-        int extra = std::max(0, s.MarginLeft) + std::max(0, s.MarginRight) + s.PaddingLeft + s.PaddingRight;
-        minW = std::max(minW, cmin + extra);
-        maxW = std::max(maxW, cmax + extra);
-    }
-}
-
 void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
     // Remembered by style index, checked against the node.
     size_t slot = static_cast<size_t>(n.StyleIndex);
@@ -472,12 +404,29 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
     } else {
         Inline in;
         in.Atoms = TakeAtoms();
-        IntrinsicChildren(n, in, minW, maxW);
+        InlineWalk(n, in, [&](const THtNode& c, const THtStyle& s) {
+            // A block inside: the inline run before it ends, and the block is
+            // as wide as its own content and its margins and padding.
+            InlineIntrinsic(in.Atoms, minW, maxW);
+            in.Atoms.clear();
+            int cmin = 0, cmax = 0;
+            if (c.Is("hr")) {
+                const std::string* v = c.Attr("width");
+                if (v && v->find('%') == std::string::npos)
+                    cmin = cmax = std::clamp(AttrInt(c, "width", 0), 0, 100000);
+            } else {
+                Intrinsic(c, cmin, cmax);
+            }
+            int extra = std::max(0, s.MarginLeft) + std::max(0, s.MarginRight) + s.PaddingLeft +
+                        s.PaddingRight;
+            minW = std::max(minW, cmin + extra);
+            maxW = std::max(maxW, cmax + extra);
+        });
         InlineIntrinsic(in.Atoms, minW, maxW);
         GiveAtoms(std::move(in.Atoms));
     }
     const THtStyle& s = StyleOf(n);
-    maxW += std::max(0, s.TextIndent);  // the first line's indent
+    maxW += std::max(0, s.TextIndent); // the first line's indent
     maxW = std::max(minW, maxW);
     if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
 }
@@ -497,8 +446,8 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
     return std::max(flow.Y, floats.Bottom());
 }
 
-THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles, THtHost& host,
-                              const THtPictureFn& pictures, int width) {
+THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles,
+                              THtHost& host, const THtPictureFn& pictures, int width) {
     THtLayoutEngine engine(styles, host, pictures);
     THtDisplayList out;
     out.Items.reserve(ItemEstimate(*doc.Body, styles));
@@ -515,8 +464,10 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     // Content wider than the page (a long word, a wide table or picture)
     // widens the document: the view scrolls sideways then.
     out.Width = width;
-    for (const auto& it : out.Items) out.Width = std::max(out.Width, it.Box.Right + std::max(0, body.MarginRight));
+    for (const auto& it : out.Items)
+        out.Width = std::max(out.Width, it.Box.Right + std::max(0, body.MarginRight));
     // The last block's bottom margin collapses with the body's.
-    out.Height = std::max(flow.Y + std::max(flow.Pending, body.MarginBottom), floats.Bottom() + body.MarginBottom);
+    out.Height = std::max(flow.Y + std::max(flow.Pending, body.MarginBottom),
+                          floats.Bottom() + body.MarginBottom);
     return out;
 }

@@ -16,15 +16,15 @@
 #include "htmlview/style.h"
 
 struct THtPictureInfo {
-    int Id = -1;  // host picture id; -1 when missing (or pictures are off)
+    int Id = -1; // host picture id; -1 when missing (or pictures are off)
     int Width = 0, Height = 0;
 };
 // Returns the picture for a src (called once per img, in document order).
 using THtPictureFn = std::function<THtPictureInfo(const std::string& src)>;
 
 // Lays doc out for a page of the given width (pixels).
-THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles, THtHost& host,
-                              const THtPictureFn& pictures, int width);
+THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles,
+                              THtHost& host, const THtPictureFn& pictures, int width);
 
 // Host font for a computed style.
 THtFontSpec FontSpecOf(const THtStyle& s);

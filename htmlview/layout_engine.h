@@ -17,7 +17,7 @@ struct THtFloatBox {
 
 // Floats of one formatting context (the page or one table cell).
 class THtFloats {
-public:
+  public:
     void Add(bool right, const THtFloatBox& f);
     // Edges available to a line [y, y+h) between left and right. True when
     // a float meets the band there (also when the band has no room at all,
@@ -30,7 +30,7 @@ public:
     // How far down one side's floats reach; INT_MIN when it has none.
     int SideBottom(bool right) const;
 
-private:
+  private:
     std::vector<THtFloatBox> left_, right_;
     // How far down the first k floats of a side reach, by k. It only grows:
     // the floats before the first whose reach passes y all end above y, and
@@ -48,28 +48,28 @@ struct THtAtom {
     // Word: a view of the document's text, or of the engine's own store for
     // preformatted words that differ from their source (tabs expanded).
     std::string_view Text;
-    const THtNode* Node = nullptr;  // words: their text node; pictures, anchors: their element
-    int Font = -1;           // word: the host font of Style
-    int Width = 0;           // advance, excluding the following space
-    int SpaceWidth = 0;      // width of a following space, 0 when none
-    int Spaces = 1;          // spaces that width stands for (preformatted text)
+    const THtNode* Node = nullptr; // words: their text node; pictures, anchors: their element
+    int Font = -1;                 // word: the host font of Style
+    int Width = 0;                 // advance, excluding the following space
+    int SpaceWidth = 0;            // width of a following space, 0 when none
+    int Spaces = 1;                // spaces that width stands for (preformatted text)
     // Pictures.
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
-    THtVAlign Align = vaBaseline;  // pictures in the line
-    uint8_t Clear = 0;  // break: 1 left, 2 right, 3 all
-    uint8_t Gap = 0;    // floats: room kept between the picture and the text beside it
+    THtVAlign Align = vaBaseline; // pictures in the line
+    uint8_t Clear = 0;            // break: 1 left, 2 right, 3 all
+    uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;
 };
 
 struct THtFlow {
-    int Left = 0, Right = 0;  // content edges
-    int Y = 0;                // bottom of what has been placed
-    int Pending = 0;          // collapsed margin not yet applied
-    bool AtTop = false;       // nothing placed yet in a table cell: its first margin goes
-    bool FirstLine = true;    // the next line is the block's first (text-indent)
+    int Left = 0, Right = 0; // content edges
+    int Y = 0;               // bottom of what has been placed
+    int Pending = 0;         // collapsed margin not yet applied
+    bool AtTop = false;      // nothing placed yet in a table cell: its first margin goes
+    bool FirstLine = true;   // the next line is the block's first (text-indent)
     // Applies the pending margin before content is placed.
     void Settle() {
         if (!AtTop) Y += Pending;
@@ -78,13 +78,13 @@ struct THtFlow {
     }
 };
 
-struct THtTableWork;  // tables.cpp
+struct THtTableWork; // tablegrid.h
 struct THtTableWorkFree {
     void operator()(THtTableWork* w) const;
 };
 
 class THtLayoutEngine {
-public:
+  public:
     THtLayoutEngine(const THtStyledDocument& styles, THtHost& host, const THtPictureFn& pictures)
         : st_(styles), host_(host), pictures_(pictures) {}
     THtLayoutEngine(const THtLayoutEngine&) = delete;
@@ -94,7 +94,7 @@ public:
     void BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     // Narrowest and widest widths of a node's content.
     void Intrinsic(const THtNode& n, int& minW, int& maxW);
-    // A table at the flow position; tables.cpp.
+    // A table at the flow position (tables.cpp), and its widths (tablegrid.cpp).
     void Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void TableIntrinsic(const THtNode& table, int& minW, int& maxW);
     // Lays a node's children out as a fresh formatting context of the given
@@ -105,41 +105,48 @@ public:
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
     // leading shared out half above and half below.
-    void LineExtent(const THtStyle& s, int& above, int& below) { LineExtent(s, FontOf(s), above, below); }
+    void LineExtent(const THtStyle& s, int& above, int& below) {
+        LineExtent(s, FontOf(s), above, below);
+    }
     // The same for s drawn in font (FontOf(s)).
     void LineExtent(const THtStyle& s, int font, int& above, int& below);
     THtFontMetrics MetricsOf(const THtStyle& s) { return FontMetrics(FontOf(s)); }
     THtFontMetrics FontMetrics(int font);
 
     // The work of the table being laid out or measured at the next depth
-    // of nesting (tables.cpp); LeaveTable gives it back.
+    // of nesting (tablegrid.h); LeaveTable gives it back.
     THtTableWork& EnterTable();
     void LeaveTable();
 
-private:
+  private:
+    friend class THtTableLayout; // tables.cpp: a table's steps
+
     struct Inline {
         std::vector<THtAtom> Atoms;
-        bool LastSpace = true;  // collapse a space that follows this
-        int Column = 0;         // pre text: for tabs
+        bool LastSpace = true; // collapse a space that follows this
+        int Column = 0;        // pre text: for tabs
     };
     // Atom vectors are lent from a pool, so that each block does not grow
     // one from nothing.
     std::vector<THtAtom> TakeAtoms();
     void GiveAtoms(std::vector<THtAtom>&& atoms);
-    void InlineChildren(const THtNode& n, Inline& in, THtFlow& flow, THtDisplayList& out,
-                        THtFloats& floats, const THtNode& block);
+    // The one walk of inline content, for laying out and for measuring
+    // alike: the text, breaks, pictures and anchors of n's inline content
+    // become atoms of in, and each block in it goes to block(child, its
+    // style) after the atoms before it, the run going on after it.
+    template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
-    void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
-    void Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow, THtDisplayList& out,
+    void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out,
                THtFloats& floats);
+    void Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
+               THtDisplayList& out, THtFloats& floats);
     void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out);
     void Anchor(const THtNode& n, int y, THtDisplayList& out);
     void InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW);
-    void IntrinsicChildren(const THtNode& n, Inline& in, int& minW, int& maxW);
     // An item's number as text; empty for bullets, which are shapes.
     std::string Marker(const THtNode& li, const THtStyle& s);
     // A disc, circle or square bullet left of a list item's first line.
@@ -154,12 +161,12 @@ private:
         const THtNode* Node = nullptr;
         int Min = 0, Max = 0;
     };
-    std::vector<IntrinsicWidths> intrinsic_;  // by style index
+    std::vector<IntrinsicWidths> intrinsic_; // by style index
     std::unordered_map<std::string, int> fonts_;
     std::string fontKey_;
-    const THtStyle* lastFontStyle_ = nullptr;  // of st_, its font in styleFonts_
-    std::vector<int> styleFonts_;              // font id by style index, -1 until asked
-    std::vector<THtFontMetrics> metrics_;      // by font id
+    const THtStyle* lastFontStyle_ = nullptr; // of st_, its font in styleFonts_
+    std::vector<int> styleFonts_;             // font id by style index, -1 until asked
+    std::vector<THtFontMetrics> metrics_;     // by font id
     std::vector<bool> haveMetrics_;
     // A list marker waits for the first line of its item.
     struct PendingMarker {
@@ -170,14 +177,15 @@ private:
     } marker_;
     std::unordered_map<const THtNode*, int> counters_;
     std::vector<std::vector<THtAtom>> atomPool_;
-    std::deque<std::string> ownText_;         // preformatted words the atoms view
-    std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>> tableWork_;  // by depth; see EnterTable
+    std::deque<std::string> ownText_; // preformatted words the atoms view
+    std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>>
+        tableWork_; // by depth; see EnterTable
     size_t tableDepth_ = 0;
     // The list's first item that belongs to the formatting context being
     // filled: a list marker looks back for its line no further.
     size_t contextStart_ = 0;
-    int blank_ = 0;  // empty lines since the last text
-    int width_ = 0;  // content width of the block being filled (percent picture widths)
+    int blank_ = 0; // empty lines since the last text
+    int width_ = 0; // content width of the block being filled (percent picture widths)
 };
 
 // Pictures' box sizes from their attributes and natural size.

@@ -8,13 +8,8 @@
 
 #include "htmlview/layout_engine.h"
 
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-}  // namespace
-
-void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre) {
+void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in,
+                           bool firstInPre) {
     int font = FontOf(s);
     auto lastContent = [&]() -> THtAtom* {
         for (auto it = in.Atoms.rbegin(); it != in.Atoms.rend(); ++it) {
@@ -27,8 +22,10 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         bool wrap = s.WhiteSpace == wsPreWrap;
         size_t i = 0;
         if (firstInPre) {
-            if (text.compare(0, 2, "\r\n") == 0) i = 2;
-            else if (!text.empty() && text[0] == '\n') i = 1;
+            if (text.compare(0, 2, "\r\n") == 0)
+                i = 2;
+            else if (!text.empty() && text[0] == '\n')
+                i = 1;
         }
         std::string word;
         // The word is text[from, from + size) unless a tab in it became spaces.
@@ -94,8 +91,9 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
     size_t i = 0;
     int space = -1;
     while (i < text.size()) {
-        if (IsSpace(text[i])) {
-            while (i < text.size() && IsSpace(text[i])) ++i;
+        if (IsHtmlSpace(text[i])) {
+            while (i < text.size() && IsHtmlSpace(text[i]))
+                ++i;
             if (!in.LastSpace) {
                 if (THtAtom* prev = lastContent()) {
                     if (space < 0) space = host_.TextWidth(font, " ");
@@ -107,7 +105,8 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             continue;
         }
         size_t st = i;
-        while (i < text.size() && !IsSpace(text[i])) ++i;
+        while (i < text.size() && !IsHtmlSpace(text[i]))
+            ++i;
         THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
         a.Font = font;
@@ -135,7 +134,8 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         // Missing: the given size, else room for the alt text, else a small box.
         const std::string* alt = n.Attr("alt");
         THtFontMetrics m = MetricsOf(s);
-        if (w < 0) w = alt && !alt->empty() ? std::min(host_.TextWidth(FontOf(s), *alt) + 8, 2000) : 20;
+        if (w < 0)
+            w = alt && !alt->empty() ? std::min(host_.TextWidth(FontOf(s), *alt) + 8, 2000) : 20;
         if (h < 0) h = alt && !alt->empty() ? m.Ascent + m.Descent + 8 : 20;
     }
     a.Border = std::clamp(AttrInt(n, "border", 0), 0, 100);
@@ -143,9 +143,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     a.VSpace = std::clamp(AttrInt(n, "vspace", 0), 0, 1000);
     a.Width = std::max(w, 0) + 2 * (a.HSpace + a.Border);
     a.Height = std::max(h, 0) + 2 * (a.VSpace + a.Border);
-    std::string align;
-    if (const std::string* v = n.Attr("align"))
-        for (char c : *v) align += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string align = n.LowerAttr("align");
     if (align == "left" || align == "right") {
         a.Type = THtAtom::Float;
         a.FloatRight = align == "right";
@@ -155,9 +153,12 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         in.Atoms.push_back(std::move(a));
         return;
     }
-    if (align == "top" || align == "texttop") a.Align = vaTop;
-    else if (align == "middle" || align == "absmiddle" || align == "center") a.Align = vaMiddle;
-    else a.Align = vaBottom;
+    if (align == "top" || align == "texttop")
+        a.Align = vaTop;
+    else if (align == "middle" || align == "absmiddle" || align == "center")
+        a.Align = vaMiddle;
+    else
+        a.Align = vaBottom;
     // The line may break before and after a picture.
     for (auto r = in.Atoms.rbegin(); r != in.Atoms.rend(); ++r)
         if (r->Type == THtAtom::Word || r->Type == THtAtom::Picture) {
@@ -192,7 +193,7 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
         THtItem p;
         p.Type = THtItem::ikPicture;
         p.Picture = a.Pic.Id;
-        p.Node = a.Node;  // the <img>: its usemap is hit-tested
+        p.Node = a.Node; // the <img>: its usemap is hit-tested
         p.Box = {l, t, l + w, t + h};
         p.Link = a.Style->Link;
         out.Items.push_back(p);
@@ -232,7 +233,8 @@ void THtLayoutEngine::PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisp
     // A right float wider than the room starts at the left edge and runs
     // over the right one, as in browsers (never off the page's left side).
     int x = a.FloatRight ? std::max(l, r - a.Width) : l;
-    THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x, a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
+    THtFloatBox box{y, y + a.Height, a.FloatRight ? x - a.Gap : x,
+                    a.FloatRight ? x + a.Width : x + a.Width + a.Gap};
     floats.Add(a.FloatRight, box);
     EmitPicture(a, x, y, out);
 }
@@ -242,7 +244,7 @@ void THtLayoutEngine::Flush(Inline& in, const THtNode& block, THtFlow& flow, THt
     if (in.Atoms.empty()) return;
     in.LastSpace = true;
     Lines(in.Atoms, block, flow, out, floats);
-    in.Atoms.clear();  // its room stays for the next lines of the block
+    in.Atoms.clear(); // its room stays for the next lines of the block
 }
 
 void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
@@ -253,8 +255,10 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
     if (!content) {
         // Anchors and floats alone take no line.
         for (const auto& a : atoms) {
-            if (a.Type == THtAtom::Anchor) Anchor(*a.Node, flow.Y, out);
-            else if (a.Type == THtAtom::Float) PlaceFloat(a, flow.Y + (flow.AtTop ? 0 : flow.Pending), flow, out, floats);
+            if (a.Type == THtAtom::Anchor)
+                Anchor(*a.Node, flow.Y, out);
+            else if (a.Type == THtAtom::Float)
+                PlaceFloat(a, flow.Y + (flow.AtTop ? 0 : flow.Pending), flow, out, floats);
         }
         return;
     }
@@ -266,7 +270,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
     bool blockLine = bs.LineFactor > 0 || bs.LinePx >= 0;
     int strutAbove = 0, strutBelow = 0;
     LineExtent(bs, strutAbove, strutBelow);
-    int indent = bs.TextIndent + static_cast<int>(bs.TextIndentPercent * (flow.Right - flow.Left) / 100);
+    int indent =
+        bs.TextIndent + static_cast<int>(bs.TextIndentPercent * (flow.Right - flow.Left) / 100);
     size_t i = 0, n = atoms.size();
     std::vector<const THtAtom*> later;
     // A line that breaks back before a float it has already placed (or put
@@ -279,7 +284,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         int top = flow.Y;
         int l = 0, r = 0;
         bool first = flow.FirstLine;
-        bool bounded = false;  // a float meets the line
+        bool bounded = false; // a float meets the line
         auto edges = [&] {
             bounded = floats.Edges(top, strutH, flow.Left, flow.Right, l, r);
             if (first) l += indent;
@@ -288,7 +293,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         // Gather the atoms of this line.
         size_t j = i;
         int x = 0;
-        size_t lastBreak = n;  // index of the last atom after which the line may break
+        size_t lastBreak = n; // index of the last atom after which the line may break
         bool forced = false;
         int clear = 0;
         while (j < n) {
@@ -352,9 +357,10 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
         int asc = holds && !blockLine ? 0 : blockLine ? strutAbove : strut.Ascent;
         int desc = holds && !blockLine ? 0 : blockLine ? strutBelow : strut.Descent;
-        size_t last = j;  // one past the last content atom of the line
-        while (last > i && (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
-                            atoms[last - 1].Type == THtAtom::Break))
+        size_t last = j; // one past the last content atom of the line
+        while (last > i &&
+               (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
+                atoms[last - 1].Type == THtAtom::Break))
             --last;
         int width = 0;
         for (size_t k = i; k < last; ++k) {
@@ -381,14 +387,18 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         int lineH = asc + desc;
         int baseline = top + asc;
         int offset = 0;
-        if (bs.Align == taCenter) offset = std::max(0, (r - l - width) / 2);
-        else if (bs.Align == taRight) offset = std::max(0, r - l - width);
+        if (bs.Align == taCenter)
+            offset = std::max(0, (r - l - width) / 2);
+        else if (bs.Align == taRight)
+            offset = std::max(0, r - l - width);
         // Justified lines share the room left over among their spaces; the
         // last line of a paragraph and a line ended by a break stay as they are.
         int gaps = 0, extra = 0;
         if (bs.Align == taJustify && !forced && j < n) {
             for (size_t k = i; k + 1 < last; ++k)
-                if (atoms[k].SpaceWidth > 0 && (atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture)) ++gaps;
+                if (atoms[k].SpaceWidth > 0 &&
+                    (atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture))
+                    ++gaps;
             extra = std::max(0, r - l - width);
         }
         int gapIndex = 0;
@@ -440,7 +450,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 spaces = a.Spaces;
                 cx += a.Width + sw + stretch(a, k);
             } else if (a.Type == THtAtom::Picture) {
-                int y = a.Align == vaTop ? top
+                int y = a.Align == vaTop      ? top
                         : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
                                               : baseline - a.Height;
                 EmitPicture(a, cx, y, out);
@@ -479,7 +489,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     if (it.Type == THtItem::ikText && it.Box.Top == top && it.LineStart) {
                         it.LineStart = false;
                         it.SpaceBefore = true;
-                        std::rotate(out.Items.begin() + static_cast<long>(q), out.Items.end() - 1, out.Items.end());
+                        std::rotate(out.Items.begin() + static_cast<long>(q), out.Items.end() - 1,
+                                    out.Items.end());
                         break;
                     }
                     if (it.Box.Top != top) break;
@@ -488,8 +499,10 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         }
         flow.Y = top + lineH;
         flow.FirstLine = false;
-        if (forced && lineStart) blank_ = std::min(blank_ + 1, 1000);  // a line ended by a break, empty
-        for (const THtAtom* f : later) PlaceFloat(*f, flow.Y, flow, out, floats);
+        if (forced && lineStart)
+            blank_ = std::min(blank_ + 1, 1000); // a line ended by a break, empty
+        for (const THtAtom* f : later)
+            PlaceFloat(*f, flow.Y, flow, out, floats);
         later.clear();
         if (clear) {
             int y = flow.Y;
@@ -523,14 +536,17 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
         piece += a.Width;
         minW = std::max(minW, piece + pieceFloats);
         line += a.Width + a.SpaceWidth;
-        if (a.BreakAfter) piece = pieceFloats = 0;
-        else piece += a.SpaceWidth;
+        if (a.BreakAfter)
+            piece = pieceFloats = 0;
+        else
+            piece += a.SpaceWidth;
     }
     maxW = std::max(maxW, line);
     minW = std::max(minW, piece + pieceFloats);
 }
 
-void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out) {
+void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline,
+                             THtDisplayList& out) {
     // A third of the ascent across, its top 0.45em above the baseline and
     // its right edge 7px and 0.3em short of the content: where browsers put
     // theirs (5px, 7px up and 11px off at 16px).

@@ -15,30 +15,50 @@
 #include "htmlview/dom.h"
 #include "htmlview/host.h"
 
-enum THtDisplay { dsInline, dsBlock, dsListItem, dsTable, dsRowGroup, dsRow, dsCell, dsCaption, dsNone };
+enum THtDisplay {
+    dsInline,
+    dsBlock,
+    dsListItem,
+    dsTable,
+    dsRowGroup,
+    dsRow,
+    dsCell,
+    dsCaption,
+    dsNone
+};
 enum THtTextAlign { taLeft, taCenter, taRight, taJustify };
 enum THtWhiteSpace { wsNormal, wsPre, wsNoWrap, wsPreWrap };
 enum THtVAlign { vaBaseline, vaTop, vaMiddle, vaBottom };
-enum THtListStyle { lsDisc, lsCircle, lsSquare, lsDecimal, lsLowerAlpha, lsUpperAlpha, lsLowerRoman, lsUpperRoman, lsNone };
+enum THtListStyle {
+    lsDisc,
+    lsCircle,
+    lsSquare,
+    lsDecimal,
+    lsLowerAlpha,
+    lsUpperAlpha,
+    lsLowerRoman,
+    lsUpperRoman,
+    lsNone
+};
 
 struct THtStyle {
     THtDisplay Display = dsInline;
     // Font.
     std::string FontFace;
-    int FontSizePx = 16;     // FontSize rounded: the size of the system font
-    double FontSize = 16;    // pixels, as the cascade gives it (10pt is 13.33); text is measured at it
+    int FontSizePx = 16;  // FontSize rounded: the size of the system font
+    double FontSize = 16; // pixels, as the cascade gives it (10pt is 13.33); text is measured at it
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    bool Mono = false;       // tt, code, pre and the like: DefPreFontName
-    int BaselineShift = 0;   // positive raises (sup), negative lowers (sub)
+    bool Mono = false;     // tt, code, pre and the like: DefPreFontName
+    int BaselineShift = 0; // positive raises (sup), negative lowers (sub)
     // Colours; HasBackground false means transparent.
     THtColor Colour = 0;
     THtColor Background = 0xFFFFFF;
     bool HasBackground = false;
-    std::string BackgroundPicture;  // tables, rows and cells: background= (tiled)
+    std::string BackgroundPicture; // tables, rows and cells: background= (tiled)
     // Text.
     THtTextAlign Align = taLeft;
     THtWhiteSpace WhiteSpace = wsNormal;
-    THtVAlign VAlign = vaBaseline;  // cells: their content; pictures: in the line
+    THtVAlign VAlign = vaBaseline; // cells: their content; pictures: in the line
     // line-height: a factor of the font size (LineFactor > 0), else pixels
     // (LinePx >= 0), else the font's own height. Inherited as given: a
     // factor stays a factor, a length is inherited in pixels.
@@ -50,12 +70,12 @@ struct THtStyle {
     double TextIndentPercent = 0;
     // Box: margins and the left/right padding of lists and quotes, in pixels.
     int MarginTop = 0, MarginBottom = 0, MarginLeft = 0, MarginRight = 0;
-    bool AutoLeft = false, AutoRight = false;  // auto horizontal margins centre a table
+    bool AutoLeft = false, AutoRight = false; // auto horizontal margins centre a table
     int PaddingLeft = 0, PaddingRight = 0;
     THtListStyle ListStyle = lsDisc;
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;
-    bool LinkUnderline = true;  // false after text-decoration:none on or in the link
+    bool LinkUnderline = true; // false after text-decoration:none on or in the link
 };
 
 struct THtStyleDefaults {
@@ -63,7 +83,7 @@ struct THtStyleDefaults {
     std::string PreFontName = "Courier New";
     int FontSizePx = 16;
     THtColor Text = 0x000000;
-    THtColor Link = 0xFF0000;    // blue, 0x00BBGGRR
+    THtColor Link = 0xFF0000; // blue, 0x00BBGGRR
     THtColor Visited = 0x800080;
     // True for an href the reader has followed: the link takes the visited
     // colour (body vlink, else Visited). Empty: no link is visited.
@@ -75,7 +95,7 @@ struct THtStyledDocument {
     std::vector<std::string> Links; // href of each link, in document order
     THtColor LinkColour = 0, BodyBackground = 0;
     bool HasBodyBackground = false;
-    std::string BodyPicture;        // body background attribute
+    std::string BodyPicture; // body background attribute
 };
 
 // Computes the styles of every element of doc (setting StyleIndex).

@@ -1,139 +1,26 @@
-// Automatic table layout.
-//
-// The grid is built from the rows (directly in the table or in its row
-// groups) with colspan and rowspan; each column gets the narrowest and
-// widest widths of its cells (cells' width attributes raise them), spanning
-// cells then widen the columns they span, and the table's width (its width
-// attribute, else its widest content within the space available) is shared
-// out: widest widths first, and when they do not fit, the narrowest plus a
-// share of the rest in proportion to what each column would like more.
+// Table layout: a table placed in the flow, step by step. It is measured
+// first (tablegrid.h); its width is then what its width attribute gives,
+// else its widest content within the room beside the floats, shared out
+// among the columns: widest widths first, and when they do not fit, the
+// narrowest plus a share of the rest in proportion to what each column
+// would like more. The cells are laid out at their columns' widths, the
+// rows take the height of their highest cells, and the table goes out
+// floated, centred or at the left edge: captions, box, backgrounds,
+// frames, then each cell's content where its row puts it.
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 
-#include "htmlview/layout_engine.h"
+#include "htmlview/tablegrid.h"
 
 namespace {
 
-constexpr int kMaxColumns = 1000;
-constexpr int kMaxRows = 20000;
-
-struct Cell {
-    const THtNode* Node = nullptr;
-    int Row = 0, Col = 0, RowSpan = 1, ColSpan = 1;
-    int Min = 0, Max = 0;
-    int Fixed = -1;    // width attribute in pixels
-    int Percent = -1;  // width attribute in percent
-    int MinHeight = 0;
-    // The content, laid out at the cell's origin: items [From, To) of the
-    // table's list of parts, and its anchors.
-    size_t From = 0, To = 0;
-    std::map<std::string, int> Anchors;
-    int ContentHeight = 0;
-};
-
-struct Grid {
-    std::vector<Cell> Cells;
-    std::vector<const THtNode*> Rows;
-    int Columns = 0;
-    std::vector<const THtNode*> Captions;  // all shown above the table, in order
-    std::vector<std::vector<bool>> Used;  // [row][col], rows past Rows.size() left over from another table
-};
-
-void ReadWidth(const THtNode& n, int& fixed, int& percent) {
-    fixed = percent = -1;
-    const std::string* v = n.Attr("width");
-    if (!v) return;
-    int k = AttrInt(n, "width", -1);
-    if (k <= 0) return;
-    if (v->find('%') != std::string::npos) percent = std::min(k, 100);
-    else fixed = std::min(k, 100000);
-}
-
-// Fills g (whose vectors keep their room from the table before).
-void BuildGrid(const THtNode& table, Grid& g) {
-    g.Cells.clear();
-    g.Rows.clear();
-    g.Columns = 0;
-    g.Captions.clear();
-    auto rowsOf = [&](const THtNode& parent, auto& self) -> void {
-        for (const auto& c : parent.Children) {
-            if (c->Is("tr")) {
-                if (static_cast<int>(g.Rows.size()) < kMaxRows) g.Rows.push_back(c.get());
-            } else if (c->Is("tbody") || c->Is("thead") || c->Is("tfoot")) {
-                self(*c, self);
-            } else if (c->Is("caption")) {
-                g.Captions.push_back(c.get());
-            }
-        }
-    };
-    rowsOf(table, rowsOf);
-    int nrows = static_cast<int>(g.Rows.size());
-    std::vector<std::vector<bool>>& used = g.Used;
-    if (used.size() < g.Rows.size()) used.resize(g.Rows.size());
-    for (size_t r = 0; r < g.Rows.size(); ++r) used[r].clear();
-    for (int r = 0; r < nrows; ++r) {
-        int col = 0;
-        for (const auto& c : g.Rows[static_cast<size_t>(r)]->Children) {
-            if (!c->Is("td") && !c->Is("th")) continue;
-            auto& row = used[static_cast<size_t>(r)];
-            while (col < static_cast<int>(row.size()) && row[static_cast<size_t>(col)]) ++col;
-            if (col >= kMaxColumns) break;
-            Cell cell;
-            cell.Node = c.get();
-            cell.Row = r;
-            cell.Col = col;
-            cell.ColSpan = std::clamp(AttrInt(*c, "colspan", 1), 1, kMaxColumns - col);
-            int rs = AttrInt(*c, "rowspan", 1);
-            cell.RowSpan = rs <= 0 ? nrows - r : std::clamp(rs, 1, nrows - r);
-            ReadWidth(*c, cell.Fixed, cell.Percent);
-            cell.MinHeight = std::clamp(AttrInt(*c, "height", 0), 0, 100000);
-            for (int rr = r; rr < r + cell.RowSpan; ++rr) {
-                auto& ur = used[static_cast<size_t>(rr)];
-                if (static_cast<int>(ur.size()) < col + cell.ColSpan) ur.resize(static_cast<size_t>(col + cell.ColSpan), false);
-                for (int cc = col; cc < col + cell.ColSpan; ++cc) ur[static_cast<size_t>(cc)] = true;
-            }
-            g.Columns = std::max(g.Columns, col + cell.ColSpan);
-            col += cell.ColSpan;
-            g.Cells.push_back(std::move(cell));
-        }
-    }
-}
-
-struct Frame {
-    int Border = 0, Spacing = 2, Padding = 1;
-};
-
-Frame ReadFrame(const THtNode& table) {
-    Frame f;
-    if (const std::string* b = table.Attr("border")) f.Border = b->empty() ? 1 : std::clamp(AttrInt(table, "border", 1), 0, 100);
-    f.Spacing = std::clamp(AttrInt(table, "cellspacing", 2), 0, 1000);
-    f.Padding = std::clamp(AttrInt(table, "cellpadding", 1), 0, 1000);
-    return f;
-}
-
-// Spreads extra over the columns first..first+span, in proportion to weights
-// (evenly when they are all zero).
-void Spread(std::vector<int>& cols, const std::vector<int>& weights, int first, int span, int extra) {
-    if (extra <= 0 || span <= 0) return;
-    long long total = 0;
-    for (int c = first; c < first + span; ++c) total += weights[static_cast<size_t>(c)];
-    int given = 0;
-    for (int c = first; c < first + span; ++c) {
-        int share = total > 0 ? static_cast<int>(static_cast<long long>(extra) * weights[static_cast<size_t>(c)] / total)
-                              : extra / span;
-        cols[static_cast<size_t>(c)] += share;
-        given += share;
-    }
-    cols[static_cast<size_t>(first + span - 1)] += extra - given;
-}
-
 // Moves items [from, to) of parts to the end of out, and anchors into
 // out's (the first of a name stays), offset by (dx, dy).
-void MoveOut(std::vector<THtItem>& parts, size_t from, size_t to, const std::map<std::string, int>& anchors, int dx,
-             int dy, THtDisplayList& out) {
+void MoveOut(std::vector<THtItem>& parts, size_t from, size_t to,
+             const std::map<std::string, int>& anchors, int dx, int dy, THtDisplayList& out) {
     for (size_t k = from; k < to; ++k) {
         THtItem& it = out.Items.emplace_back(std::move(parts[k]));
         it.Box.Left += dx;
@@ -142,367 +29,363 @@ void MoveOut(std::vector<THtItem>& parts, size_t from, size_t to, const std::map
         it.Box.Bottom += dy;
         it.Baseline += dy;
     }
-    for (const auto& [name, y] : anchors) out.Anchors.emplace(name, y + dy);
+    for (const auto& [name, y] : anchors)
+        out.Anchors.emplace(name, y + dy);
 }
 
-}  // namespace
+} // namespace
 
-struct THtColumns {
-    std::vector<int> Min, Max, Percent;
-    std::vector<int> Fixed;  // widest width given to a cell of the column, padding included; 0 for none
-};
+// One table laid out at the flow's place, step by step; each step reads
+// what the ones before it found.
+class THtTableLayout {
+  public:
+    THtTableLayout(THtLayoutEngine& e, const THtNode& table, THtFlow& flow, THtFloats& floats)
+        : e_(e), table_(table), ts_(e.StyleOf(table)), flow_(flow), floats_(floats),
+          align_(table.LowerAttr("align")), floated_(align_ == "left" || align_ == "right") {}
 
-// What laying out or measuring one table needs, kept by depth of nesting
-// for the next table at that depth: tables then reuse room instead of
-// asking for it again.
-struct THtTableWork {
-    Grid G;
-    THtColumns Cols;
-    std::vector<int> Widths, ColX, Heights, RowY, Weights;
-    std::vector<bool> Given;
-    THtDisplayList Parts;  // the cells' and caption's content, at their own origins
-};
-
-void THtTableWorkFree::operator()(THtTableWork* w) const { delete w; }
-
-THtTableWork& THtLayoutEngine::EnterTable() {
-    if (tableDepth_ == tableWork_.size()) {
-        tableWork_.emplace_back();
-        tableWork_.back().reset(new THtTableWork);
+    void Run(THtDisplayList& out) {
+        Top();
+        THtTableScope scope(e_);
+        work_ = &scope.Work;
+        Measure();
+        Room();
+        Width();
+        ColumnWidths();
+        LayOutCells();
+        RowHeights();
+        LayOutCaptions();
+        RowTops();
+        Place();
+        Emit(out);
+        // The table's own name: at its top, where it landed.
+        e_.Anchor(table_, ty_, out);
+        if (floated_) return;
+        flow_.Y += height_;
+        flow_.Pending = ts_.MarginBottom;
     }
-    THtTableWork& w = *tableWork_[tableDepth_++];
-    w.Parts.Items.clear();
-    w.Parts.Anchors.clear();
-    return w;
-}
 
-void THtLayoutEngine::LeaveTable() {
-    THtTableWork& w = *tableWork_[--tableDepth_];
-    w.Parts.Items.clear();
-    w.Parts.Anchors.clear();
-    w.G.Cells.clear();
-}
-
-namespace {
-
-// Holds the work of a depth for one table.
-struct TableScope {
-    THtLayoutEngine& Engine;
-    THtTableWork& Work;
-    explicit TableScope(THtLayoutEngine& e) : Engine(e), Work(e.EnterTable()) {}
-    ~TableScope() { Engine.LeaveTable(); }
-    TableScope(const TableScope&) = delete;
-    TableScope& operator=(const TableScope&) = delete;
-};
-
-}  // namespace
-
-static void Columns(THtLayoutEngine& e, Grid& g, const Frame& f, THtColumns& c) {
-    size_t n = static_cast<size_t>(g.Columns);
-    c.Min.assign(n, 0);
-    c.Max.assign(n, 0);
-    c.Percent.assign(n, -1);
-    c.Fixed.assign(n, 0);
-    int pad = 2 * f.Padding + (f.Border > 0 ? 2 : 0);
-    for (auto& cell : g.Cells) {
-        e.Intrinsic(*cell.Node, cell.Min, cell.Max);
-        cell.Min += pad;
-        cell.Max += pad;
-        // A width given to a cell is that of its content, inside the padding.
-        if (cell.Fixed > 0) cell.Max = std::max(cell.Min, cell.Fixed + pad);
-        if (e.StyleOf(*cell.Node).WhiteSpace == wsNoWrap) cell.Min = cell.Max;
-    }
-    for (const auto& cell : g.Cells) {
-        if (cell.ColSpan != 1) continue;
-        size_t k = static_cast<size_t>(cell.Col);
-        c.Min[k] = std::max(c.Min[k], cell.Min);
-        c.Max[k] = std::max(c.Max[k], cell.Max);
-        if (cell.Percent > 0) c.Percent[k] = std::max(c.Percent[k], cell.Percent);
-        if (cell.Fixed > 0) c.Fixed[k] = std::max(c.Fixed[k], cell.Fixed + pad);
-    }
-    for (const auto& cell : g.Cells) {
-        if (cell.ColSpan == 1) continue;
-        int spacing = (cell.ColSpan - 1) * f.Spacing;
-        int haveMin = spacing, haveMax = spacing;
-        for (int k = cell.Col; k < cell.Col + cell.ColSpan; ++k) {
-            haveMin += c.Min[static_cast<size_t>(k)];
-            haveMax += c.Max[static_cast<size_t>(k)];
-        }
-        Spread(c.Min, c.Max, cell.Col, cell.ColSpan, cell.Min - haveMin);
-        Spread(c.Max, c.Max, cell.Col, cell.ColSpan, cell.Max - haveMax);
-    }
-    for (size_t k = 0; k < n; ++k) c.Max[k] = std::max(c.Max[k], c.Min[k]);
-}
-
-void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW) {
-    TableScope scope(*this);
-    Grid& g = scope.Work.G;
-    BuildGrid(table, g);
-    Frame f = ReadFrame(table);
-    THtColumns& c = scope.Work.Cols;
-    Columns(*this, g, f, c);
-    int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
-    minW = overhead + std::accumulate(c.Min.begin(), c.Min.end(), 0);
-    maxW = overhead + std::accumulate(c.Max.begin(), c.Max.end(), 0);
-    int fixed = -1, percent = -1;
-    ReadWidth(table, fixed, percent);
-    if (fixed > 0) minW = maxW = std::max(minW, fixed);
-    for (const THtNode* caption : g.Captions) {
-        int cmin = 0, cmax = 0;
-        Intrinsic(*caption, cmin, cmax);
-        minW = std::max(minW, cmin);
-    }
-}
-
-void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList& out, THtFloats& floats) {
-    const THtStyle& ts = StyleOf(table);
-    std::string align;
-    if (const std::string* v = table.Attr("align")) align = *v;
-    for (char& ch : align) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    bool floated = align == "left" || align == "right";
+  private:
     // A floated table takes no part in margin collapsing: it goes below the
     // margin pending so far, plus its own, and that margin stays pending
     // for the next block (which then starts level with the table).
-    if (!floated) {
-        flow.Pending = std::max(flow.Pending, ts.MarginTop);
-        flow.Settle();
-    }
-    int tableTop = floated ? flow.Y + (flow.AtTop ? 0 : flow.Pending) + ts.MarginTop : flow.Y;
-    TableScope scope(*this);
-    THtTableWork& work = scope.Work;
-    Grid& g = work.G;
-    BuildGrid(table, g);
-    Frame f = ReadFrame(table);
-    THtColumns& c = work.Cols;
-    Columns(*this, g, f, c);
-    size_t ncols = static_cast<size_t>(g.Columns);
-    int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;
-    int sumMin = std::accumulate(c.Min.begin(), c.Min.end(), 0);
-    int sumMax = std::accumulate(c.Max.begin(), c.Max.end(), 0);
-
-    int fixed = -1, percent = -1;
-    ReadWidth(table, fixed, percent);
-    int captionMin = 0;
-    for (const THtNode* caption : g.Captions) {
-        int cmin = 0, cmax = 0;
-        Intrinsic(*caption, cmin, cmax);
-        captionMin = std::max(captionMin, cmin);
-    }
-    int l = flow.Left, r = flow.Right;
-    bool beside = floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
-    if (!floated) {
-        // A table too wide for the room beside floats goes down below them
-        // (as browsers place it), not over them.
-        int needed = std::max({fixed, sumMin + overhead, captionMin});
-        for (int guard = 0; beside && needed > r - l && guard < 10000; ++guard) {
-            int next = floats.NextBottom(tableTop);
-            if (next <= tableTop) break;
-            tableTop = next;
-            beside = floats.Edges(tableTop, 1, flow.Left, flow.Right, l, r);
+    void Top() {
+        if (!floated_) {
+            flow_.Pending = std::max(flow_.Pending, ts_.MarginTop);
+            flow_.Settle();
         }
-        flow.Y = tableTop;
+        top_ = floated_ ? flow_.Y + (flow_.AtTop ? 0 : flow_.Pending) + ts_.MarginTop : flow_.Y;
     }
-    int available = std::max(0, r - l);
-    int target;
-    if (fixed > 0) target = fixed;
-    else if (percent > 0) target = available * percent / 100;
-    else target = std::min(available, sumMax + overhead);
-    target = std::max({target, captionMin, sumMin + overhead});
-    int inner = target - overhead;
+
+    // The grid, its frame, the columns' narrowest and widest widths, the
+    // widths the table's attribute gives and the narrowest of its captions.
+    void Measure() {
+        BuildTableGrid(table_, work_->G);
+        f_ = ReadTableFrame(table_);
+        MeasureColumns(e_, work_->G, f_, work_->Cols);
+        const THtColumns& c = work_->Cols;
+        overhead_ = 2 * f_.Border + (work_->G.Columns + 1) * f_.Spacing;
+        sumMin_ = std::accumulate(c.Min.begin(), c.Min.end(), 0);
+        sumMax_ = std::accumulate(c.Max.begin(), c.Max.end(), 0);
+        ReadWidthAttr(table_, fixed_, percent_);
+        for (const THtNode* caption : work_->G.Captions) {
+            int cmin = 0, cmax = 0;
+            e_.Intrinsic(*caption, cmin, cmax);
+            captionMin_ = std::max(captionMin_, cmin);
+        }
+    }
+
+    // The room beside the floats; a table too wide for it goes down below
+    // them (as browsers place it), not over them.
+    void Room() {
+        bool beside = floats_.Edges(top_, 1, flow_.Left, flow_.Right, l_, r_);
+        if (floated_) return;
+        int needed = std::max({fixed_, sumMin_ + overhead_, captionMin_});
+        for (int guard = 0; beside && needed > r_ - l_ && guard < 10000; ++guard) {
+            int next = floats_.NextBottom(top_);
+            if (next <= top_) break;
+            top_ = next;
+            beside = floats_.Edges(top_, 1, flow_.Left, flow_.Right, l_, r_);
+        }
+        flow_.Y = top_;
+    }
+
+    // The table's width: as given, else its widest content within the
+    // room, never less than its narrowest.
+    void Width() {
+        available_ = std::max(0, r_ - l_);
+        if (fixed_ > 0)
+            target_ = fixed_;
+        else if (percent_ > 0)
+            target_ = available_ * percent_ / 100;
+        else
+            target_ = std::min(available_, sumMax_ + overhead_);
+        target_ = std::max({target_, captionMin_, sumMin_ + overhead_});
+        inner_ = target_ - overhead_;
+    }
 
     // Column widths: those given in percent or pixels first, then the rest
-    // shared among the others.
-    std::vector<int>& w = work.Widths;
-    w.assign(ncols, 0);
-    std::vector<bool>& pct = work.Given;  // the width was given
-    pct.assign(ncols, false);
-    int rest = inner, restMin = 0, restMax = 0;
-    for (size_t k = 0; k < ncols; ++k) {
-        if (c.Percent[k] > 0 || c.Fixed[k] > 0) {
-            w[k] = std::max(c.Min[k], c.Percent[k] > 0 ? inner * c.Percent[k] / 100 : c.Fixed[k]);
-            pct[k] = true;
-            rest -= w[k];
-        } else {
-            restMin += c.Min[k];
-            restMax += c.Max[k];
-        }
-    }
-    if (rest < restMin) {
-        // Given widths asked for more than there is: they give way.
+    // shared among the others; then the columns' left edges.
+    void ColumnWidths() {
+        const THtColumns& c = work_->Cols;
+        size_t ncols = static_cast<size_t>(work_->G.Columns);
+        std::vector<int>& w = work_->Widths;
+        w.assign(ncols, 0);
+        std::vector<bool>& pct = work_->Given; // the width was given
+        pct.assign(ncols, false);
+        int rest = inner_, restMin = 0, restMax = 0;
         for (size_t k = 0; k < ncols; ++k) {
-            if (pct[k]) {
-                int give = std::min(w[k] - c.Min[k], restMin - rest);
-                w[k] -= give;
-                rest += give;
+            if (c.Percent[k] > 0 || c.Fixed[k] > 0) {
+                w[k] =
+                    std::max(c.Min[k], c.Percent[k] > 0 ? inner_ * c.Percent[k] / 100 : c.Fixed[k]);
+                pct[k] = true;
+                rest -= w[k];
+            } else {
+                restMin += c.Min[k];
+                restMax += c.Max[k];
             }
         }
-    }
-    for (size_t k = 0; k < ncols; ++k) {
-        if (pct[k]) continue;
-        if (rest >= restMax) w[k] = c.Max[k];
-        else if (rest > restMin && restMax > restMin)
-            w[k] = c.Min[k] + static_cast<int>(static_cast<long long>(c.Max[k] - c.Min[k]) * (rest - restMin) / (restMax - restMin));
-        else w[k] = c.Min[k];
-    }
-    int used = std::accumulate(w.begin(), w.end(), 0);
-    if (used < inner && ncols > 0) {
-        // A table wider than its content: widen the columns whose width
-        // was not given, in proportion to their widest widths.
-        std::vector<int>& weights = work.Weights;
-        weights.assign(ncols, 0);
-        bool any = false;
+        if (rest < restMin) {
+            // Given widths asked for more than there is: they give way.
+            for (size_t k = 0; k < ncols; ++k) {
+                if (pct[k]) {
+                    int give = std::min(w[k] - c.Min[k], restMin - rest);
+                    w[k] -= give;
+                    rest += give;
+                }
+            }
+        }
+        for (size_t k = 0; k < ncols; ++k) {
+            if (pct[k]) continue;
+            if (rest >= restMax)
+                w[k] = c.Max[k];
+            else if (rest > restMin && restMax > restMin)
+                w[k] = c.Min[k] + static_cast<int>(static_cast<long long>(c.Max[k] - c.Min[k]) *
+                                                   (rest - restMin) / (restMax - restMin));
+            else
+                w[k] = c.Min[k];
+        }
+        int used = std::accumulate(w.begin(), w.end(), 0);
+        if (used < inner_ && ncols > 0) {
+            // A table wider than its content: widen the columns whose width
+            // was not given, in proportion to their widest widths.
+            std::vector<int>& weights = work_->Weights;
+            weights.assign(ncols, 0);
+            bool any = false;
+            for (size_t k = 0; k < ncols; ++k)
+                if (!pct[k]) weights[k] = std::max(1, c.Max[k]), any = true;
+            if (!any) weights.assign(ncols, 1);
+            SpreadOverColumns(w, weights, 0, static_cast<int>(ncols), inner_ - used);
+        }
+        std::vector<int>& colX = work_->ColX;
+        colX.assign(ncols + 1, f_.Border + f_.Spacing);
         for (size_t k = 0; k < ncols; ++k)
-            if (!pct[k]) weights[k] = std::max(1, c.Max[k]), any = true;
-        if (!any) weights.assign(ncols, 1);
-        Spread(w, weights, 0, static_cast<int>(ncols), inner - used);
+            colX[k + 1] = colX[k] + w[k] + f_.Spacing;
+        cellEdge_ = f_.Border > 0 ? 1 : 0;
     }
 
-    std::vector<int>& colX = work.ColX;
-    colX.assign(ncols + 1, f.Border + f.Spacing);
-    for (size_t k = 0; k < ncols; ++k) colX[k + 1] = colX[k] + w[k] + f.Spacing;
-    int cellEdge = f.Border > 0 ? 1 : 0;
-
-    // Lay out each cell's content at its width, into the list of parts;
-    // they go out in place once the rows are known.
-    THtDisplayList& parts = work.Parts;
-    for (auto& cell : g.Cells) {
-        int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - colX[static_cast<size_t>(cell.Col)] - f.Spacing;
-        int content = std::max(0, cw - 2 * (f.Padding + cellEdge));
-        cell.From = parts.Items.size();
-        cell.ContentHeight = Fragment(*cell.Node, content, parts);
-        cell.To = parts.Items.size();
-        cell.Anchors.swap(parts.Anchors);
+    // Each cell's content laid out at its width, into the list of parts;
+    // it goes out in place once the rows are known.
+    void LayOutCells() {
+        const std::vector<int>& colX = work_->ColX;
+        THtDisplayList& parts = work_->Parts;
+        for (auto& cell : work_->G.Cells) {
+            int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] -
+                     colX[static_cast<size_t>(cell.Col)] - f_.Spacing;
+            int content = std::max(0, cw - 2 * (f_.Padding + cellEdge_));
+            cell.From = parts.Items.size();
+            cell.ContentHeight = e_.Fragment(*cell.Node, content, parts);
+            cell.To = parts.Items.size();
+            cell.Anchors.swap(parts.Anchors);
+        }
     }
-    // Row heights.
-    size_t nrows = g.Rows.size();
-    std::vector<int>& h = work.Heights;
-    h.assign(nrows, 0);
-    for (size_t r = 0; r < nrows; ++r) h[r] = std::clamp(AttrInt(*g.Rows[r], "height", 0), 0, 100000);
-    auto boxHeight = [&](const Cell& cell) {
-        return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f.Padding + cellEdge));
-    };
-    for (const auto& cell : g.Cells)
-        if (cell.RowSpan == 1) h[static_cast<size_t>(cell.Row)] = std::max(h[static_cast<size_t>(cell.Row)], boxHeight(cell));
-    for (const auto& cell : g.Cells) {
-        if (cell.RowSpan == 1) continue;
-        int have = (cell.RowSpan - 1) * f.Spacing;
-        for (int r = cell.Row; r < cell.Row + cell.RowSpan; ++r) have += h[static_cast<size_t>(r)];
-        if (boxHeight(cell) > have) h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += boxHeight(cell) - have;
+
+    int BoxHeight(const THtTableCell& cell) const {
+        return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f_.Padding + cellEdge_));
+    }
+
+    // Each row as high as its height attribute and its cells; a cell
+    // spanning rows makes the last of them higher when they are too low.
+    void RowHeights() {
+        const THtTableGrid& g = work_->G;
+        size_t nrows = g.Rows.size();
+        std::vector<int>& h = work_->Heights;
+        h.assign(nrows, 0);
+        for (size_t r = 0; r < nrows; ++r)
+            h[r] = std::clamp(AttrInt(*g.Rows[r], "height", 0), 0, 100000);
+        for (const auto& cell : g.Cells)
+            if (cell.RowSpan == 1)
+                h[static_cast<size_t>(cell.Row)] =
+                    std::max(h[static_cast<size_t>(cell.Row)], BoxHeight(cell));
+        for (const auto& cell : g.Cells) {
+            if (cell.RowSpan == 1) continue;
+            int have = (cell.RowSpan - 1) * f_.Spacing;
+            for (int r = cell.Row; r < cell.Row + cell.RowSpan; ++r)
+                have += h[static_cast<size_t>(r)];
+            if (BoxHeight(cell) > have)
+                h[static_cast<size_t>(cell.Row + cell.RowSpan - 1)] += BoxHeight(cell) - have;
+        }
     }
 
     // Captions (a table may have several; browsers show them all), each
-    // below the one before.
-    struct CaptionPart {
-        size_t From, To;
-        std::map<std::string, int> Anchors;
-        int Top;
-    };
-    std::vector<CaptionPart> captionParts;
-    int captionH = 0;
-    for (const THtNode* caption : g.Captions) {
-        CaptionPart cp{parts.Items.size(), 0, {}, captionH};
-        captionH += Fragment(*caption, target, parts);
-        cp.To = parts.Items.size();
-        cp.Anchors.swap(parts.Anchors);
-        captionParts.push_back(std::move(cp));
-    }
-    std::vector<int>& rowY = work.RowY;
-    rowY.assign(nrows + 1, captionH + f.Border + f.Spacing);
-    for (size_t r = 0; r < nrows; ++r) rowY[r + 1] = rowY[r] + h[r] + f.Spacing;
-    int height = rowY[nrows] + f.Border;
-    if (nrows == 0) height = captionH + 2 * f.Border + (g.Cells.empty() && ncols == 0 ? 0 : f.Spacing);
-
-    // Place the table: floated, centred or at the left edge.
-    const THtStyle* parent = table.Parent ? &StyleOf(*table.Parent) : nullptr;
-    int tx = l, ty = tableTop;
-    if (floated) {
-        bool right = align == "right";
-        int y = tableTop;
-        int fl = 0, fr = 0;
-        for (int guard = 0; guard < 10000; ++guard) {
-            bool met = floats.Edges(y, height, flow.Left, flow.Right, fl, fr);
-            if (fr - fl >= target || !met) break;
-            int next = floats.NextBottom(y);
-            if (next <= y) break;
-            y = next;
+    // below the one before, at the table's width.
+    void LayOutCaptions() {
+        THtDisplayList& parts = work_->Parts;
+        for (const THtNode* caption : work_->G.Captions) {
+            CaptionPart cp{parts.Items.size(), 0, {}, captionH_};
+            captionH_ += e_.Fragment(*caption, target_, parts);
+            cp.To = parts.Items.size();
+            cp.Anchors.swap(parts.Anchors);
+            captions_.push_back(std::move(cp));
         }
-        tx = right ? std::max(fl, fr - target) : fl;  // too wide: from the left edge, as a right picture
-        ty = y;
-        floats.Add(right, {y, y + height, tx, tx + target});
-    } else if (align == "center" || (ts.AutoLeft && ts.AutoRight) || (parent && parent->Align == taCenter)) {
-        tx = l + std::max(0, (available - target) / 2);
-    } else if (parent && parent->Align == taRight) {
-        tx = l + std::max(0, available - target);
     }
 
-    // The caption, then the table's box, background and frame, then each
-    // cell's background, frame and content.
-    for (const CaptionPart& cp : captionParts) MoveOut(parts.Items, cp.From, cp.To, cp.Anchors, tx, ty + cp.Top, out);
-    auto fill = [&](int fl, int ft, int fr, int fb, THtColor col) {
+    // Where each row starts, below the captions, and the table's height.
+    void RowTops() {
+        size_t nrows = work_->G.Rows.size();
+        std::vector<int>& rowY = work_->RowY;
+        rowY.assign(nrows + 1, captionH_ + f_.Border + f_.Spacing);
+        for (size_t r = 0; r < nrows; ++r)
+            rowY[r + 1] = rowY[r] + work_->Heights[r] + f_.Spacing;
+        height_ = rowY[nrows] + f_.Border;
+        if (nrows == 0)
+            height_ = captionH_ + 2 * f_.Border +
+                      (work_->G.Cells.empty() && work_->G.Columns == 0 ? 0 : f_.Spacing);
+    }
+
+    // The table's place: floated, centred or at the left edge.
+    void Place() {
+        const THtStyle* parent = table_.Parent ? &e_.StyleOf(*table_.Parent) : nullptr;
+        tx_ = l_, ty_ = top_;
+        if (floated_) {
+            bool right = align_ == "right";
+            int y = top_;
+            int fl = 0, fr = 0;
+            for (int guard = 0; guard < 10000; ++guard) {
+                bool met = floats_.Edges(y, height_, flow_.Left, flow_.Right, fl, fr);
+                if (fr - fl >= target_ || !met) break;
+                int next = floats_.NextBottom(y);
+                if (next <= y) break;
+                y = next;
+            }
+            tx_ = right ? std::max(fl, fr - target_)
+                        : fl; // too wide: from the left edge, as a right picture
+            ty_ = y;
+            floats_.Add(right, {y, y + height_, tx_, tx_ + target_});
+        } else if (align_ == "center" || (ts_.AutoLeft && ts_.AutoRight) ||
+                   (parent && parent->Align == taCenter)) {
+            tx_ = l_ + std::max(0, (available_ - target_) / 2);
+        } else if (parent && parent->Align == taRight) {
+            tx_ = l_ + std::max(0, available_ - target_);
+        }
+    }
+
+    void Fill(THtDisplayList& out, int fl, int ft, int fr, int fb, THtColor col) const {
         THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikFill;
-        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
-        it.Baseline = ty;  // as a translated item's
+        it.Box = {tx_ + fl, ty_ + ft, tx_ + fr, ty_ + fb};
+        it.Baseline = ty_; // as a translated item's
         it.Colour = col;
-    };
+    }
+
     // Background pictures are tiled from the top left of their own box (a
     // row's from the row's first cell).
-    auto tile = [&](int fl, int ft, int fr, int fb, int ox, int oy, const std::string& src) {
+    void Tile(THtDisplayList& out, int fl, int ft, int fr, int fb, int ox, int oy,
+              const std::string& src) const {
         if (src.empty()) return;
-        THtPictureInfo pic = pictures_(src);
+        THtPictureInfo pic = e_.pictures_(src);
         if (pic.Id < 0 || pic.Width <= 0 || pic.Height <= 0 || fr <= fl || fb <= ft) return;
         THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikPicture;
         it.Tiled = true;
         it.Picture = pic.Id;
-        it.Box = {tx + fl, ty + ft, tx + fr, ty + fb};
-        it.Baseline = ty;
+        it.Box = {tx_ + fl, ty_ + ft, tx_ + fr, ty_ + fb};
+        it.Baseline = ty_;
         int w = std::min(pic.Width, htMaxPictureSide), h = std::min(pic.Height, htMaxPictureSide);
         it.TileDX = static_cast<int16_t>(((fl - ox) % w + w) % w);
         it.TileDY = static_cast<int16_t>(((ft - oy) % h + h) % h);
         it.TileWidth = static_cast<int16_t>(w);
         it.TileHeight = static_cast<int16_t>(h);
-    };
-    int top = captionH;
-    THtItem& box = out.Items.emplace_back();
-    box.Type = THtItem::ikBox;
-    box.Box = {tx, ty, tx + target, ty + height};
-    box.Baseline = ty;
-    if (ts.HasBackground) fill(0, top, target, height, ts.Background);
-    tile(0, top, target, height, 0, top, ts.BackgroundPicture);
-    for (int b = 0; b < f.Border; ++b) {  // raised outer frame
-        fill(b, top + b, target - b, top + b + 1, 0xE0E0E0);
-        fill(b, top + b, b + 1, height - b, 0xE0E0E0);
-        fill(b, height - b - 1, target - b, height - b, 0x808080);
-        fill(target - b - 1, top + b, target - b, height - b, 0x808080);
     }
-    for (auto& cell : g.Cells) {
-        int x0 = colX[static_cast<size_t>(cell.Col)];
-        int x1 = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - f.Spacing;
-        int y0 = rowY[static_cast<size_t>(cell.Row)];
-        int y1 = rowY[static_cast<size_t>(cell.Row + cell.RowSpan)] - f.Spacing;
-        const THtStyle& cs = StyleOf(*cell.Node);
-        const THtStyle& rs = StyleOf(*g.Rows[static_cast<size_t>(cell.Row)]);
-        if (rs.HasBackground && !cs.HasBackground) fill(x0, y0, x1, y1, rs.Background);
-        if (cs.BackgroundPicture.empty() && !cs.HasBackground) tile(x0, y0, x1, y1, colX[0], y0, rs.BackgroundPicture);
-        if (cs.HasBackground) fill(x0, y0, x1, y1, cs.Background);
-        tile(x0, y0, x1, y1, x0, y0, cs.BackgroundPicture);
-        if (cellEdge) {  // sunken cell frame
-            fill(x0, y0, x1, y0 + 1, 0x808080);
-            fill(x0, y0, x0 + 1, y1, 0x808080);
-            fill(x0, y1 - 1, x1, y1, 0xE0E0E0);
-            fill(x1 - 1, y0, x1, y1, 0xE0E0E0);
+
+    // The captions, then the table's box, background and frame, then each
+    // cell's background, frame and content.
+    void Emit(THtDisplayList& out) {
+        std::vector<THtItem>& parts = work_->Parts.Items;
+        for (const CaptionPart& cp : captions_)
+            MoveOut(parts, cp.From, cp.To, cp.Anchors, tx_, ty_ + cp.Top, out);
+        int top = captionH_, height = height_, target = target_;
+        THtItem& box = out.Items.emplace_back();
+        box.Type = THtItem::ikBox;
+        box.Box = {tx_, ty_, tx_ + target, ty_ + height};
+        box.Baseline = ty_;
+        if (ts_.HasBackground) Fill(out, 0, top, target, height, ts_.Background);
+        Tile(out, 0, top, target, height, 0, top, ts_.BackgroundPicture);
+        for (int b = 0; b < f_.Border; ++b) { // raised outer frame
+            Fill(out, b, top + b, target - b, top + b + 1, 0xE0E0E0);
+            Fill(out, b, top + b, b + 1, height - b, 0xE0E0E0);
+            Fill(out, b, height - b - 1, target - b, height - b, 0x808080);
+            Fill(out, target - b - 1, top + b, target - b, height - b, 0x808080);
         }
-        int inside = y1 - y0 - 2 * (f.Padding + cellEdge);
-        int dy = 0;
-        if (cs.VAlign == vaMiddle) dy = std::max(0, (inside - cell.ContentHeight) / 2);
-        else if (cs.VAlign == vaBottom) dy = std::max(0, inside - cell.ContentHeight);
-        MoveOut(parts.Items, cell.From, cell.To, cell.Anchors, tx + x0 + cellEdge + f.Padding,
-                ty + y0 + cellEdge + f.Padding + dy, out);
+        const std::vector<int>& colX = work_->ColX;
+        const std::vector<int>& rowY = work_->RowY;
+        for (auto& cell : work_->G.Cells) {
+            int x0 = colX[static_cast<size_t>(cell.Col)];
+            int x1 = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - f_.Spacing;
+            int y0 = rowY[static_cast<size_t>(cell.Row)];
+            int y1 = rowY[static_cast<size_t>(cell.Row + cell.RowSpan)] - f_.Spacing;
+            const THtStyle& cs = e_.StyleOf(*cell.Node);
+            const THtStyle& rs = e_.StyleOf(*work_->G.Rows[static_cast<size_t>(cell.Row)]);
+            if (rs.HasBackground && !cs.HasBackground) Fill(out, x0, y0, x1, y1, rs.Background);
+            if (cs.BackgroundPicture.empty() && !cs.HasBackground)
+                Tile(out, x0, y0, x1, y1, colX[0], y0, rs.BackgroundPicture);
+            if (cs.HasBackground) Fill(out, x0, y0, x1, y1, cs.Background);
+            Tile(out, x0, y0, x1, y1, x0, y0, cs.BackgroundPicture);
+            if (cellEdge_) { // sunken cell frame
+                Fill(out, x0, y0, x1, y0 + 1, 0x808080);
+                Fill(out, x0, y0, x0 + 1, y1, 0x808080);
+                Fill(out, x0, y1 - 1, x1, y1, 0xE0E0E0);
+                Fill(out, x1 - 1, y0, x1, y1, 0xE0E0E0);
+            }
+            int inside = y1 - y0 - 2 * (f_.Padding + cellEdge_);
+            int dy = 0;
+            if (cs.VAlign == vaMiddle)
+                dy = std::max(0, (inside - cell.ContentHeight) / 2);
+            else if (cs.VAlign == vaBottom)
+                dy = std::max(0, inside - cell.ContentHeight);
+            MoveOut(parts, cell.From, cell.To, cell.Anchors, tx_ + x0 + cellEdge_ + f_.Padding,
+                    ty_ + y0 + cellEdge_ + f_.Padding + dy, out);
+        }
     }
-    // The table's own name: at its top, where it landed.
-    Anchor(table, ty, out);
-    if (floated) return;
-    flow.Y += height;
-    flow.Pending = ts.MarginBottom;
+
+    struct CaptionPart {
+        size_t From, To;
+        std::map<std::string, int> Anchors;
+        int Top;
+    };
+
+    THtLayoutEngine& e_;
+    const THtNode& table_;
+    const THtStyle& ts_;
+    THtFlow& flow_;
+    THtFloats& floats_;
+    const std::string align_;
+    const bool floated_;
+    THtTableWork* work_ = nullptr; // the depth's, while Run lasts
+    THtTableFrame f_;
+    int top_ = 0;                   // where the table goes
+    int overhead_ = 0;              // frame and spacing across
+    int sumMin_ = 0, sumMax_ = 0;   // of the columns
+    int fixed_ = -1, percent_ = -1; // the width attribute
+    int captionMin_ = 0;
+    int l_ = 0, r_ = 0, available_ = 0; // the room beside the floats
+    int target_ = 0, inner_ = 0;        // the table's width, and less the overhead
+    int cellEdge_ = 0;                  // a cell's frame
+    std::vector<CaptionPart> captions_;
+    int captionH_ = 0, height_ = 0;
+    int tx_ = 0, ty_ = 0; // the table's top left corner
+};
+
+void THtLayoutEngine::Table(const THtNode& table, THtFlow& flow, THtDisplayList& out,
+                            THtFloats& floats) {
+    THtTableLayout(*this, table, flow, floats).Run(out);
 }

@@ -1,6 +1,8 @@
 // A deterministic host for tests and fuzzing: fixed advances, drawing into
-// a 32-bit buffer, BMP pictures decoded in memory, and a record of what the
-// engine asked of the window (cursor, clipboard, repaints, scroll bar).
+// a 32-bit buffer (with a clip), BMP pictures decoded in memory, and a
+// record of what the engine asked of the window (cursor, clipboard,
+// repaints, scroll bar). Its target state changes when the buffer is
+// remade or the pictures are freed.
 //
 // Every byte advances SizePx/2 pixels (one more when bold); the ascent is
 // 4/5 of the size and the descent the rest. A drawn glyph is a solid block
@@ -16,7 +18,7 @@
 #include "htmlview/host.h"
 
 class THtTestHost : public THtHost {
-public:
+  public:
     THtTestHost(int width = 0, int height = 0) { Resize(width, height); }
     void Resize(int width, int height);
 
@@ -28,7 +30,10 @@ public:
     void DrawPicture(int picture, const THtRect& r) override;
     void DrawPictureClipped(int picture, const THtRect& r, const THtRect& clip) override;
     int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override;
-    void FreePictures() override { pictures_.clear(); }
+    void FreePictures() override {
+        pictures_.clear();
+        ++generation_; // the ids are given out again
+    }
     void Invalidate() override { ++Invalidations; }
     void SetCursor(THtCursor c) override { Cursor = c; }
     void ScrollBarChanged(int position, int range, int page) override {
@@ -55,8 +60,8 @@ public:
         std::string Text;
         THtColor Colour;
     };
-    std::vector<TextCall> Texts;  // every DrawText, in order
-    std::vector<size_t> Decoded;  // byte counts handed to DecodePicture
+    std::vector<TextCall> Texts; // every DrawText, in order
+    std::vector<size_t> Decoded; // byte counts handed to DecodePicture
     int Invalidations = 0;
     THtCursor Cursor = hcArrow;
     int ScrollPosition = 0, ScrollRange = 0, ScrollPage = 0;
@@ -65,23 +70,34 @@ public:
 
     // Drawn through THtHost's rows of FillRect, and recorded.
     void DrawEllipse(const THtRect& r, THtColor colour, bool filled) override;
+    // Fills and pictures (text and ellipses are fills) stay within the clip.
+    bool BeginClip(const THtRect& r) override {
+        clip_ = r;
+        clipped_ = true;
+        return true;
+    }
+    void EndClip() override { clipped_ = false; }
+    THtTargetState TargetState() const override { return {this, generation_}; }
     struct EllipseCall {
         THtRect Box;
         THtColor Colour;
         bool Filled;
     };
-    std::vector<EllipseCall> Ellipses;  // every DrawEllipse, in order
+    std::vector<EllipseCall> Ellipses; // every DrawEllipse, in order
 
-private:
+  private:
     struct Pic {
         int W, H;
-        std::vector<uint32_t> Pixels;  // top-down
+        std::vector<uint32_t> Pixels; // top-down
     };
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> buf_;
     std::vector<THtFontSpec> fonts_;
-    std::unordered_map<std::string, int> fontIds_;  // a spec's key -> its index in fonts_
+    std::unordered_map<std::string, int> fontIds_; // a spec's key -> its index in fonts_
     std::vector<Pic> pictures_;
+    uint64_t generation_ = 0;
+    THtRect clip_;
+    bool clipped_ = false;
 };
 
 // Makes an uncompressed 24-bit BMP file of a solid colour (0x00BBGGRR),

@@ -2,14 +2,11 @@
 #include "htmlview/tokenizer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
-namespace {
+#include "base/ascii.h"
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+namespace {
 
 bool IsRawText(std::string_view name) {
     return name == "script" || name == "style" || name == "title" || name == "textarea" ||
@@ -21,13 +18,14 @@ size_t FindNoCase(const std::string& s, const std::string& needle, size_t pos) {
     if (needle.empty() || s.size() < needle.size()) return std::string::npos;
     for (size_t i = pos; i + needle.size() <= s.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && Lower(s[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && LowerAscii(s[i + k]) == needle[k])
+            ++k;
         if (k == needle.size()) return i;
     }
     return std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 void THtTokenizer::InsertHere(std::string_view text) {
     if (text.empty()) return;
@@ -70,8 +68,10 @@ THtToken THtTokenizer::Next() {
     size_t end = in_.find('<', pos_);
     if (end == std::string::npos) end = in_.size();
     std::string_view text = std::string_view(in_).substr(pos_, end - pos_);
-    if (t.Data.empty()) t.Data = DecodeReferences(text);
-    else t.Data += DecodeReferences(text);
+    if (t.Data.empty())
+        t.Data = DecodeReferences(text);
+    else
+        t.Data += DecodeReferences(text);
     pos_ = end;
     return t;
 }
@@ -83,10 +83,11 @@ void THtTokenizer::ReadRawText(THtToken& t) {
     t.Type = THtToken::Text;
     std::string_view raw = std::string_view(in_).substr(pos_, end - pos_);
     // Titles and text areas hold references; scripts and styles do not.
-    t.Data = (rawEnd_ == "title" || rawEnd_ == "textarea") ? DecodeReferences(raw) : std::string(raw);
+    t.Data =
+        (rawEnd_ == "title" || rawEnd_ == "textarea") ? DecodeReferences(raw) : std::string(raw);
     pos_ = end;
     rawEnd_.clear();
-    if (t.Data.empty()) t = Next();  // straight on to the end tag
+    if (t.Data.empty()) t = Next(); // straight on to the end tag
 }
 
 bool THtTokenizer::ReadTag(THtToken& t) {
@@ -116,7 +117,7 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         pos_ = end == std::string::npos ? n : end + 1;
         return true;
     }
-    if (s[i] == '?') {  // processing instruction: skipped like a comment
+    if (s[i] == '?') { // processing instruction: skipped like a comment
         size_t end = s.find('>', i);
         t.Type = THtToken::Comment;
         pos_ = end == std::string::npos ? n : end + 1;
@@ -126,19 +127,20 @@ bool THtTokenizer::ReadTag(THtToken& t) {
     if (s[i] == '/') {
         endTag = true;
         ++i;
-        if (i < n && s[i] == '>') {  // "</>" is dropped
+        if (i < n && s[i] == '>') { // "</>" is dropped
             t.Type = THtToken::Comment;
             pos_ = i + 1;
             return true;
         }
     }
-    if (i >= n || !IsAlpha(s[i])) return false;
+    if (i >= n || !IsAsciiLetter(s[i])) return false;
     auto name = [&](std::string& out, size_t from, size_t to) {
         out.assign(s, from, std::min(to - from, htMaxNameLength));
-        for (char& c : out) c = Lower(c);
+        LowerCaseAsciiInPlace(out);
     };
     size_t nameStart = i;
-    while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '/') ++i;
+    while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '/')
+        ++i;
     t.Type = endTag ? THtToken::EndTag : THtToken::StartTag;
     name(t.Name, nameStart, i);
     // Attributes gather in attrs_, so that the token's list is made once,
@@ -146,7 +148,8 @@ bool THtTokenizer::ReadTag(THtToken& t) {
     attrs_.clear();
     // Attributes.
     while (i < n) {
-        while (i < n && (IsSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>')))) ++i;
+        while (i < n && (IsHtmlSpace(s[i]) || (s[i] == '/' && (i + 1 >= n || s[i + 1] != '>'))))
+            ++i;
         if (i >= n) break;
         if (s[i] == '>') {
             ++i;
@@ -159,19 +162,21 @@ bool THtTokenizer::ReadTag(THtToken& t) {
         }
         std::string an;
         size_t anStart = i;
-        while (i < n && !IsSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
+        while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>' && s[i] != '=' &&
                !(s[i] == '/' && i + 1 < n && s[i + 1] == '>'))
             ++i;
         name(an, anStart, i);
-        if (an.empty() && i < n && s[i] == '=') {  // a stray '=' names itself
+        if (an.empty() && i < n && s[i] == '=') { // a stray '=' names itself
             an.push_back('=');
             ++i;
         }
-        while (i < n && IsSpace(s[i])) ++i;
+        while (i < n && IsHtmlSpace(s[i]))
+            ++i;
         std::string_view value;
         if (i < n && s[i] == '=') {
             ++i;
-            while (i < n && IsSpace(s[i])) ++i;
+            while (i < n && IsHtmlSpace(s[i]))
+                ++i;
             if (i < n && (s[i] == '"' || s[i] == '\'')) {
                 char q = s[i++];
                 size_t end = s.find(q, i);
@@ -180,13 +185,16 @@ bool THtTokenizer::ReadTag(THtToken& t) {
                 i = end < n ? end + 1 : n;
             } else {
                 size_t start = i;
-                while (i < n && !IsSpace(s[i]) && s[i] != '>') ++i;
-                value = std::string_view(s).substr(start, std::min(i - start, htMaxAttrValueLength));
+                while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>')
+                    ++i;
+                value =
+                    std::string_view(s).substr(start, std::min(i - start, htMaxAttrValueLength));
             }
         }
         if (!endTag && attrs_.size() < htMaxAttrCount) {
             bool dup = false;
-            for (const auto& a : attrs_) dup = dup || a.Name == an;
+            for (const auto& a : attrs_)
+                dup = dup || a.Name == an;
             if (!dup) attrs_.push_back({std::move(an), DecodeReferences(value)});
         }
     }

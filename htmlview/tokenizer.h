@@ -14,26 +14,32 @@
 #include <utility>
 #include <vector>
 
+// HTML's white space (which CSS shares): space, tab, line feed, carriage
+// return and form feed.
+constexpr bool IsHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 // Caps that keep hostile input bounded.
 constexpr size_t htMaxNameLength = 64;
 constexpr size_t htMaxAttrValueLength = 8192;
 constexpr size_t htMaxAttrCount = 64;
 
 struct THtAttr {
-    std::string Name;   // lower case
-    std::string Value;  // references decoded
+    std::string Name;  // lower case
+    std::string Value; // references decoded
 };
 
 struct THtToken {
     enum Kind { Text, StartTag, EndTag, Comment, Doctype, End } Type = End;
-    std::string Name;  // tag name in lower case
-    std::string Data;  // text, or the comment's contents
+    std::string Name; // tag name in lower case
+    std::string Data; // text, or the comment's contents
     std::vector<THtAttr> Attrs;
     bool SelfClosing = false;
 };
 
 class THtTokenizer {
-public:
+  public:
     explicit THtTokenizer(std::string input) : in_(std::move(input)) {}
 
     // The next token; End once the input is used up (and ever after).
@@ -42,7 +48,7 @@ public:
     // not run on from it into what follows).
     void InsertHere(std::string_view text);
 
-private:
+  private:
     bool ReadTag(THtToken& t);
     void ReadRawText(THtToken& t);
     bool AtEnd();
@@ -51,8 +57,8 @@ private:
     size_t pos_ = 0;
     // What the inserted texts interrupted, innermost last.
     std::vector<std::pair<std::string, size_t>> outer_;
-    std::string rawEnd_;  // set after a raw-text start tag
-    std::vector<THtAttr> attrs_;  // the attributes of the tag being read
+    std::string rawEnd_;         // set after a raw-text start tag
+    std::vector<THtAttr> attrs_; // the attributes of the tag being read
 };
 
 // Decodes the character references in text (as in attribute values and

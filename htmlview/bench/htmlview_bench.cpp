@@ -19,10 +19,12 @@ void ParseAndLayout(benchmark::State& state) {
     for (auto _ : state) {
         THtDocument doc = BuildDocument(page, {});
         THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
-        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
+        THtDisplayList list = LayoutDocument(
+            doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
         benchmark::DoNotOptimize(list.Height);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 BENCHMARK(ParseAndLayout)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
 
@@ -34,7 +36,8 @@ void Parse(benchmark::State& state) {
         THtDocument doc = BuildDocument(page, {});
         benchmark::DoNotOptimize(doc.Body);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
 }
 BENCHMARK(Parse)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
 
@@ -54,7 +57,8 @@ void Layout(benchmark::State& state) {
     THtDocument doc = BuildDocument(page, {});
     THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
     for (auto _ : state) {
-        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
+        THtDisplayList list = LayoutDocument(
+            doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, 640);
         benchmark::DoNotOptimize(list.Height);
     }
 }
@@ -68,7 +72,8 @@ void RelayoutOnResize(benchmark::State& state) {
     int width = 500;
     for (auto _ : state) {
         width = width == 500 ? 640 : 500;
-        THtDisplayList list = LayoutDocument(doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, width);
+        THtDisplayList list = LayoutDocument(
+            doc, styles, host, [](const std::string&) { return THtPictureInfo(); }, width);
         benchmark::DoNotOptimize(list.Height);
     }
 }
@@ -96,45 +101,59 @@ BENCHMARK(PaintScreen)->Arg(20 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisec
 std::string HostilePage(int kind, size_t bytes) {
     std::string p;
     auto until = [&](const std::string& piece) {
-        while (p.size() < bytes) p += piece;
+        while (p.size() < bytes)
+            p += piece;
     };
     switch (kind) {
-        case 0: {  // a family list in a style sheet
-            p = "<style>p{font-family:";
-            for (int i = 0; p.size() < bytes; ++i) p += "Face" + std::to_string(i) + ", ";
-            p += "serif}</style><p>text";
-            break;
+    case 0: { // a family list in a style sheet
+        p = "<style>p{font-family:";
+        for (int i = 0; p.size() < bytes; ++i)
+            p += "Face" + std::to_string(i) + ", ";
+        p += "serif}</style><p>text";
+        break;
+    }
+    case 1: { // font tags, each with a list of faces
+        for (int i = 0; p.size() < bytes;) {
+            p += "<font face=\"";
+            for (int k = 0; k < 40; ++k)
+                p += "Face" + std::to_string(i++) + ",";
+            p += "\">words in it</font> ";
         }
-        case 1: {  // font tags, each with a list of faces
-            for (int i = 0; p.size() < bytes;) {
-                p += "<font face=\"";
-                for (int k = 0; k < 40; ++k) p += "Face" + std::to_string(i++) + ",";
-                p += "\">words in it</font> ";
-            }
-            break;
-        }
-        case 2: p = "<nobr>"; until("word "); break;
-        case 3: p = "<p>"; p.append(bytes, 'x'); break;
-        case 4: {
-            p = "<style>";
-            for (int i = 0; i < 200; ++i) p += "q" + std::to_string(i) + " p{color:red} ";
-            p += "</style>";
-            for (int i = 0; i < 190; ++i) p += "<div>";
-            until("<p>a");
-            break;
-        }
-        default: break;
+        break;
+    }
+    case 2:
+        p = "<nobr>";
+        until("word ");
+        break;
+    case 3:
+        p = "<p>";
+        p.append(bytes, 'x');
+        break;
+    case 4: {
+        p = "<style>";
+        for (int i = 0; i < 200; ++i)
+            p += "q" + std::to_string(i) + " p{color:red} ";
+        p += "</style>";
+        for (int i = 0; i < 190; ++i)
+            p += "<div>";
+        until("<p>a");
+        break;
+    }
+    default:
+        break;
     }
     return p;
 }
 
 void PerByte(benchmark::State& state, size_t bytes) {
     double all = static_cast<double>(bytes) * static_cast<double>(state.iterations());
-    state.counters["per_byte"] = benchmark::Counter(all, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_byte"] =
+        benchmark::Counter(all, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void HostileLoad(benchmark::State& state) {
-    std::string page = HostilePage(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
+    std::string page =
+        HostilePage(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
     THtTestHost host(640, 480);
     THtDocumentView view;
     view.Resize(640, 480);
@@ -162,31 +181,36 @@ void PrintAllPages(benchmark::State& state) {
     constexpr int kWidth = 700, kHeight = 1000;
     size_t pages = 0;
     for (auto _ : state) {
-        THtTestHost paper(kWidth, 1);  // measured and drawn on, one row kept
+        THtTestHost paper(kWidth, 1); // measured and drawn on, one row kept
         THtDisplayList list = view.LayoutFor(paper, kWidth);
         std::vector<int> tops = THtDocumentView::PageBreaks(list, kHeight);
         THtItemIndex index(list);
         for (size_t k = 0; k < tops.size(); ++k) {
             int bottom = k + 1 < tops.size() ? tops[k + 1] : list.Height;
             paper.Texts.clear();
-            PaintDisplayList(paper, list, THtPaintState(), {0, tops[k], kWidth, bottom}, 0, -tops[k], &index);
+            PaintDisplayList(paper, list, THtPaintState(), {0, tops[k], kWidth, bottom}, 0,
+                             -tops[k], &index);
         }
         pages = tops.size();
     }
     state.counters["pages"] = static_cast<double>(pages);
     PerByte(state, page.size());
 }
-BENCHMARK(PrintAllPages)->RangeMultiplier(2)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrintAllPages)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 16 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // A click in a word of the whole page: where in it the point falls,
 // measured by a host that adds up the advances of the text as a device
 // does (the test host's own widths take no time).
 class TSummingHost : public THtTestHost {
-public:
+  public:
     using THtTestHost::THtTestHost;
     int TextWidth(int font, std::string_view text) override {
         int w = 0;
-        for (char c : text) w += THtTestHost::TextWidth(font, std::string_view(&c, 1));
+        for (char c : text)
+            w += THtTestHost::TextWidth(font, std::string_view(&c, 1));
         return w;
     }
 };
@@ -200,12 +224,15 @@ void PointInALongWord(benchmark::State& state) {
     view.Load("<p>" + std::string(bytes, 'x'), THtViewSettings());
     int x = 0;
     for (auto _ : state) {
-        x = (x + 7919) % static_cast<int>(bytes * 8);  // the test host: 8 pixels a byte
+        x = (x + 7919) % static_cast<int>(bytes * 8); // the test host: 8 pixels a byte
         benchmark::DoNotOptimize(view.TextPosAt(8 + x, 12));
     }
     PerByte(state, bytes);
 }
-BENCHMARK(PointInALongWord)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointInALongWord)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 8 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // Memory a loaded document holds (tree, styles, display list), from the C
 // library's count of bytes in use: "held" and held bytes per page byte,
@@ -217,7 +244,7 @@ void MemoryHeld(benchmark::State& state) {
     for (auto _ : state) {
         auto inUse = [] {
             struct mallinfo2 m = mallinfo2();
-            return m.uordblks + m.hblkhd;  // small blocks and mapped ones
+            return m.uordblks + m.hblkhd; // small blocks and mapped ones
         };
         size_t before = inUse();
         {
@@ -231,9 +258,14 @@ void MemoryHeld(benchmark::State& state) {
     state.counters["held"] = held;
     state.counters["per_page_byte"] = held / static_cast<double>(page.size());
 }
-BENCHMARK(MemoryHeld)->Arg(20 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MemoryHeld)
+    ->Arg(20 << 10)
+    ->Arg(500 << 10)
+    ->Arg(5 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-}  // namespace
+} // namespace
 
 // --write-pages=DIR writes the benchmark's pages (page20k.htm, page500k.htm)
 // for timing other browsers on the same input, and exits.
@@ -242,7 +274,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a.rfind("--write-pages=", 0) == 0) {
             std::string dir = a.substr(14);
-            for (auto [size, name] : {std::pair<size_t, const char*>{20 << 10, "page20k.htm"}, {500 << 10, "page500k.htm"}}) {
+            for (auto [size, name] : {std::pair<size_t, const char*>{20 << 10, "page20k.htm"},
+                                      {500 << 10, "page500k.htm"}}) {
                 std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
                 if (!f) return 1;
                 std::string page = MakeEraPage(size);

@@ -11,20 +11,28 @@
 #include <string>
 
 inline std::string MakeEraPage(size_t bytes) {
-    std::string p = "<html><head><title>Chapter</title><style>p{margin:0.5em 0} .note{color:#600}</style></head>"
+    std::string p = "<html><head><title>Chapter</title><style>p{margin:0.5em 0} "
+                    ".note{color:#600}</style></head>"
                     "<body bgcolor=#FFFFF0 text=#000000 link=#0000CC>\n";
     int section = 0;
     while (p.size() < bytes) {
         ++section;
         std::string n = std::to_string(section);
-        p += "<h2><a name=s" + n + ">Section " + n + "</a></h2>\n<font face=\"Verdana, Arial\" size=2>\n";
-        p += "<img src=pic" + n + ".gif align=right width=120 height=90 hspace=6 alt=\"Picture " + n + "\">\n";
+        p += "<h2><a name=s" + n + ">Section " + n +
+             "</a></h2>\n<font face=\"Verdana, Arial\" size=2>\n";
+        p += "<img src=pic" + n + ".gif align=right width=120 height=90 hspace=6 alt=\"Picture " +
+             n + "\">\n";
         for (int k = 0; k < 4; ++k)
-            p += "<p>It was the best of times, it was the worst of times, it was the age of wisdom, "
-                 "it was the age of foolishness &mdash; <a href=\"page" + n + ".htm#top\">see here</a>, "
-                 "<b>bold words</b> and <i>slanted ones</i>, with caf&eacute; and na&iuml;ve spelt right.\n";
+            p +=
+                "<p>It was the best of times, it was the worst of times, it was the age of wisdom, "
+                "it was the age of foolishness &mdash; <a href=\"page" +
+                n +
+                ".htm#top\">see here</a>, "
+                "<b>bold words</b> and <i>slanted ones</i>, with caf&eacute; and na&iuml;ve spelt "
+                "right.\n";
         p += "<ul><li>First point<li>Second point with <tt>code</tt><li>Third</ul>\n";
-        p += "<table border=1 cellpadding=4 cellspacing=0 width=90%><tr><th>Name<th>Value<th>Notes</tr>\n";
+        p += "<table border=1 cellpadding=4 cellspacing=0 "
+             "width=90%><tr><th>Name<th>Value<th>Notes</tr>\n";
         for (int r = 0; r < 4; ++r)
             p += "<tr><td>Row " + std::to_string(r) + "<td align=right>" + std::to_string(r * 17) +
                  "<td class=note>a short note that wraps in a narrow column</tr>\n";

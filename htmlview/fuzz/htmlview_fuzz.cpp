@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream picture;
     picture.WriteBuffer(data, static_cast<int32_t>(size));
     std::string include = text.substr(0, std::min<size_t>(size, 64));
-    v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>, const char*& buffer, int& n) {
+    v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                      const char*& buffer, int& n) {
         buffer = include.data();
         n = static_cast<int>(include.size());
     };
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.Paint();
     // Keyboard selection, driven by the first bytes; then sideways.
     static const int kKeys[] = {0x25, 0x26, 0x27, 0x28, 0x24, 0x23};
-    for (size_t k = 0; k < std::min<size_t>(size, 16); ++k) v.KeyDown(kKeys[data[k] % 6], false, true);
+    for (size_t k = 0; k < std::min<size_t>(size, 16); ++k)
+        v.KeyDown(kKeys[data[k] % 6], false, true);
     (void)v.SelText();
     v.SetHPosition(1 << 20);
     v.Paint();

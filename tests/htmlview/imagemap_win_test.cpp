@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
@@ -40,7 +40,11 @@ TEST(HtImageMapWindow, AreasOfAScaledPictureClickAndShowTheHand) {
     struct Case {
         int x, y;
         const char* href;
-    } cases[] = {{20, 30, "left.htm"}, {39, 59, "left.htm"}, {60, 30, "right.htm"}, {45, 5, ""}, {79, 0, ""}};
+    } cases[] = {{20, 30, "left.htm"},
+                 {39, 59, "left.htm"},
+                 {60, 30, "right.htm"},
+                 {45, 5, ""},
+                 {79, 0, ""}};
     for (const Case& c : cases) {
         SendMessageA(v.Handle(), WM_MOUSEMOVE, 0, at(c.x, c.y));
         EXPECT_EQ(GetCursor(), *c.href ? hand : arrow) << c.x << "," << c.y;
@@ -51,4 +55,4 @@ TEST(HtImageMapWindow, AreasOfAScaledPictureClickAndShowTheHand) {
     EXPECT_EQ(clicks, want);
 }
 
-}  // namespace
+} // namespace

@@ -66,22 +66,30 @@ TEST(HtmlLayout, TextPositions) {
         {"a<br>b<br><br>c", 400, {{"a", 8, 8}, {"b", 8, 24}, {"c", 8, 56}}},
         {"<blockquote>q</blockquote>", 400, {{"q", 48, 8}}},
         {"<ul><li>a<li>b</ul>", 400, {{"a", 48, 8}, {"b", 48, 24}}},
-        {"<ol start=9><li>a<li value=3>b<li>c</ol>", 400, {{"9.", 24, 8}, {"3.", 24, 24}, {"4.", 24, 40}}},
+        {"<ol start=9><li>a<li value=3>b<li>c</ol>",
+         400,
+         {{"9.", 24, 8}, {"3.", 24, 24}, {"4.", 24, 40}}},
         // A number ends a space of its own font short of the text (bold: 9px).
         {"<ol style='font-weight:bold'><li>a</ol>", 400, {{"1.", 21, 8}}},
         {"<dl><dt>t<dd>d</dl>", 400, {{"t", 8, 8}, {"d", 48, 24}}},
         {"<pre>\na  b\n\tc</pre>", 400, {{"a  b", 8, 8}, {"        c", 8, 21}}},
         {"<h1 style='margin:0'>x</h1>y", 400, {{"x", 8, 8}, {"y", 8, 40}}},
         {"<p style='margin-left:20px'>m", 400, {{"m", 28, 8}}},
-        {"x<div style='background:yellow'><p>in</p></div>after", 400, {{"in", 8, 40}, {"after", 8, 72}}},
+        {"x<div style='background:yellow'><p>in</p></div>after",
+         400,
+         {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
         {"<body leftmargin=0 topmargin=0>aa bb", 400, {{"aa", 0, 0}, {"bb", 24, 0}}},
         // A second caption goes below the first, both above the table.
-        {"<table border=1><caption>a<caption>b<tr><td>x</table>y", 400, {{"a", 13, 8}, {"b", 13, 24}, {"x", 13, 45}, {"y", 8, 66}}},
+        {"<table border=1><caption>a<caption>b<tr><td>x</table>y",
+         400,
+         {{"a", 13, 8}, {"b", 13, 24}, {"x", 13, 45}, {"y", 8, 66}}},
         // Justified: the 20px left on the first line go to its two spaces;
         // the last line stays at the left.
-        {"<p align=justify>aa bb cc dd ee", 100, {{"aa", 8, 8}, {"bb", 42, 8}, {"cc", 76, 8}, {"dd", 8, 24}, {"ee", 32, 24}}},
+        {"<p align=justify>aa bb cc dd ee",
+         100,
+         {{"aa", 8, 8}, {"bb", 42, 8}, {"cc", 76, 8}, {"dd", 8, 24}, {"ee", 32, 24}}},
         {"<p align=justify>aa bb<br>cc dd ee", 108, {{"bb", 32, 8}}},
         {"<font size=7>X</font>y", 400, {{"X", 8, 8}, {"y", 32, 8}}},
         // Lines of small print are as high as the small print.
@@ -91,12 +99,18 @@ TEST(HtmlLayout, TextPositions) {
         {"<p style='line-height:2'>aaaa bbbb cccc", 100, {{"cccc", 8, 40}}},
         // A percentage is inherited as pixels (24, less than the 32px text
         // needs), a factor as a factor (1.5 x 32 = 48).
-        {"<div style='line-height:150%'><span style='font-size:32px'>a</span><br>b", 400, {{"b", 8, 37}}},
-        {"<div style='line-height:1.5'><span style='font-size:32px'>a</span><br>b", 400, {{"b", 8, 56}}},
+        {"<div style='line-height:150%'><span style='font-size:32px'>a</span><br>b",
+         400,
+         {{"b", 8, 37}}},
+        {"<div style='line-height:1.5'><span style='font-size:32px'>a</span><br>b",
+         400,
+         {{"b", 8, 56}}},
         {"<p style='font: 16px/3 serif'>a<br>b", 400, {{"b", 8, 56}}},
         // text-indent: the first line only, in pixels or percent of the
         // width; text after a block inside is no first line.
-        {"<p style='text-indent:20px'>aaaa bbbb cccc", 120, {{"aaaa", 28, 8}, {"bbbb", 68, 8}, {"cccc", 8, 24}}},
+        {"<p style='text-indent:20px'>aaaa bbbb cccc",
+         120,
+         {{"aaaa", 28, 8}, {"bbbb", 68, 8}, {"cccc", 8, 24}}},
         {"<p style='text-indent:10%'>a<br>b", 216, {{"a", 28, 8}, {"b", 8, 24}}},
         {"<div style='text-indent:20px'><p>x</p>y</div>", 400, {{"x", 28, 8}, {"y", 8, 40}}},
         {"<p style='text-indent:-8px;margin-left:16px'>a<br>b", 400, {{"a", 16, 8}, {"b", 24, 24}}},
@@ -131,17 +145,21 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
         {"<ul><li>a</ul>", {disc}},
         // Nested lists go disc, circle, square, 40px further in each.
         {"<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>",
-         {disc, {THtItem::ikEllipse, true, {72, 28, 78, 34}}, {THtItem::ikFill, false, {113, 45, 117, 49}}}},
+         {disc,
+          {THtItem::ikEllipse, true, {72, 28, 78, 34}},
+          {THtItem::ikFill, false, {113, 45, 117, 49}}}},
         {"<ul type=square><li>a</ul>", {{THtItem::ikFill, false, {33, 13, 37, 17}}}},
         {"<ul type=circle><li>a</ul>", {{THtItem::ikEllipse, true, {32, 12, 38, 18}}}},
         {"<ul style='list-style-type:none'><li>a</ul>", {}},
         // 32px text: ascent 25, 8px across, top 14 above the baseline at 33.
         {"<ul style='font-size:32px'><li>a</ul>", {{THtItem::ikEllipse, false, {24, 19, 32, 27}}}},
         // The first line's baseline, below a taller picture.
-        {"<ul><li><img src=a.gif width=10 height=30>a</ul>", {{THtItem::ikEllipse, false, {33, 31, 37, 35}}}},
+        {"<ul><li><img src=a.gif width=10 height=30>a</ul>",
+         {{THtItem::ikEllipse, false, {33, 31, 37, 35}}}},
         // A float beside the first line takes the bullet along (its 53px
         // reach past the 40px indent), as browsers do; not a deeper item's.
-        {"<img src=f.gif align=left width=50 height=40><ul><li>a</ul>", {{THtItem::ikEllipse, false, {46, 13, 50, 17}}}},
+        {"<img src=f.gif align=left width=50 height=40><ul><li>a</ul>",
+         {{THtItem::ikEllipse, false, {46, 13, 50, 17}}}},
         {"<img src=f.gif align=left width=50 height=40><ul><li><ul><li>a</ul></ul>",
          {{THtItem::ikEllipse, true, {72, 12, 78, 18}}}},
     };
@@ -155,7 +173,8 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
             if (it.Type == THtItem::ikText) {
                 EXPECT_FALSE(it.Marker) << c.html << " / " << it.Text;
             }
-            if (it.Type == THtItem::ikEllipse || (it.Type == THtItem::ikFill && it.Colour == 0x302010))
+            if (it.Type == THtItem::ikEllipse ||
+                (it.Type == THtItem::ikFill && it.Colour == 0x302010))
                 got.push_back(&it);
         }
         ASSERT_EQ(got.size(), c.expect.size()) << c.html;
@@ -184,14 +203,17 @@ TEST(HtmlLayout, ListBulletsAreShapes) {
 // a selection.
 TEST(HtmlLayout, PaintingThroughTheItemIndexPaintsTheSame) {
     TRandomPages pages(11);
-    THtPictureFn pics = [](const std::string& src) { return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 9}; };
+    THtPictureFn pics = [](const std::string& src) {
+        return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 9};
+    };
     for (int round = 0; round < 3; ++round) {
         std::string html = "<address style='background:#EEEEEE'>";
-        for (int k = 0; k < 150; ++k) html += pages.Page().Html;
+        for (int k = 0; k < 150; ++k)
+            html += pages.Page().Html;
         html += "</address><ul><li>after</ul>";
         THtTestHost measure;
         Laid l = Layout(html, 150 + 80 * round, measure, pics);
-        ASSERT_GT(l.List.Height, 40 * 256) << l.List.Height;  // the background: more than 32 bands
+        ASSERT_GT(l.List.Height, 40 * 256) << l.List.Height; // the background: more than 32 bands
         THtItemIndex index(l.List);
         THtPaintState st;
         st.SelStart = {static_cast<int>(l.List.Items.size() / 3), 1};
@@ -200,7 +222,8 @@ TEST(HtmlLayout, PaintingThroughTheItemIndexPaintsTheSame) {
             int width = std::min(l.List.Width, 600);
             THtRect clip{0, top, width, top + 300};
             THtTestHost all(width, 300), some(width, 300);
-            for (const auto& f : measure.Fonts()) all.Font(f), some.Font(f);  // the layout's font ids
+            for (const auto& f : measure.Fonts())
+                all.Font(f), some.Font(f); // the layout's font ids
             PaintDisplayList(all, l.List, st, clip, 0, -top);
             PaintDisplayList(some, l.List, st, clip, 0, -top, &index);
             ASSERT_EQ(some.Texts.size(), all.Texts.size()) << "at " << top;
@@ -212,7 +235,8 @@ TEST(HtmlLayout, PaintingThroughTheItemIndexPaintsTheSame) {
             EXPECT_EQ(some.Ellipses.size(), all.Ellipses.size()) << "at " << top;
             int differ = 0;
             for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < width; ++x) differ += some.Pixel(x, y) != all.Pixel(x, y);
+                for (int x = 0; x < width; ++x)
+                    differ += some.Pixel(x, y) != all.Pixel(x, y);
             EXPECT_EQ(differ, 0) << "at " << top;
         }
     }
@@ -231,7 +255,8 @@ TEST(HtmlLayout, ListBulletsPaintAsShapes) {
     auto count = [&](int l0, int t0, int r0, int b0) {
         int n = 0;
         for (int y = t0; y < b0; ++y)
-            for (int x = l0; x < r0; ++x) n += host.Pixel(x, y) == ink;
+            for (int x = l0; x < r0; ++x)
+                n += host.Pixel(x, y) == ink;
         return n;
     };
     // Disc: solid in the middle, its corners left; nothing outside its box.
@@ -266,13 +291,17 @@ TEST(HtmlLayout, FloatsBetweenBlocksSitLevelWithTheNext) {
         {"<p>one</p><img src=a.gif align=right width=50 height=20><p>two", 40, "two", 40},
         // The float's own margin does not collapse; the margin before it
         // still does with the next block's.
-        {"<p>one</p><table align=right width=50 style='margin-top:10px'><tr><td>t</table><p>two", 50, "two", 40},
+        {"<p>one</p><table align=right width=50 style='margin-top:10px'><tr><td>t</table><p>two",
+         50, "two", 40},
         // A larger margin after the float is the next block's own: the float
         // stays below the one before it.
-        {"<p>one</p><table align=right width=50><tr><td>t</table><p style='margin-top:40px'>two", 40, "two", 64},
-        {"<p style='margin-bottom:30px'>one</p><table align=right width=50><tr><td>t</table><p>two", 54, "two", 54},
+        {"<p>one</p><table align=right width=50><tr><td>t</table><p style='margin-top:40px'>two",
+         40, "two", 64},
+        {"<p style='margin-bottom:30px'>one</p><table align=right width=50><tr><td>t</table><p>two",
+         54, "two", 54},
         // Not floated: the table's box is in the flow.
-        {"<p>one</p><table width=50 cellspacing=0 cellpadding=0><tr><td>t</table><p>two", 40, "two", 72},
+        {"<p>one</p><table width=50 cellspacing=0 cellpadding=0><tr><td>t</table><p>two", 40, "two",
+         72},
     };
     auto pic = [](const std::string&) { return THtPictureInfo{1, 50, 20}; };
     for (const auto& c : cases) {
@@ -305,7 +334,9 @@ TEST(HtmlLayout, FloatedPicturesAndTextAround) {
     THtTestHost host;
     // A missing picture keeps its given size: 50x40 at the left, text beside
     // it 3px off, and the line that no longer meets it back at the margin.
-    Laid l = Layout("<img align=left width=50 height=40 src=a.gif>one two three four five six seven eight", 150, host);
+    Laid l = Layout(
+        "<img align=left width=50 height=40 src=a.gif>one two three four five six seven eight", 150,
+        host);
     const THtItem* one = Text(l.List, "one");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->Box.Left, 61);
@@ -342,12 +373,17 @@ TEST(HtmlLayout, FloatedPicturesKeepTextThreePixelsOff) {
         {"<img align=left width=50 height=40>one", 200, {"one", 61, 8}},
         {"<img align=left width=50 height=40 hspace=0>one", 200, {"one", 58, 8}},
         {"<img align=right width=50 height=20>aaaaaaaaaaaaaaaa", 196, {"aaaaaaaaaaaaaaaa", 8, 28}},
-        {"<img align=right width=50 height=20 hspace=0>aaaaaaaaaaaaaaaa", 196, {"aaaaaaaaaaaaaaaa", 8, 8}},
+        {"<img align=right width=50 height=20 hspace=0>aaaaaaaaaaaaaaaa",
+         196,
+         {"aaaaaaaaaaaaaaaa", 8, 8}},
         // Two right floats side by side, the gap between them.
-        {"<img align=right width=50 height=20><img align=right width=50 height=20>aaaaaaaaaa", 196,
+        {"<img align=right width=50 height=20><img align=right width=50 height=20>aaaaaaaaaa",
+         196,
          {"aaaaaaaaaa", 8, 28}},
         // A cell is as wide as the picture, the gap and the text.
-        {"<table cellspacing=0 cellpadding=0><tr><td><img align=left width=50 height=10>ab</table>", 400, {"ab", 61, 8}},
+        {"<table cellspacing=0 cellpadding=0><tr><td><img align=left width=50 height=10>ab</table>",
+         400,
+         {"ab", 61, 8}},
     };
     for (const auto& c : cases) {
         THtTestHost host;
@@ -384,38 +420,85 @@ TEST(HtmlLayout, TableColumnWidths) {
         const char* html;
         int width;
         std::vector<Pos> expect;
-        int height;  // of the document
+        int height; // of the document
     } cases[] = {
         // Columns at their widest content: 20 and 36 with padding and frame.
-        {"<table border=1><tr><td>aa</td><td>bbbb</td></tr></table>", 400, {{"aa", 13, 13}, {"bbbb", 35, 13}}, 8 + 26 + 8},
-        {"<table cellspacing=0 cellpadding=0><tr><td>a<td>b<tr><td colspan=2>cccc</table>", 400,
-         {{"a", 8, 8}, {"b", 24, 8}, {"cccc", 8, 24}}, 48},
+        {"<table border=1><tr><td>aa</td><td>bbbb</td></tr></table>",
+         400,
+         {{"aa", 13, 13}, {"bbbb", 35, 13}},
+         8 + 26 + 8},
+        {"<table cellspacing=0 cellpadding=0><tr><td>a<td>b<tr><td colspan=2>cccc</table>",
+         400,
+         {{"a", 8, 8}, {"b", 24, 8}, {"cccc", 8, 24}},
+         48},
         // Too narrow: each column gets its longest word (16) and a share of
         // the 12 left over in proportion to what it wants more: 22 each.
-        {"<table cellspacing=0 cellpadding=0><tr><td>aa bb cc<td>dd ee ff</table>", 60,
-         {{"aa", 8, 8}, {"cc", 8, 40}, {"dd", 30, 8}}, 8 + 48 + 8},
+        {"<table cellspacing=0 cellpadding=0><tr><td>aa bb cc<td>dd ee ff</table>",
+         60,
+         {{"aa", 8, 8}, {"cc", 8, 40}, {"dd", 30, 8}},
+         8 + 48 + 8},
         // width=100%: the extra goes to the columns by their widths.
-        {"<table width=100% cellspacing=0 cellpadding=0><tr><td>a<td>bbb</table>", 96,
-         {{"a", 8, 8}, {"bbb", 28, 8}}, 32},
-        {"<table width=200 cellspacing=0 cellpadding=0><tr><td width=25%>a<td>b</table>", 400,
-         {{"a", 8, 8}, {"b", 58, 8}}, 32},
+        {"<table width=100% cellspacing=0 cellpadding=0><tr><td>a<td>bbb</table>",
+         96,
+         {{"a", 8, 8}, {"bbb", 28, 8}},
+         32},
+        {"<table width=200 cellspacing=0 cellpadding=0><tr><td width=25%>a<td>b</table>",
+         400,
+         {{"a", 8, 8}, {"b", 58, 8}},
+         32},
         // Rowspan, and vertical centring of the shorter cell.
-        {"<table cellspacing=0 cellpadding=0><tr><td rowspan=2>r<td>1<tr><td>2</table>", 400,
-         {{"r", 8, 16}, {"1", 16, 8}, {"2", 16, 24}}, 48},
-        {"<table cellspacing=0 cellpadding=0><tr><td valign=top>t<td>x<br>y</table>", 400, {{"t", 8, 8}}, 48},
-        {"<center><table cellspacing=0 cellpadding=0><tr><td>ab</table></center>", 200, {{"ab", 92, 8}}, 32},
-        {"<table align=right cellspacing=0 cellpadding=0><tr><td>ab</table>text", 200, {{"ab", 176, 8}, {"text", 8, 8}}, 32},
-        {"<table cellpadding=5 cellspacing=3><tr><td>a</table>", 400, {{"a", 8 + 3 + 5, 8 + 3 + 5}}, 8 + 32 + 8},
-        {"<table cellspacing=0 cellpadding=0><tr><td><p>quirk</p></td></tr></table>", 400, {{"quirk", 8, 8}}, 32},
-        {"<table cellspacing=0 cellpadding=0><tr><td nowrap>aa bb</table>", 30, {{"bb", 32, 8}}, 32},
+        {"<table cellspacing=0 cellpadding=0><tr><td rowspan=2>r<td>1<tr><td>2</table>",
+         400,
+         {{"r", 8, 16}, {"1", 16, 8}, {"2", 16, 24}},
+         48},
+        {"<table cellspacing=0 cellpadding=0><tr><td valign=top>t<td>x<br>y</table>",
+         400,
+         {{"t", 8, 8}},
+         48},
+        {"<center><table cellspacing=0 cellpadding=0><tr><td>ab</table></center>",
+         200,
+         {{"ab", 92, 8}},
+         32},
+        {"<table align=right cellspacing=0 cellpadding=0><tr><td>ab</table>text",
+         200,
+         {{"ab", 176, 8}, {"text", 8, 8}},
+         32},
+        {"<table cellpadding=5 cellspacing=3><tr><td>a</table>",
+         400,
+         {{"a", 8 + 3 + 5, 8 + 3 + 5}},
+         8 + 32 + 8},
+        {"<table cellspacing=0 cellpadding=0><tr><td><p>quirk</p></td></tr></table>",
+         400,
+         {{"quirk", 8, 8}},
+         32},
+        {"<table cellspacing=0 cellpadding=0><tr><td nowrap>aa bb</table>",
+         30,
+         {{"bb", 32, 8}},
+         32},
         // A cell's width is that of its content, inside the padding.
-        {"<table cellpadding=5 cellspacing=0><tr><td width=50>a<td>b</table>", 400, {{"b", 73, 13}}, 42},
+        {"<table cellpadding=5 cellspacing=0><tr><td width=50>a<td>b</table>",
+         400,
+         {{"b", 73, 13}},
+         42},
         // A column given in pixels keeps them in a wide table; the other
         // takes the rest.
-        {"<table width=100% cellspacing=0 cellpadding=0><tr><td width=50>a<td>b<td width=10%>c</table>", 400,
-         {{"b", 58, 8}, {"c", 8 + 384 - 38, 8}}, 32},
+        {"<table width=100% cellspacing=0 cellpadding=0><tr><td width=50>a<td>b<td "
+         "width=10%>c</table>",
+         400,
+         {{"b", 58, 8}, {"c", 8 + 384 - 38, 8}},
+         32},
         // A picture alone in a cell leaves no gap below it.
-        {"<table cellspacing=0 cellpadding=0><tr><td><img width=20 height=20></table>", 400, {}, 36},
+        {"<table cellspacing=0 cellpadding=0><tr><td><img width=20 height=20></table>",
+         400,
+         {},
+         36},
+        // A tab after a break in preformatted text is measured from the
+        // line's start, as it is laid out: the cell holds its 9 columns of
+        // 6px and the next one starts after them.
+        {"<table cellspacing=0 cellpadding=0><tr><td><pre>abc<br>\tx</pre><td>y</table>",
+         400,
+         {{"abc", 8, 8}, {"        x", 8, 21}, {"y", 8 + 54, 13}},
+         8 + 26 + 8},
     };
     for (const auto& c : cases) {
         THtTestHost host;
@@ -435,8 +518,9 @@ TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
     // p 8..24 and its 16px margin: the table's top is at 40, and so is the
     // name in its first row; its second row starts at 56. Floated or not.
     for (const char* align : {"", " align=right"}) {
-        std::string html = std::string("<p>a</p><table id=t cellspacing=0 cellpadding=0") + align +
-                           "><tr><td>x<a name=in>y</a><tr><td><table id=inner><tr><td>z</table></table>";
+        std::string html =
+            std::string("<p>a</p><table id=t cellspacing=0 cellpadding=0") + align +
+            "><tr><td>x<a name=in>y</a><tr><td><table id=inner><tr><td>z</table></table>";
         Laid l = Layout(html, 400, host);
         ASSERT_EQ(l.List.Anchors.count("t"), 1u) << html;
         EXPECT_EQ(l.List.Anchors.at("t"), 40) << html;
@@ -446,8 +530,9 @@ TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
     // A list item whose first line holds only a picture: its marker looks
     // for the line's first text in its own cell, not in the one before.
     auto pic = [](const std::string&) { return THtPictureInfo{1, 10, 10}; };
-    Laid l = Layout("<table cellspacing=0 cellpadding=0><tr><td>x<td><ol><li><img src=p.gif></ol></table>", 400,
-                    host, pic);
+    Laid l = Layout(
+        "<table cellspacing=0 cellpadding=0><tr><td>x<td><ol><li><img src=p.gif></ol></table>", 400,
+        host, pic);
     const THtItem* x = Text(l.List, "x");
     ASSERT_NE(x, nullptr);
     EXPECT_TRUE(x->LineStart);
@@ -460,7 +545,8 @@ TEST(HtmlLayout, TableAnchorsAndCellsKeepTheirOwnText) {
 TEST(HtmlLayout, NestedTablesAndHostileSizesStayBounded) {
     THtTestHost host;
     std::string nested;
-    for (int i = 0; i < 150; ++i) nested += "<table><tr><td>";
+    for (int i = 0; i < 150; ++i)
+        nested += "<table><tr><td>";
     nested += "deep";
     Laid l = Layout(nested, 800, host);
     EXPECT_NE(Text(l.List, "deep"), nullptr);
@@ -481,7 +567,8 @@ TEST(HtmlLayout, FloatBeforeALineBreakIsPlacedOnce) {
         p.Height = 96;
         return p;
     };
-    const std::string html = "<p>Text beside a left picture: <img src=t.bmp align=left border=2> lorem ipsum dolor";
+    const std::string html =
+        "<p>Text beside a left picture: <img src=t.bmp align=left border=2> lorem ipsum dolor";
     for (int width : {120, 320, 500}) {
         Laid l = Layout(html, width, host, pics);
         int pictures = 0;
@@ -499,14 +586,15 @@ TEST(HtmlLayout, FloatBeforeALineBreakIsPlacedOnce) {
     EXPECT_EQ(Text(l.List, "lorem")->Box.Top, 24);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(HtmlLayout, PageBreaksFallBetweenLines) {
     THtTestHost host;
     std::string page;
-    for (int i = 0; i < 60; ++i) page += "<p>line " + std::to_string(i) + (i % 7 == 0 ? "<br><font size=7>big</font>" : "");
+    for (int i = 0; i < 60; ++i)
+        page += "<p>line " + std::to_string(i) + (i % 7 == 0 ? "<br><font size=7>big</font>" : "");
     Laid l = Layout(page, 300, host);
     for (int height : {100, 137, 250}) {
         std::vector<int> tops = THtDocumentView::PageBreaks(l.List, height);
@@ -520,9 +608,12 @@ TEST(HtmlLayout, PageBreaksFallBetweenLines) {
         for (const auto& it : l.List.Items) {
             if (it.Type != THtItem::ikText) continue;
             // The page the item starts on holds all of it.
-            size_t k = static_cast<size_t>(std::upper_bound(tops.begin(), tops.end(), it.Box.Top) - tops.begin()) - 1;
+            size_t k = static_cast<size_t>(std::upper_bound(tops.begin(), tops.end(), it.Box.Top) -
+                                           tops.begin()) -
+                       1;
             int bottom = k + 1 < tops.size() ? tops[k + 1] : tops[k] + height;
-            EXPECT_LE(it.Box.Bottom, bottom) << it.Text << " at " << it.Box.Top << ", page height " << height;
+            EXPECT_LE(it.Box.Bottom, bottom)
+                << it.Text << " at " << it.Box.Top << ", page height " << height;
         }
     }
     EXPECT_TRUE(THtDocumentView::PageBreaks(l.List, 0).empty());
@@ -541,7 +632,8 @@ std::vector<int> PlainPageBreaks(const THtDisplayList& list, int pageHeight) {
             moved = false;
             for (const auto& it : list.Items) {
                 if (it.Type == THtItem::ikFill || it.Type == THtItem::ikBox || it.Tiled) continue;
-                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top && it.Box.Height() <= pageHeight) {
+                if (it.Box.Top < cut && it.Box.Bottom > cut && it.Box.Top > top &&
+                    it.Box.Height() <= pageHeight) {
                     cut = it.Box.Top;
                     moved = true;
                 }
@@ -556,10 +648,13 @@ TEST(HtmlLayout, PageBreaksAreThoseOfThePlainRule) {
     THtTestHost host;
     TRandomPages pages(7);
     // Pictures of many heights, some taller than a page.
-    THtPictureFn pics = [](const std::string& src) { return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 23}; };
+    THtPictureFn pics = [](const std::string& src) {
+        return THtPictureInfo{0, 20, static_cast<int>(src.size()) * 23};
+    };
     for (int round = 0; round < 40; ++round) {
         std::string html;
-        for (int k = 0; k < 12; ++k) html += pages.Page().Html;
+        for (int k = 0; k < 12; ++k)
+            html += pages.Page().Html;
         Laid l = Layout(html, 100 + round * 17, host, pics);
         for (int height : {17, 40, 64, 101, 250, 999})
             EXPECT_EQ(THtDocumentView::PageBreaks(l.List, height), PlainPageBreaks(l.List, height))
@@ -580,9 +675,12 @@ TEST(HtmlLayout, WhatDoesNotFitBesideAFloat) {
         {"<img src=a align=left width=50 height=40><nobr>aaaa bbbb cccc</nobr>", "aaaa", 8, 48},
         {"<img src=a align=left width=50 height=40>x <nobr>aaaa bbbb cccc</nobr>", "aaaa", 8, 48},
         // Preformatted lines stay beside the float and run on.
-        {"<img src=a align=left width=50 height=40><pre>aaaa bbbb cccc</pre>", "aaaa bbbb cccc", 61, 8},
+        {"<img src=a align=left width=50 height=40><pre>aaaa bbbb cccc</pre>", "aaaa bbbb cccc", 61,
+         8},
         // A table whose narrowest width does not fit goes below too.
-        {"<img src=a align=left width=50 height=40><table><tr><td><nobr>aaaa bbbb cccc</nobr></table>", "aaaa", 11, 51},
+        {"<img src=a align=left width=50 height=40><table><tr><td><nobr>aaaa bbbb "
+         "cccc</nobr></table>",
+         "aaaa", 11, 51},
         {"<img src=a align=left width=50 height=40><table><tr><td>aaaa</table>", "aaaa", 64, 11},
         // A right float wider than the room starts at the left edge.
         {"<img src=a align=right width=200 height=40>x", "x", 8, 48},
@@ -602,7 +700,8 @@ TEST(HtmlLayout, WhatDoesNotFitBesideAFloat) {
     }
     // A float inside a run that cannot break widens its cell to hold both.
     THtTestHost host;
-    Laid l = Layout("<table><tr><td><nobr>aa bb <img src=a align=left width=30 height=20> cc</nobr></td><td>dd</table>",
+    Laid l = Layout("<table><tr><td><nobr>aa bb <img src=a align=left width=30 height=20> "
+                    "cc</nobr></td><td>dd</table>",
                     150, host);
     EXPECT_GE(Text(l.List, "dd")->Box.Left, Text(l.List, "cc")->Box.Right);
 }
@@ -635,10 +734,10 @@ TEST(HtmlLayout, EveryWordAndPictureIsPutOutOnce) {
         std::string miscounted = TRandomPages::Miscounted(seen);
         if (picturesOut != page.Pictures || !miscounted.empty()) {
             ++failures;
-            ADD_FAILURE() << picturesOut << " of " << page.Pictures << " pictures;" << miscounted << " at " << width
-                          << "px: " << page.Html;
+            ADD_FAILURE() << picturesOut << " of " << page.Pictures << " pictures;" << miscounted
+                          << " at " << width << "px: " << page.Html;
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/htmlview/viewer_frame.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
 // The pixels of a viewer of 300x200 client pixels in a top-level window.
 struct Shown {
     std::vector<COLORREF> Pixels;
-    COLORREF At(int x, int y) const { return Pixels[static_cast<size_t>(y) * 300 + static_cast<size_t>(x)]; }
+    COLORREF At(int x, int y) const {
+        return Pixels[static_cast<size_t>(y) * 300 + static_cast<size_t>(x)];
+    }
 };
 
 Shown Show(const std::string& html) {
@@ -29,15 +31,15 @@ Shown Show(const std::string& html) {
     PumpMessages();
     RedrawWindow(f.v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Shown s;
-    HDC dc = GetDC(f.v.Handle());
+    TWindowDC dc(f.v.Handle());
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) s.Pixels.push_back(GetPixel(dc, x, y));
-    ReleaseDC(f.v.Handle(), dc);
+        for (int x = 0; x < 300; ++x)
+            s.Pixels.push_back(GetPixel(dc.Get(), x, y));
     return s;
 }
 
 struct Ink {
-    int Left = 1000, Top = 1000, Right = -1, Bottom = -1;  // inclusive
+    int Left = 1000, Top = 1000, Right = -1, Bottom = -1; // inclusive
     int Count = 0;
 };
 
@@ -95,7 +97,8 @@ TEST(HtmlViewerMarkers, BulletsAreShapesInTheTextColour) {
             EXPECT_GE(b.Count, 5 * 5 - 4);
         }
         // Only the bullet: nothing of the text font left of the text.
-        EXPECT_EQ(LowestInk(s, lv.contentLeft - 30, b.Bottom + 1, lv.contentLeft - 2, b.Bottom + 8), -1);
+        EXPECT_EQ(LowestInk(s, lv.contentLeft - 30, b.Bottom + 1, lv.contentLeft - 2, b.Bottom + 8),
+                  -1);
         // Its box's bottom 2px above the baseline of the item's "x".
         int xBottom = LowestInk(s, lv.contentLeft, b.Top - 8, lv.contentLeft + 10, b.Bottom + 8);
         EXPECT_EQ(xBottom - (b.Bottom - (lv.ring ? 1 : 0)), 2);
@@ -118,4 +121,4 @@ TEST(HtmlViewerMarkers, NumbersEndASpaceShortOfTheText) {
     EXPECT_NEAR(right, 42, 1);
 }
 
-}  // namespace
+} // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "htmlview/css.h"
+#include "htmlview/selectors.h"
 #include "htmlview/style.h"
 #include "tests/htmlview/random_pages.h"
 
@@ -60,7 +61,8 @@ TEST(HtmlStyle, ColourCascade) {
         {"<a href=x><font id=t color=lime>", kGreen},
         {"<style>a:link{color:lime}</style><a id=t href=x>", kGreen},
     };
-    for (const auto& c : cases) EXPECT_EQ(StyleOf(c.html).Colour, c.colour) << c.html;
+    for (const auto& c : cases)
+        EXPECT_EQ(StyleOf(c.html).Colour, c.colour) << c.html;
 }
 
 TEST(HtmlStyle, FontsAndBoxes) {
@@ -81,17 +83,23 @@ TEST(HtmlStyle, FontsAndBoxes) {
         {"<center><p id=t>", 16, false, false, 16, 0, taCenter},
         {"<blockquote id=t>", 16, false, false, 16, 40, taLeft},
         {"<dd id=t>", 16, false, false, 0, 40, taLeft},
-        {"<p id=t style='font: x; font-size:12pt; font-weight:bold; margin:3px 4px'>", 16, true, false, 3, 4, taLeft},
-        {"<p id=t style='font-size:200%;margin-top:1em;font-style:italic;text-align:right'>", 32, false, true, 32, 0, taRight},
-        {"<div style='font-size:20px'><span id=t style='font-size:0.5em'>", 10, false, false, 0, 0, taLeft},
-        {"<style>.big{font-size:x-large}</style><p id=t class=big>", 24, false, false, 24, 0, taLeft},
-        {"<p id=t style='font: italic bold 9pt/12pt Verdana, sans-serif'>", 12, true, true, 12, 0, taLeft},
+        {"<p id=t style='font: x; font-size:12pt; font-weight:bold; margin:3px 4px'>", 16, true,
+         false, 3, 4, taLeft},
+        {"<p id=t style='font-size:200%;margin-top:1em;font-style:italic;text-align:right'>", 32,
+         false, true, 32, 0, taRight},
+        {"<div style='font-size:20px'><span id=t style='font-size:0.5em'>", 10, false, false, 0, 0,
+         taLeft},
+        {"<style>.big{font-size:x-large}</style><p id=t class=big>", 24, false, false, 24, 0,
+         taLeft},
+        {"<p id=t style='font: italic bold 9pt/12pt Verdana, sans-serif'>", 12, true, true, 12, 0,
+         taLeft},
         {"<b><span id=t style='font: 20px Arial'>", 20, false, false, 0, 0, taLeft},
         // Page margins as attributes of the body; style rules come over them.
         {"<body id=t leftmargin=0 topmargin=0>", 16, false, false, 0, 0, taLeft},
         {"<body id=t marginwidth=20 marginheight=5 leftmargin=3>", 16, false, false, 5, 3, taLeft},
         {"<body id=t marginwidth=x>", 16, false, false, 8, 8, taLeft},
-        {"<style>body{margin:2px}</style><body id=t leftmargin=30 topmargin=30>", 16, false, false, 2, 2, taLeft},
+        {"<style>body{margin:2px}</style><body id=t leftmargin=30 topmargin=30>", 16, false, false,
+         2, 2, taLeft},
     };
     for (const auto& c : cases) {
         THtStyle s = StyleOf(c.html);
@@ -107,10 +115,13 @@ TEST(HtmlStyle, FontsAndBoxes) {
 TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
     EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
-    EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace, "Comic Sans MS");
+    EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace,
+              "Comic Sans MS");
     // Each name once, none longer than a face name can be, the first 16.
-    EXPECT_EQ(StyleOf("<font face=' Arial ,arial,,Arial, \"" + std::string(32, 'x') + "\",x'><b id=t>").FontFace,
-              "Arial,arial,x");
+    EXPECT_EQ(
+        StyleOf("<font face=' Arial ,arial,,Arial, \"" + std::string(32, 'x') + "\",x'><b id=t>")
+            .FontFace,
+        "Arial,arial,x");
     std::string many, first16;
     for (int i = 0; i < 3000; ++i) {
         std::string name = "Face" + std::to_string(i);
@@ -154,17 +165,36 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
 // four steps, each rule alone gives its margin to just those elements.
 void CollectElements(const THtNode& n, std::vector<const THtNode*>& out) {
     if (n.Type == THtNode::nkElement) out.push_back(&n);
-    for (const auto& c : n.Children) CollectElements(*c, out);
+    for (const auto& c : n.Children)
+        CollectElements(*c, out);
 }
 
 TEST(HtmlStyle, DescendantRulesReachTheElementsTheirChainsPick) {
-    const char* selectors[] = {"p", "b", "td b", "table td", "ul li", "ul ul li", "body table td b",
-                               "center p b", "li b", "td td", "html body p", "dl dd b", "pre b", "a b",
-                               "td p b i", "ul li li", "div.c b", "table p", "h2 b", "tr td td"};
+    const char* selectors[] = {"p",
+                               "b",
+                               "td b",
+                               "table td",
+                               "ul li",
+                               "ul ul li",
+                               "body table td b",
+                               "center p b",
+                               "li b",
+                               "td td",
+                               "html body p",
+                               "dl dd b",
+                               "pre b",
+                               "a b",
+                               "td p b i",
+                               "ul li li",
+                               "div.c b",
+                               "table p",
+                               "h2 b",
+                               "tr td td"};
     TRandomPages pages(5);
     for (int round = 0; round < 30; ++round) {
         std::string html = "<div class=c>";
-        for (int k = 0; k < 4; ++k) html += pages.Page().Html;
+        for (int k = 0; k < 4; ++k)
+            html += pages.Page().Html;
         for (const char* selector : selectors) {
             std::string rule = "<style>" + std::string(selector) + "{margin-left:777px}</style>";
             THtDocument doc = BuildDocument(rule + html, {});
@@ -201,9 +231,15 @@ TEST(HtmlCss, ColoursAndLengths) {
         const char* text;
         bool ok;
         THtColor c;
-    } colours[] = {{"#fff", true, 0xFFFFFF}, {"#123456", true, 0x563412}, {"123456", true, 0x563412},
-                   {"Navy", true, 0x800000}, {"rgb(255, 0, 0)", true, 0x0000FF}, {"rgb(100%,0%,0%)", true, 0x0000FF},
-                   {"#12345", false, 0},     {"nocolour", false, 0},           {"", false, 0}};
+    } colours[] = {{"#fff", true, 0xFFFFFF},
+                   {"#123456", true, 0x563412},
+                   {"123456", true, 0x563412},
+                   {"Navy", true, 0x800000},
+                   {"rgb(255, 0, 0)", true, 0x0000FF},
+                   {"rgb(100%,0%,0%)", true, 0x0000FF},
+                   {"#12345", false, 0},
+                   {"nocolour", false, 0},
+                   {"", false, 0}};
     for (const auto& c : colours) {
         THtColor got = 0;
         EXPECT_EQ(ParseColour(c.text, got), c.ok) << c.text;
@@ -215,9 +251,11 @@ TEST(HtmlCss, ColoursAndLengths) {
         const char* text;
         THtLength::Kind unit;
         double value;
-    } lengths[] = {{"10px", THtLength::Px, 10}, {"12pt", THtLength::Px, 16}, {"1in", THtLength::Px, 96},
-                   {"2em", THtLength::Em, 2},   {"50%", THtLength::Percent, 50}, {"auto", THtLength::Auto, 0},
-                   {"7", THtLength::Px, 7},     {"x", THtLength::None, 0},     {"1e400px", THtLength::None, 0}};
+    } lengths[] = {{"10px", THtLength::Px, 10},     {"12pt", THtLength::Px, 16},
+                   {"1in", THtLength::Px, 96},      {"2em", THtLength::Em, 2},
+                   {"50%", THtLength::Percent, 50}, {"auto", THtLength::Auto, 0},
+                   {"7", THtLength::Px, 7},         {"x", THtLength::None, 0},
+                   {"1e400px", THtLength::None, 0}};
     for (const auto& l : lengths) {
         THtLength got = ParseLength(l.text);
         EXPECT_EQ(got.Unit, l.unit) << l.text;
@@ -229,12 +267,39 @@ TEST(HtmlCss, ColoursAndLengths) {
 
 // ReadNumber must give strtod's value, to the bit, and stop where it stops.
 TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
-    std::vector<std::string> texts = {"0",     "-0",    "+7",     "12px",   "0.5em",  ".75",      "5.",
-                                      "-.5%",  "1.2.3", "1e3",    "1em",    "2E-1",   "0x1A",     " 4",  "0.5em", "3e+", "3e-x", "3E+2px", "3ex",
-                                      "-",     ".",     "+-1",    "inf",    "nan",    "",         "abc",
-                                      "123456789012345", "1234567890123456", "0.000000000000001",
-                                      "99999999999999.9", "3.141592653589793238",
-                                      std::string(60, '3'), "0." + std::string(40, '9') + "em"};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+7",
+                                      "12px",
+                                      "0.5em",
+                                      ".75",
+                                      "5.",
+                                      "-.5%",
+                                      "1.2.3",
+                                      "1e3",
+                                      "1em",
+                                      "2E-1",
+                                      "0x1A",
+                                      " 4",
+                                      "0.5em",
+                                      "3e+",
+                                      "3e-x",
+                                      "3E+2px",
+                                      "3ex",
+                                      "-",
+                                      ".",
+                                      "+-1",
+                                      "inf",
+                                      "nan",
+                                      "",
+                                      "abc",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "99999999999999.9",
+                                      "3.141592653589793238",
+                                      std::string(60, '3'),
+                                      "0." + std::string(40, '9') + "em"};
     // Decimals of every length and scale a sheet might hold.
     unsigned long long x = 88172645463325252ull;
     for (int i = 0; i < 3000; ++i) {
@@ -254,4 +319,4 @@ TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
     }
 }
 
-}  // namespace
+} // namespace

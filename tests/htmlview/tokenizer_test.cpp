@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "htmlview/dom.h"
+#include "htmlview/plaintext.h"
 #include "htmlview/tokenizer.h"
 
 namespace {
@@ -17,10 +18,12 @@ namespace {
 std::string Dump(const THtNode& n) {
     if (n.Type == THtNode::nkText) return "\"" + n.Text + "\"";
     std::string s = n.Tag;
-    for (const auto& a : n.Attrs) s += "[" + a.Name + "=" + a.Value + "]";
+    for (const auto& a : n.Attrs)
+        s += "[" + a.Name + "=" + a.Value + "]";
     if (!n.Children.empty()) {
         s += "(";
-        for (size_t i = 0; i < n.Children.size(); ++i) s += (i ? " " : "") + Dump(*n.Children[i]);
+        for (size_t i = 0; i < n.Children.size(); ++i)
+            s += (i ? " " : "") + Dump(*n.Children[i]);
         s += ")";
     }
     return s;
@@ -31,16 +34,26 @@ std::string Tokens(const std::string& in) {
     std::string out;
     for (THtToken k = t.Next(); k.Type != THtToken::End; k = t.Next()) {
         switch (k.Type) {
-            case THtToken::Text: out += "T:" + k.Data; break;
-            case THtToken::StartTag:
-                out += "S:" + k.Name;
-                for (const auto& a : k.Attrs) out += "[" + a.Name + "=" + a.Value + "]";
-                if (k.SelfClosing) out += "/";
-                break;
-            case THtToken::EndTag: out += "E:" + k.Name; break;
-            case THtToken::Comment: out += "C:" + k.Data; break;
-            case THtToken::Doctype: out += "D"; break;
-            case THtToken::End: break;
+        case THtToken::Text:
+            out += "T:" + k.Data;
+            break;
+        case THtToken::StartTag:
+            out += "S:" + k.Name;
+            for (const auto& a : k.Attrs)
+                out += "[" + a.Name + "=" + a.Value + "]";
+            if (k.SelfClosing) out += "/";
+            break;
+        case THtToken::EndTag:
+            out += "E:" + k.Name;
+            break;
+        case THtToken::Comment:
+            out += "C:" + k.Data;
+            break;
+        case THtToken::Doctype:
+            out += "D";
+            break;
+        case THtToken::End:
+            break;
         }
         out += "|";
     }
@@ -64,14 +77,16 @@ TEST(HtmlTokenizer, Table) {
         {"<title>A&amp;B</title>", "S:title|T:A&B|E:title|"},
         {"&lt;&gt;&amp;&quot;&nbsp;&copy;&eacute;", "T:<>&\"\xA0\xA9\xE9|"},
         {"&#233;&#xE9;&#8364;&#8220;&euro;&hellip;&#9731;", "T:\xE9\xE9\x80\x93\x80\x85?|"},
-        {"&copy2000 &bogus; &amp &#; &", "T:\xA9" "2000 &bogus; & &#; &|"},
+        {"&copy2000 &bogus; &amp &#; &", "T:\xA9"
+                                         "2000 &bogus; & &#; &|"},
         {"&#150;&#x2014;", "T:\x96\x97|"},
         {"<p class=a id=b>", "S:p[class=a][id=b]|"},
         {"<a\nhref = 'u'\n>", "S:a[href=u]|"},
         {"<div unterminated=\"abc", "S:div[unterminated=abc]|"},
         {"</>x<?xml v?>y", "C:|T:x|C:|T:y|"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Tokens(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(Tokens(c.in), c.out) << c.in;
 }
 
 TEST(HtmlTokenizer, CapsNamesAndValues) {
@@ -84,7 +99,8 @@ TEST(HtmlTokenizer, CapsNamesAndValues) {
     ASSERT_EQ(k.Attrs.size(), 1u);
     EXPECT_EQ(k.Attrs[0].Value.size(), htMaxAttrValueLength);
     std::string many = "<p";
-    for (int i = 0; i < 500; ++i) many += " a" + std::to_string(i) + "=1";
+    for (int i = 0; i < 500; ++i)
+        many += " a" + std::to_string(i) + "=1";
     THtTokenizer t2(many + ">");
     EXPECT_EQ(t2.Next().Attrs.size(), htMaxAttrCount);
 }
@@ -100,12 +116,14 @@ TEST(HtmlTree, Table) {
         {"<ul><li>a<li>b</ul>", "body(ul(li(\"a\") li(\"b\")))"},
         {"<dl><dt>a<dd>b<dt>c</dl>", "body(dl(dt(\"a\") dd(\"b\") dt(\"c\")))"},
         {"<b><i>x</b>y</i>z", "body(b(i(\"x\")) i(\"y\") \"z\")"},
-        {"<p><font size=2>a<p>b</font>c", "body(p(font[size=2](\"a\")) p(font[size=2](\"b\") \"c\"))"},
+        {"<p><font size=2>a<p>b</font>c",
+         "body(p(font[size=2](\"a\")) p(font[size=2](\"b\") \"c\"))"},
         {"<p><b>a</p>b</b>c", "body(p(b(\"a\")) b(\"b\") \"c\")"},
         {"<p><b>a<p></b>c", "body(p(b(\"a\")) p(\"c\"))"},
         {"<b>a<table><tr><td>c</table>", "body(b(\"a\" table(tr(td(\"c\")))))"},
         {"</b>x</p>", "body(\"x\" p)"},
-        {"<table><td>a<td>b<tr><td>c</table>", "body(table(tr(td(\"a\") td(\"b\")) tr(td(\"c\"))))"},
+        {"<table><td>a<td>b<tr><td>c</table>",
+         "body(table(tr(td(\"a\") td(\"b\")) tr(td(\"c\"))))"},
         {"<table><tr><td>a</tr>b</table>", "body(\"b\" table(tr(td(\"a\"))))"},
         {"<table>x<tr><td>1</td></tr></table>", "body(\"x\" table(tr(td(\"1\"))))"},
         {"<table><tbody><tr><td>1</table>", "body(table(tbody(tr(td(\"1\")))))"},
@@ -129,11 +147,13 @@ TEST(HtmlTree, Table) {
         {"a<br/>b<img src=x />c<hr/>", "body(\"a\" br \"b\" img[src=x] \"c\" hr)"},
         // Scripts and styles written so stay empty: the page after them
         // shows. (An unquoted value takes the slash: "x/" below.)
-        {"<script src=\"x.js\" />shown<style/>too", "body(script[src=x.js] \"shown\" style \"too\")"},
+        {"<script src=\"x.js\" />shown<style/>too",
+         "body(script[src=x.js] \"shown\" style \"too\")"},
         // Tags the builder has no id for close by name, and near names
         // of known ones are not taken for them.
         {"<foo><b>a</foo>b", "body(foo(b(\"a\")) b(\"b\"))"},
-        {"<blockquotes>x<p>y</blockquote>z</blockquotes>w", "body(blockquotes(\"x\" p(\"y\" \"z\")) \"w\")"},
+        {"<blockquotes>x<p>y</blockquote>z</blockquotes>w",
+         "body(blockquotes(\"x\" p(\"y\" \"z\")) \"w\")"},
         {"<table><foo>x</foo><tr><td>1</table>", "body(foo(\"x\") table(tr(td(\"1\"))))"},
         {"<font><foo>a</font>b</foo>c", "body(font(foo(\"a\")) \"b\" \"c\")"},
         {"<x-y>a<p>b</x-y>c", "body(x-y(\"a\" p(\"b\")) \"c\")"},
@@ -143,7 +163,8 @@ TEST(HtmlTree, Table) {
         {"<h2>Second</h3><p>x", "body(h2(\"Second\") p(\"x\"))"},
         {"<h1><b>T</h1>u", "body(h1(b(\"T\")) b(\"u\"))"},
         // A link cut by a block goes on in the next.
-        {"<p><a href=x>link<p>more</a>plain", "body(p(a[href=x](\"link\")) p(a[href=x](\"more\") \"plain\"))"},
+        {"<p><a href=x>link<p>more</a>plain",
+         "body(p(a[href=x](\"link\")) p(a[href=x](\"more\") \"plain\"))"},
     };
     for (const auto& c : cases) {
         THtDocument d = BuildDocument(c.in, {});
@@ -156,12 +177,23 @@ TEST(HtmlTree, TagIds) {
         const char* name;
         THtTagId id;
     } cases[] = {
-        {"a", tgA},         {"blockquote", tgBlockquote}, {"h1", tgH1},    {"h6", tgH6},
-        {"plaintext", tgPlaintext}, {"xmp", tgXmp},       {"span", tgSpan}, {"td", tgTd},
-        {"h7", tgUnknown},  {"P", tgUnknown},             {"", tgUnknown}, {"blockquotes", tgUnknown},
-        {"ab", tgUnknown},  {"x-y", tgUnknown},
+        {"a", tgA},
+        {"blockquote", tgBlockquote},
+        {"h1", tgH1},
+        {"h6", tgH6},
+        {"plaintext", tgPlaintext},
+        {"xmp", tgXmp},
+        {"span", tgSpan},
+        {"td", tgTd},
+        {"h7", tgUnknown},
+        {"P", tgUnknown},
+        {"", tgUnknown},
+        {"blockquotes", tgUnknown},
+        {"ab", tgUnknown},
+        {"x-y", tgUnknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(TagIdOf(c.name), c.id) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TagIdOf(c.name), c.id) << c.name;
     // Every element of a built tree carries the id of its name, also the
     // elements the builder makes itself (html, head, body, the implied
     // row) and formatting it opens again (the second b).
@@ -178,23 +210,27 @@ TEST(HtmlTree, TagIds) {
         ++elements;
         EXPECT_EQ(n->TagId, TagIdOf(n->Tag)) << n->Tag;
         EXPECT_EQ(n->Is(n->TagId), n->TagId != tgUnknown);
-        for (const auto& c : n->Children) todo.push_back(c.get());
+        for (const auto& c : n->Children)
+            todo.push_back(c.get());
     }
-    EXPECT_EQ(elements, 11);  // html head body p b p b table tr td foo
+    EXPECT_EQ(elements, 11); // html head body p b p b table tr td foo
 }
 
 // Trees are built on one thread and freed on another, and outlive the
 // thread that built them.
 TEST(HtmlTree, TreesMoveBetweenThreads) {
     std::string page;
-    for (int i = 0; i < 300; ++i) page += "<p><b>word " + std::to_string(i) + "</b> text";
+    for (int i = 0; i < 300; ++i)
+        page += "<p><b>word " + std::to_string(i) + "</b> text";
     const std::string expected = Dump(*BuildDocument(page, {}).Body);
     std::vector<THtDocument> built(4);
     std::thread maker([&] {
-        for (auto& d : built) d = BuildDocument(page, {});
+        for (auto& d : built)
+            d = BuildDocument(page, {});
     });
     maker.join();
-    for (const auto& d : built) EXPECT_EQ(Dump(*d.Body), expected);
+    for (const auto& d : built)
+        EXPECT_EQ(Dump(*d.Body), expected);
     THtDocument kept = BuildDocument(page, {});
     std::thread freer([&] { built.clear(); });
     freer.join();
@@ -202,7 +238,8 @@ TEST(HtmlTree, TreesMoveBetweenThreads) {
 }
 
 TEST(HtmlTree, TitleAndStyleSheetsAreCollected) {
-    THtDocument d = BuildDocument("<title>My &amp; Book</title><style>a{}</style><p><style>b{}</style>", {});
+    THtDocument d =
+        BuildDocument("<title>My &amp; Book</title><style>a{}</style><p><style>b{}</style>", {});
     EXPECT_EQ(d.Title, "My & Book");
     ASSERT_EQ(d.StyleSheets.size(), 2u);
     EXPECT_EQ(d.StyleSheets[1], "b{}");
@@ -210,7 +247,8 @@ TEST(HtmlTree, TitleAndStyleSheetsAreCollected) {
 
 TEST(HtmlTree, NestingDepthIsCapped) {
     std::string deep;
-    for (int i = 0; i < 5000; ++i) deep += "<div>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<div>";
     deep += "x";
     THtDocument d = BuildDocument(deep, {});
     int depth = 0;
@@ -225,16 +263,19 @@ TEST(HtmlTree, NestingDepthIsCapped) {
 
 TEST(HtmlTree, IncludeCommentsReadTheReturnedTextInPlace) {
     std::vector<std::string> seen;
-    THtIncludeFn inc = [&](const std::string& kw, const std::vector<std::pair<std::string, std::string>>& p) {
+    THtIncludeFn inc = [&](const std::string& kw,
+                           const std::vector<std::pair<std::string, std::string>>& p) {
         std::string s = kw;
-        for (const auto& [n, v] : p) s += " " + n + "=" + v;
+        for (const auto& [n, v] : p)
+            s += " " + n + "=" + v;
         seen.push_back(s);
         if (kw == "owner") return std::string("<b>Ann</b>");
-        if (kw == "loop") return std::string("<!--#loop-->");  // includes itself
+        if (kw == "loop") return std::string("<!--#loop-->"); // includes itself
         return std::string();
     };
     THtDocument d = BuildDocument("<p>by <!--#owner--> on <!--#date fmt=\"d-m\" x=\"\"-->"
-                                  "<!-- #notone --><!--#-->.<!--#page2-->", inc);
+                                  "<!-- #notone --><!--#-->.<!--#page2-->",
+                                  inc);
     EXPECT_EQ(Dump(*d.Body), "body(p(\"by \" b(\"Ann\") \" on \" \".\"))");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "owner");
@@ -262,15 +303,18 @@ TEST(HtmlTree, PlainTextIsToldFromHtml) {
         {"if a<b then\r\nc", true},
         {"a <b then <i>x</i>", false},
         {"  <p>A page without its head", false},
-        {"HOW TO\nLine one: start each paragraph with <p>.\nLine two stays.\n    Line three.", true},
+        {"HOW TO\nLine one: start each paragraph with <p>.\nLine two stays.\n    Line three.",
+         true},
         {"Notes\n\n13 March. Some characters: <b>not bold</b> & ampersand.\n\nMore.\nEnd.", true},
         {"Notes\n\nThe end.\n<title>x</title>", false},
         {"one<br>\ntwo<br>\nthree<br>\n", false},
         {"a dangling <b", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(LooksLikePlainText(c.text), c.plain) << c.text;
-    EXPECT_EQ(PlainTextToHtml("a<b>&"),
-              "<html><body><pre style=\"white-space:pre-wrap\">a&lt;b&gt;&amp;</pre></body></html>");
+    for (const auto& c : cases)
+        EXPECT_EQ(LooksLikePlainText(c.text), c.plain) << c.text;
+    EXPECT_EQ(
+        PlainTextToHtml("a<b>&"),
+        "<html><body><pre style=\"white-space:pre-wrap\">a&lt;b&gt;&amp;</pre></body></html>");
 }
 
-}  // namespace
+} // namespace

@@ -25,17 +25,22 @@ std::atomic<long> gFailAt{-1};
 std::atomic<bool> gArmed{false};
 
 void* Allocate(std::size_t size) {
-    if (gArmed.load(std::memory_order_relaxed) && gAllocations.fetch_add(1) == gFailAt.load()) throw std::bad_alloc();
+    if (gArmed.load(std::memory_order_relaxed) && gAllocations.fetch_add(1) == gFailAt.load())
+        throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-}  // namespace
+} // namespace
 
 // Unarmed these are plain malloc and free. Every form is replaced, so that
 // no memory goes out through one allocator and back through another.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return Allocate(size);
@@ -43,13 +48,27 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept {
+    return operator new(size, t);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -71,13 +90,16 @@ struct TStarved {
 // shows the page; either way the control then paints and scrolls, and the
 // next load shows the page as a control that had the memory does.
 TEST(HtmlViewerMemory, EveryAllocationOfALoadMayFail) {
-    std::string page = "<html><head><title>Chapter</title><style>p{margin:4px} .n{color:red} div p{color:blue}</style>"
-                       "</head><body background=tile.bmp><bgsound src=a.mid><!--#owner--> "
-                       "<a href=#end>go</a> <img src=pic.bmp align=right> <b>bold</b>"
-                       "<font face='Arial, Verdana'>f</font>"
-                       "<table border=1><tr><td>cell<td class=n><img src=pic.bmp width=9></table><ol><li>item</ol>"
-                       "<div><p>in div</div><pre>pre  text</pre><map name=m><area href=x coords=0,0,3,3></map>";
-    for (int i = 0; i < 8; ++i) page += "<p>filler " + std::to_string(i);
+    std::string page =
+        "<html><head><title>Chapter</title><style>p{margin:4px} .n{color:red} div "
+        "p{color:blue}</style>"
+        "</head><body background=tile.bmp><bgsound src=a.mid><!--#owner--> "
+        "<a href=#end>go</a> <img src=pic.bmp align=right> <b>bold</b>"
+        "<font face='Arial, Verdana'>f</font>"
+        "<table border=1><tr><td>cell<td class=n><img src=pic.bmp width=9></table><ol><li>item</ol>"
+        "<div><p>in div</div><pre>pre  text</pre><map name=m><area href=x coords=0,0,3,3></map>";
+    for (int i = 0; i < 8; ++i)
+        page += "<p>filler " + std::to_string(i);
     page += "<a name=end>end</a></body></html>";
     std::vector<uint8_t> bmp = MakeTestBmp(4, 4, 0x00FF00);
     TMemoryStream stream;
@@ -94,7 +116,8 @@ TEST(HtmlViewerMemory, EveryAllocationOfALoadMayFail) {
     v.OnSoundRequest = [&](TObject*, const std::string& src, int, bool terminate) {
         sounds += terminate ? "stop " : src + " ";
     };
-    v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>, const char*& buffer, int& size) {
+    v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                      const char*& buffer, int& size) {
         buffer = owner.c_str();
         size = static_cast<int>(owner.size());
     };
@@ -150,6 +173,6 @@ TEST(HtmlViewerMemory, EveryAllocationOfALoadMayFail) {
     EXPECT_GT(failures, 0);
 }
 
-}  // namespace
+} // namespace
 
-#endif  // _WIN32
+#endif // _WIN32

@@ -7,35 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <set>
 
+#include "base/ascii.h"
 #include "htmlview/HTMLViewer.h"
-// Under Windows the control's header brings in <windows.h>, whose DrawText
-// macro would rename the hosts' method in what follows.
-#undef DrawText
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
-#include "tests/htmlview/random_pages.h"
+#include "tests/htmlview/viewer_fixture.h"
 
 namespace {
 
-struct Fixture {
-    THtTestHost host{300, 200};
-    THTMLViewer v;
-    Fixture() {
-        v.SetClientSize(300, 200);
-        v.SetHost(&host);
-    }
-};
+using Fixture = THtViewerFixture;
 
 TEST(HtmlViewer, IncludeEventGivesTextThatIsReadAsHtml) {
     Fixture f;
     std::vector<std::string> calls;
     std::string keep;
-    f.v.OnInclude = [&](TObject* sender, const std::string& cmd, std::unique_ptr<TStringList> params,
-                        const char*& buffer, int& size) {
+    f.v.OnInclude = [&](TObject* sender, const std::string& cmd,
+                        std::unique_ptr<TStringList> params, const char*& buffer, int& size) {
         EXPECT_EQ(sender, &f.v);
         EXPECT_EQ(buffer, nullptr);
         EXPECT_EQ(size, 0);
@@ -46,7 +36,8 @@ TEST(HtmlViewer, IncludeEventGivesTextThatIsReadAsHtml) {
             size = static_cast<int>(keep.size());
         }
     };
-    f.v.LoadFromString("<p>Owner: <!--#owner--> <!--#date format=\"d\" b=\"x y\"--><!--#Owner-->end");
+    f.v.LoadFromString(
+        "<p>Owner: <!--#owner--> <!--#date format=\"d\" b=\"x y\"--><!--#Owner-->end");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], "owner:");
     EXPECT_EQ(calls[1], "date:format=d\r\nb=x y\r\n");
@@ -66,7 +57,8 @@ TEST(HtmlViewer, SoundsOnLoadAndOnClear) {
     f.v.LoadFromString("<p>quiet");
     f.v.Clear();
     f.v.Clear();
-    std::vector<std::string> want = {"music.mid/3", "/0/stop", "a.wav/-1", "/0/stop", "/0/stop", "/0/stop"};
+    std::vector<std::string> want = {"music.mid/3", "/0/stop", "a.wav/-1",
+                                     "/0/stop",     "/0/stop", "/0/stop"};
     EXPECT_EQ(calls, want);
 }
 
@@ -80,14 +72,15 @@ TEST(HtmlViewer, PicturesComeFromTheImageRequest) {
         if (src != "dir\\red.bmp") return;
         std::vector<uint8_t> bmp = MakeTestBmp(4, 2, 0x0000FF);
         stream.SetPosition(0);
-        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));  // left at its end
+        stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size())); // left at its end
         s = &stream;
     };
-    f.v.LoadFromString("<img src=\"dir\\red.bmp\" width=40 height=20><img src=missing.gif width=30 height=20>"
-                       "<img src='dir\\red.bmp'>");
+    f.v.LoadFromString(
+        "<img src=\"dir\\red.bmp\" width=40 height=20><img src=missing.gif width=30 height=20>"
+        "<img src='dir\\red.bmp'>");
     f.v.Paint();
     std::vector<std::string> want = {"dir\\red.bmp", "missing.gif"};
-    EXPECT_EQ(asked, want);  // once per distinct picture
+    EXPECT_EQ(asked, want); // once per distinct picture
     EXPECT_EQ(f.host.Pixel(8 + 20, 8 + 10), 0x0000FFu);
     // The missing one: a sunken frame, white inside.
     EXPECT_EQ(f.host.Pixel(48, 8 + 5), 0x808080u);
@@ -128,20 +121,21 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     constexpr int kPictures = 2000, kUses = 5;
     auto name = [](int i, int use) {
         std::string n = "pic" + std::to_string(i) + ".bmp";
-        if (use % 2)
-            std::transform(n.begin(), n.end(), n.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (use % 2) n = UpperCaseAscii(n);
         if (use == 2) n[0] = 'P';
         return n;
     };
-    std::string page = "<body background=" + name(0, 3) + "><table background=" + name(1, 4) + "><tr><td>cell</table>";
+    std::string page = "<body background=" + name(0, 3) + "><table background=" + name(1, 4) +
+                       "><tr><td>cell</table>";
     for (int use = 0; use < kUses; ++use)
-        for (int i = 0; i < kPictures; ++i) page += "<img src=" + name(i, use) + " width=3 height=2>";
+        for (int i = 0; i < kPictures; ++i)
+            page += "<img src=" + name(i, use) + " width=3 height=2>";
     std::vector<uint8_t> bmp = MakeTestBmp(2, 2, 0x00FF00);
     TMemoryStream stream;
     std::vector<std::string> asked;
     f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
         asked.push_back(src);
-        if ((src[src.size() - 5] - '0') % 2) return;  // odd numbers are missing
+        if ((src[src.size() - 5] - '0') % 2) return; // odd numbers are missing
         stream.SetPosition(0);
         stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
         s = &stream;
@@ -149,12 +143,10 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     f.v.LoadFromString(page);
     ASSERT_EQ(asked.size(), static_cast<size_t>(kPictures));
     std::set<std::string> distinct;
-    for (std::string a : asked) {
-        std::transform(a.begin(), a.end(), a.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-        distinct.insert(a);
-    }
+    for (const std::string& a : asked)
+        distinct.insert(LowerCaseAscii(a));
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kPictures));
-    EXPECT_EQ(asked[0], name(1, 4));  // the first use, the table's background, as written there
+    EXPECT_EQ(asked[0], name(1, 4)); // the first use, the table's background, as written there
     EXPECT_EQ(asked[1], name(0, 0));
     EXPECT_EQ(f.host.Decoded.size(), static_cast<size_t>(kPictures / 2));
     // Every use of an even picture shows it; each odd one is a placeholder.
@@ -162,9 +154,9 @@ TEST(HtmlViewer, EachPictureIsAskedForOncePerLoad) {
     for (const auto& it : f.v.View().List().Items)
         if (it.Type == THtItem::ikPicture) ++(it.Tiled ? tiled : shown);
     EXPECT_EQ(shown, static_cast<size_t>(kPictures / 2 * kUses));
-    EXPECT_EQ(tiled, 0u);  // the table's background is an odd one: missing
+    EXPECT_EQ(tiled, 0u); // the table's background is an odd one: missing
     f.v.Paint();
-    EXPECT_EQ(f.host.Pixel(1, 1), 0x00FF00u);  // the body's tiles of pic0
+    EXPECT_EQ(f.host.Pixel(1, 1), 0x00FF00u); // the body's tiles of pic0
     f.v.SetClientSize(120, 200);
     f.v.SetClientSize(300, 200);
     EXPECT_EQ(asked.size(), static_cast<size_t>(kPictures));
@@ -184,7 +176,8 @@ TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
         handled = handle;
     };
     std::string page = "<a href='Chapter 2.htm#Start'>next</a> <a href=#end>down</a>";
-    for (int i = 0; i < 40; ++i) page += "<p>filler";
+    for (int i = 0; i < 40; ++i)
+        page += "<p>filler";
     page += "<a name=end>end</a>";
     f.v.LoadFromString(page);
     // "next" is at 8..40, "down" at 48..80 on the line at 8..24.
@@ -193,27 +186,27 @@ TEST(HtmlViewer, LinksClickHoverAndOwnAnchorHandling) {
     f.v.MouseMove(10, 10);
     EXPECT_EQ(f.host.Cursor, hcHand);
     f.v.Paint();
-    EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);   // hovered: red
-    EXPECT_EQ(f.host.Pixel(49, 19), 0xFF0000u);  // the other link: blue
-    EXPECT_EQ(f.host.Pixel(9, 22), 0xFFFFFFu);   // no underline
-    f.v.htOptions = 0;  // options are read at the next paint
+    EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);  // hovered: red
+    EXPECT_EQ(f.host.Pixel(49, 19), 0xFF0000u); // the other link: blue
+    EXPECT_EQ(f.host.Pixel(9, 22), 0xFFFFFFu);  // no underline
+    f.v.htOptions = 0;                          // options are read at the next paint
     f.v.Paint();
     EXPECT_EQ(f.host.Pixel(9, 19), 0xFF0000u);
-    EXPECT_EQ(f.host.Pixel(9, 22), 0xFF0000u);  // underlined
+    EXPECT_EQ(f.host.Pixel(9, 22), 0xFF0000u); // underlined
     f.v.htOptions = htOverLinksActive | htNoLinkUnderline;
     f.v.MouseMove(10, 10);
     f.v.MouseMove(200, 150);
     EXPECT_EQ(f.host.Cursor, hcArrow);
-    f.v.MouseMove(8, 40);  // over "filler"
+    f.v.MouseMove(8, 40); // over "filler"
     EXPECT_EQ(f.host.Cursor, hcIBeam);
     f.v.MouseDown(10, 10, false);
     f.v.MouseUp(12, 12);
     f.v.MouseDown(10, 10, false);
-    f.v.MouseUp(200, 150);  // released elsewhere: no click
+    f.v.MouseUp(200, 150); // released elsewhere: no click
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0], "Chapter 2.htm#Start");
     EXPECT_EQ(f.v.Position(), 0);
-    handle = false;  // not handled: the viewer follows the anchor itself
+    handle = false; // not handled: the viewer follows the anchor itself
     f.v.MouseDown(50, 10, false);
     f.v.MouseUp(50, 10);
     EXPECT_EQ(clicks.back(), "#end");
@@ -238,8 +231,8 @@ TEST(HtmlViewer, ClickedLinksShowAsVisited) {
     f.v.MouseUp(10, 10);
     ASSERT_EQ(loads, 1);
     f.v.Paint();
-    EXPECT_EQ(f.host.Pixel(9, 19), 0x00FF00u);   // "aa": visited
-    EXPECT_EQ(f.host.Pixel(33, 19), 0xFF0000u);  // "bb": not yet
+    EXPECT_EQ(f.host.Pixel(9, 19), 0x00FF00u);  // "aa": visited
+    EXPECT_EQ(f.host.Pixel(33, 19), 0xFF0000u); // "bb": not yet
     f.v.LoadFromString("<body vlink=red link=black>" + page);
     f.v.Paint();
     EXPECT_EQ(f.host.Pixel(9, 19), 0x0000FFu);
@@ -249,9 +242,11 @@ TEST(HtmlViewer, ClickedLinksShowAsVisited) {
 TEST(HtmlViewer, AnchorsScrollingAndKeys) {
     Fixture f;
     std::string page;
-    for (int i = 0; i < 30; ++i) page += "<p>line " + std::to_string(i);
+    for (int i = 0; i < 30; ++i)
+        page += "<p>line " + std::to_string(i);
     page += "<a name=Mid></a>";
-    for (int i = 0; i < 30; ++i) page += "<p>more " + std::to_string(i);
+    for (int i = 0; i < 30; ++i)
+        page += "<p>more " + std::to_string(i);
     f.v.LoadFromString(page);
     int h = f.v.DocumentHeight();
     ASSERT_GT(h, 1000);
@@ -261,14 +256,15 @@ TEST(HtmlViewer, AnchorsScrollingAndKeys) {
     int mid = f.v.Position();
     EXPECT_GT(mid, 900);
     f.v.SetPosition(0);
-    EXPECT_TRUE(f.v.ScrollToAnchor("mid"));  // letter case is a second choice
+    EXPECT_TRUE(f.v.ScrollToAnchor("mid")); // letter case is a second choice
     EXPECT_EQ(f.v.Position(), mid);
     EXPECT_FALSE(f.v.ScrollToAnchor("nowhere"));
     EXPECT_EQ(f.v.Position(), mid);
     struct Key {
         int vk;
         int expect;
-    } keys[] = {{0x24, 0}, {0x28, 20}, {0x28, 40}, {0x26, 20}, {0x22, 200}, {0x21, 20}, {0x23, h - 200}, {0x20, h - 200}};
+    } keys[] = {{0x24, 0},   {0x28, 20}, {0x28, 40},      {0x26, 20},
+                {0x22, 200}, {0x21, 20}, {0x23, h - 200}, {0x20, h - 200}};
     for (const auto& k : keys) {
         EXPECT_TRUE(f.v.KeyDown(k.vk, false, false));
         EXPECT_EQ(f.v.Position(), k.expect) << k.vk;
@@ -294,13 +290,13 @@ TEST(HtmlViewer, SelectionAndCopy) {
     f.v.MouseMove(150, 20);
     f.v.MouseMove(30, 52);
     f.v.MouseUp(30, 52);
-    EXPECT_EQ(f.v.SelText(), "beta gamma\r\n\r\ndel");  // paragraphs: an empty line between
+    EXPECT_EQ(f.v.SelText(), "beta gamma\r\n\r\ndel"); // paragraphs: an empty line between
     EXPECT_TRUE(f.v.CopyToClipboard());
     EXPECT_EQ(f.host.Clipboard, "beta gamma\r\n\r\ndel");
     f.v.Paint();
-    EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au);  // highlighted
-    EXPECT_EQ(f.host.Pixel(92, 20), 0x6A240Au);  // the space between two selected words too
-    EXPECT_NE(f.host.Pixel(52, 20), 0x6A240Au);  // not the one before the selection
+    EXPECT_EQ(f.host.Pixel(58, 20), 0x6A240Au); // highlighted
+    EXPECT_EQ(f.host.Pixel(92, 20), 0x6A240Au); // the space between two selected words too
+    EXPECT_NE(f.host.Pixel(52, 20), 0x6A240Au); // not the one before the selection
     EXPECT_TRUE(f.v.KeyDown('A', true, false));
     EXPECT_EQ(f.v.SelText(), "alpha beta gamma\r\n\r\ndelta");
     f.host.Clipboard.clear();
@@ -327,31 +323,6 @@ TEST(HtmlViewer, SelectionAndCopy) {
     EXPECT_FALSE(g.v.KeyDown('A', true, false));
 }
 
-// A point in a word places the selection's end before the first
-// character whose middle lies right of it (8 pixels a character, 9 bold),
-// also in a word of thousands of characters.
-TEST(HtmlViewer, PointsInAWordFallBeforeTheNextCharacterMiddle) {
-    Fixture f;
-    f.v.LoadFromString("<p>abcdefghij <b>klmnop</b><p>" + std::string(5000, 'x'));
-    const THtDocumentView& view = f.v.View();
-    int words = 0;
-    for (const auto& it : view.List().Items) {
-        if (it.Type != THtItem::ikText) continue;
-        ++words;
-        int advance = it.Text[0] == 'k' ? 9 : 8, length = static_cast<int>(it.Text.size());
-        int y = it.Box.Top + 2;
-        for (int x : {it.Box.Left + 1, it.Box.Left + 3, it.Box.Left + 4, it.Box.Left + 5, it.Box.Left + 12,
-                      it.Box.Left + 13, it.Box.Left + 8 * length / 3, it.Box.Right - 5, it.Box.Right - 4,
-                      it.Box.Right - 1}) {
-            int want = 0;
-            while (want < length && it.Box.Left + (2 * want + 1) * advance / 2 <= x) ++want;
-            THtTextPos p = view.TextPosAt(x, y);
-            EXPECT_EQ(p.Char, want) << it.Text.substr(0, 12) << " at " << x - it.Box.Left;
-        }
-    }
-    EXPECT_EQ(words, 3);
-}
-
 TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     Fixture f;
     f.v.LoadFromString("<p><a href=x>one two</a> three");
@@ -367,17 +338,19 @@ TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     int uy = one->Baseline + 1 + (one->Box.Bottom - one->Baseline) / 4;
     THtColor link = f.host.Pixel(one->Box.Left + 1, uy);
     EXPECT_NE(link, 0xFFFFFFu);
-    EXPECT_EQ(f.host.Pixel((one->Box.Right + two->Box.Left) / 2, uy), link);   // within the link
-    EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu);  // after it
+    EXPECT_EQ(f.host.Pixel((one->Box.Right + two->Box.Left) / 2, uy), link); // within the link
+    EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu); // after it
 }
 
 TEST(HtmlViewer, FramesetShowsItsNoframesTextAndMapsTheirText) {
     Fixture f;
-    f.v.LoadFromString("<html><frameset cols=\"30%,70%\"><frame src=a.htm><frame src=b.htm>"
-                       "<noframes><body><p>This book needs frames.</p></body></noframes></frameset></html>");
+    f.v.LoadFromString(
+        "<html><frameset cols=\"30%,70%\"><frame src=a.htm><frame src=b.htm>"
+        "<noframes><body><p>This book needs frames.</p></body></noframes></frameset></html>");
     f.v.View().SelectAll();
     EXPECT_EQ(f.v.SelText(), "This book needs frames.");
-    f.v.LoadFromString("<map name=m><area href=a.htm coords=0,0,9,9>Go to <a href=b.htm>b</a></map>");
+    f.v.LoadFromString(
+        "<map name=m><area href=a.htm coords=0,0,9,9>Go to <a href=b.htm>b</a></map>");
     f.v.View().SelectAll();
     EXPECT_EQ(f.v.SelText(), "Go to b");
 }
@@ -407,97 +380,20 @@ TEST(HtmlViewer, LoadingFromStreamsAndLines) {
     EXPECT_EQ(f.v.SelText(), "Title\r\n\r\nif a<b then\r\n  indented");
 }
 
-// Copied text reads as a browser's: the expected texts are Chromium's
-// document.body.innerText for the same pages (line feeds there), except
-// where marked, which are its copy of a select-all.
-TEST(HtmlViewer, CopyReadsLikeABrowser) {
-    struct Case {
-        const char* page;
-        const char* copied;
-    } cases[] = {
-        {"<h1>Head</h1><p>one two<p>three", "Head\n\none two\n\nthree"},
-        {"<div>x</div><div>y</div><p>z", "x\ny\n\nz"},
-        {"text<div>block</div>more", "text\nblock\nmore"},
-        {"<dl><dt>T<dd>D</dl><blockquote>q</blockquote>", "T\nD\nq"},
-        {"<ul><li>one<li>two two<ul><li>in</ul></ul><ol><li>three</ol>", "one\ntwo two\nin\nthree"},
-        {"<table><tr><th>A<th>B<tr><td>1<td><td>3</table>after", "A\tB\n1\t\t3\nafter"},
-        {"<table><caption>Cap</caption><tr><td>a</table>", "Cap\na"},
-        {"<table><thead><tr><td>h</thead><tbody><tr><td>a<td>b</tbody><tr><td>c</table>x", "h\na\tb\nc\nx"},
-        {"<table><tr><td>n<td><table><tr><td>a<td>b<tr><td>c</table><td>z</table>", "n\t\na\tb\nc\n\tz"},
-        {"<table><tr><td><p>a</td><td>b</td></tr></table>", "a\n\n\tb"},
-        {"<p>a<br>b<br><br>c", "a\nb\n\nc"},
-        {"<p>one <br> two", "one\ntwo"},
-        {"<p>t<pre>  p\n\n q</pre>u", "t\n\n  p\n\n q\nu"},
-        {"a<b>b</b>c d<i> e</i>", "abc d e"},
-        {"a<span style='display:none'>x</span>b", "ab"},
-        {"<p>a <img src=x.gif> b<img src=x.gif>c", "a  bc"},
-        // A floating picture keeps no space (its copy; innerText makes it a block).
-        {"<p>c <img src=x.gif> <img src=x.gif align=left> d", "c  d"},
-        {"<p>a<img src=x.gif><br><img src=x.gif>b", "a\nb"},
-        {"<p>a&nbsp;b", "a b"},  // innerText keeps the no-break space; a copy has a space
-        // A wrapped paragraph is one line (the client is 35 characters wide).
-        {"<p>the words of this paragraph do not fit on one line of the window",
-         "the words of this paragraph do not fit on one line of the window"},
-        // A <br> that ends a block makes no empty line (innerText has one more).
-        {"<p>a<br></p><p>b", "a\n\nb"},
-        {"<p>a<br><br></p><p>b", "a\n\n\nb"},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(c.page);
-        f.v.SelectAll();
-        std::string want;
-        for (const char* p = c.copied; *p; ++p) want += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
-        EXPECT_EQ(f.v.SelText(), want) << c.page;
-    }
-    // Part of a table: from inside one cell into the next row.
-    Fixture f;
-    f.v.LoadFromString("<table cellspacing=0 cellpadding=0><tr><td>alpha<td>beta<tr><td>gamma<td>delta</table>");
-    f.v.MouseDown(8 + 2 * 8 + 1, 12, false);
-    f.v.MouseMove(8 + 2 * 8 + 1, 12 + 16);
-    f.v.MouseUp(8 + 2 * 8 + 1, 12 + 16);
-    EXPECT_EQ(f.v.SelText(), "pha\tbeta\r\nga");
-}
-
-// Copied text keeps the blank lines and the indents of a plain-text page
-// (and the empty lines that breaks make in HTML).
-TEST(HtmlViewer, CopyKeepsBlankLinesAndIndents) {
-    struct Case {
-        const char* text;
-        const char* copied;
-    } cases[] = {
-        {"one\r\n\r\n\r\n    four\r\n\tfive six", "one\r\n\r\n\r\n    four\r\n        five six"},
-        {"\n\n  lead\nx  y\n", "  lead\r\nx  y"},
-        {"<p>a<br><br>b<br>c", "a\r\n\r\nb\r\nc"},
-        {"<pre>  p\n\n q</pre>", "  p\r\n\r\n q"},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(c.text);
-        f.v.SelectAll();
-        EXPECT_EQ(f.v.SelText(), c.copied) << c.text;
-    }
-    // Indented lines are shown indented.
-    Fixture f;
-    f.v.LoadFromString("a\r\n  b");
-    f.v.Paint();
-    ASSERT_EQ(f.host.Texts.size(), 2u);
-    EXPECT_EQ(f.host.Texts[1].Text, "  b");
-    EXPECT_EQ(f.host.Texts[1].X, 8);
-}
-
 TEST(HtmlViewer, BodyBackgroundPictureIsTiled) {
     Fixture f;
     TMemoryStream stream;
     f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
         if (src != "tile.bmp") return;
         std::vector<uint8_t> bmp = MakeTestBmp(16, 16, 0x00FF00);
-        for (size_t k = 54; k < 54 + 48 * 8; ++k) bmp[k] = 0;  // the lower half black
+        for (size_t k = 54; k < 54 + 48 * 8; ++k)
+            bmp[k] = 0; // the lower half black
         stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
         s = &stream;
     };
     std::string page = "<body background=tile.bmp>";
-    for (int i = 0; i < 40; ++i) page += "<p>.";
+    for (int i = 0; i < 40; ++i)
+        page += "<p>.";
     f.v.LoadFromString(page);
     f.v.Paint();
     // Rows 0-7 of each tile green, 8-15 black, across the whole window.
@@ -530,7 +426,7 @@ TEST(HtmlViewer, BackgroundsAndRelayoutOnResize) {
     EXPECT_GT(f.v.DocumentHeight(), wide);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -549,7 +445,9 @@ struct TStarvedHost : THtTestHost {
     }
     int Font(const THtFontSpec& spec) override { return Tick(), THtTestHost::Font(spec); }
     THtFontMetrics Metrics(int font) override { return Tick(), THtTestHost::Metrics(font); }
-    int TextWidth(int font, std::string_view text) override { return Tick(), THtTestHost::TextWidth(font, text); }
+    int TextWidth(int font, std::string_view text) override {
+        return Tick(), THtTestHost::TextWidth(font, text);
+    }
     int DecodePicture(const uint8_t* data, size_t size, int& width, int& height) override {
         return Tick(), THtTestHost::DecodePicture(data, size, width, height);
     }
@@ -565,7 +463,7 @@ void ExpectCleared(THTMLViewer& v, THtTestHost& host, const std::string& when) {
     EXPECT_FALSE(v.View().HasDocument());
     v.SetPosition(500);
     EXPECT_EQ(v.Position(), 0);
-    EXPECT_TRUE(v.KeyDown(0x22, false, false));  // page down
+    EXPECT_TRUE(v.KeyDown(0x22, false, false)); // page down
     v.Wheel(-120);
     EXPECT_EQ(v.Position(), 0);
     EXPECT_EQ(host.ScrollRange, 0);
@@ -590,9 +488,11 @@ void ExpectCleared(THTMLViewer& v, THtTestHost& host, const std::string& when) {
 // shows what a fresh control shows. Out of memory in a picture's decoding
 // leaves only that picture missing.
 TEST(HtmlViewer, OutOfMemoryLeavesTheControlClearedAndUsable) {
-    std::string page = "<title>T</title><bgsound src=a.mid><a href=#end>go</a> <img src=p.bmp> <b>bold</b>"
-                       "<table border=1><tr><td>cell<td><img src=p.bmp width=9></table><ul><li>item</ul>";
-    for (int i = 0; i < 30; ++i) page += "<p>filler " + std::to_string(i);
+    std::string page =
+        "<title>T</title><bgsound src=a.mid><a href=#end>go</a> <img src=p.bmp> <b>bold</b>"
+        "<table border=1><tr><td>cell<td><img src=p.bmp width=9></table><ul><li>item</ul>";
+    for (int i = 0; i < 30; ++i)
+        page += "<p>filler " + std::to_string(i);
     page += "<a name=end>end</a>";
     std::vector<uint8_t> bmp = MakeTestBmp(4, 4, 0x00FF00);
     TMemoryStream stream;
@@ -716,14 +616,17 @@ TEST(HtmlViewer, ThrowingHandlersLeaveTheControlUsable) {
         };
         int clicks = 0;
         f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*&) { fail(); };
-        f.v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>, const char*&, int&) { fail(); };
+        f.v.OnInclude = [&](TObject*, const std::string&, std::unique_ptr<TStringList>,
+                            const char*&, int&) { fail(); };
         f.v.OnSoundRequest = [&](TObject*, const std::string&, int, bool) { fail(); };
         f.v.OnHotSpotClick = [&](TObject*, const std::string&, bool&) {
             ++clicks;
             fail();
         };
-        std::string page = "<bgsound src=a.mid><a href=#end>go</a> <!--#x-->after<img src=p.bmp width=30 height=20>";
-        for (int i = 0; i < 40; ++i) page += "<p>filler";
+        std::string page = "<bgsound src=a.mid><a href=#end>go</a> <!--#x-->after<img src=p.bmp "
+                           "width=30 height=20>";
+        for (int i = 0; i < 40; ++i)
+            page += "<p>filler";
         page += "<a name=end>end</a>";
         ASSERT_NO_THROW(f.v.LoadFromString(page));
         f.v.SelectAll();
@@ -749,7 +652,7 @@ TEST(HtmlViewer, ThrowingHandlersLeaveTheControlUsable) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -762,7 +665,8 @@ TEST(HtmlViewer, TableBackgroundPicturesAreTiled) {
     f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
         std::vector<uint8_t> bmp = MakeTestBmp(16, 16, src == "blue.bmp" ? 0xFF0000 : 0x00FF00);
         if (src == "halves.bmp")
-            for (size_t k = 54; k < 54 + 48 * 8; ++k) bmp[k] = 0;  // the lower half black
+            for (size_t k = 54; k < 54 + 48 * 8; ++k)
+                bmp[k] = 0; // the lower half black
         stream.SetPosition(0);
         stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
         s = &stream;
@@ -771,28 +675,29 @@ TEST(HtmlViewer, TableBackgroundPicturesAreTiled) {
     // rows at 12 and 36.
     f.v.LoadFromString("<table cellspacing=4 cellpadding=0 background=blue.bmp>"
                        "<tr background=green.bmp><td width=30 height=20>&nbsp;"
-                       "<td width=30 height=20 background=halves.bmp>&nbsp;<td width=30 height=20 bgcolor=red>&nbsp;"
+                       "<td width=30 height=20 background=halves.bmp>&nbsp;<td width=30 height=20 "
+                       "bgcolor=red>&nbsp;"
                        "<tr><td bgcolor=#FFFF00>&nbsp;<td>&nbsp;<td>&nbsp;</table>");
     f.v.Paint();
     struct Case {
         int x, y;
         THtColor colour;
     } cases[] = {
-        {10, 10, 0xFF0000},  // spacing: the table's picture
-        {20, 20, 0x00FF00},  // the row's picture
-        {50, 14, 0x00FF00},  // the cell's own tiles from its top: green,
-        {50, 24, 0x000000},  // black,
-        {50, 30, 0x00FF00},  // green again (a tile cut at 32),
-        {50, 33, 0xFF0000},  // and nothing of it in the spacing below
-        {90, 20, 0x0000FF},  // a cell colour covers the row's picture
-        {20, 45, 0x00FFFF},
-        {60, 45, 0xFF0000},  // a bare cell shows the table's picture
+        {10, 10, 0xFF0000},                      // spacing: the table's picture
+        {20, 20, 0x00FF00},                      // the row's picture
+        {50, 14, 0x00FF00},                      // the cell's own tiles from its top: green,
+        {50, 24, 0x000000},                      // black,
+        {50, 30, 0x00FF00},                      // green again (a tile cut at 32),
+        {50, 33, 0xFF0000},                      // and nothing of it in the spacing below
+        {90, 20, 0x0000FF},                      // a cell colour covers the row's picture
+        {20, 45, 0x00FFFF},  {60, 45, 0xFF0000}, // a bare cell shows the table's picture
         {200, 45, 0xFFFFFF},
     };
-    for (const auto& c : cases) EXPECT_EQ(f.host.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(f.host.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -802,7 +707,7 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
     Fixture f;
     f.v.LoadFromString("<p>narrow");
     EXPECT_EQ(f.v.DocumentWidth(), 300);
-    EXPECT_EQ(f.host.HScrollRange, 300);  // no more than the page: no bar
+    EXPECT_EQ(f.host.HScrollRange, 300); // no more than the page: no bar
     EXPECT_TRUE(f.v.KeyDown(0x27, false, false));
     EXPECT_EQ(f.v.HPosition(), 0);
 
@@ -813,18 +718,21 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
     EXPECT_EQ(f.host.HScrollPage, 300);
     EXPECT_EQ(f.v.LinkAt(38, 35), "L");
     struct Step {
-        int key;  // 0: the wheel with shift
+        int key; // 0: the wheel with shift
         int delta;
         int expect;
-    } steps[] = {{0x27, 0, 20}, {0x27, 0, 40}, {0x25, 0, 20}, {0x25, 0, 0}, {0x25, 0, 0}, {0, -120, 60}, {0, 240, 0}};
+    } steps[] = {{0x27, 0, 20}, {0x27, 0, 40}, {0x25, 0, 20}, {0x25, 0, 0},
+                 {0x25, 0, 0},  {0, -120, 60}, {0, 240, 0}};
     for (const auto& s : steps) {
-        if (s.key) EXPECT_TRUE(f.v.KeyDown(s.key, false, false));
-        else f.v.Wheel(s.delta, true);
+        if (s.key)
+            EXPECT_TRUE(f.v.KeyDown(s.key, false, false));
+        else
+            f.v.Wheel(s.delta, true);
         EXPECT_EQ(f.v.HPosition(), s.expect) << s.key << " " << s.delta;
         EXPECT_EQ(f.v.Position(), 0);
     }
     f.v.SetHPosition(4);
-    EXPECT_EQ(f.v.LinkAt(38, 35), "");  // document x 42: past the link
+    EXPECT_EQ(f.v.LinkAt(38, 35), ""); // document x 42: past the link
     EXPECT_EQ(f.v.LinkAt(34, 35), "L");
     f.v.SetHPosition(10000);
     EXPECT_EQ(f.v.HPosition(), 316);
@@ -841,158 +749,4 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
     EXPECT_EQ(f.host.HScrollPage, 700);
 }
 
-}  // namespace
-
-namespace {
-
-// Shift with the arrows, home and end moves the selection's free end, from
-// a mouse selection or, with none, from the first text in the window.
-TEST(HtmlViewer, KeyboardSelection) {
-    // Lines of 16px at 8, 24, 40; 8px a character.
-    const std::string page = "<p>alpha beta<br>gamma delta<br><ul><li>eps</ul>";
-    struct Case {
-        std::vector<int> keys;
-        const char* selected;
-    } cases[] = {
-        {{0x27, 0x27, 0x27}, "alp"},
-        {{0x27, 0x27, 0x25}, "a"},
-        {{0x23}, "alpha beta"},
-        {{0x23, 0x28}, "alpha beta\r\ngamma delt"},  // the same x: before the last "a"
-        {{0x27, 0x27, 0x28}, "alpha beta\r\nga"},
-        {{0x23, 0x28, 0x28, 0x24}, "alpha beta\r\ngamma delta\r\n\r\n"},  // to the list after the paragraph
-        {{0x28, 0x28, 0x27, 0x26, 0x26}, "alpha "},  // down to "eps", on 1, up to x=56 twice: "beta"
-        {{0x26, 0x25}, ""},
-        {{0x27, 0x27, 0x27, 0x27, 0x27, 0x27, 0x27}, "alpha b"},  // across the space
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(page);
-        std::string keys;
-        for (int k : c.keys) {
-            EXPECT_TRUE(f.v.KeyDown(k, false, true));
-            keys += std::to_string(k) + " ";
-        }
-        EXPECT_EQ(f.v.SelText(), c.selected) << keys;
-        EXPECT_EQ(f.v.Position(), 0);
-    }
-    // From a mouse selection: the end where the mouse let go moves on.
-    Fixture f;
-    f.v.LoadFromString(page);
-    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
-    f.v.MouseMove(8 + 8 * 8 + 1, 12);
-    f.v.MouseUp(8 + 8 * 8 + 1, 12);
-    EXPECT_EQ(f.v.SelText(), "be");
-    f.v.KeyDown(0x27, false, true);
-    EXPECT_EQ(f.v.SelText(), "bet");
-    f.v.KeyDown(0x24, false, true);  // home: back past the anchor
-    EXPECT_EQ(f.v.SelText(), "alpha ");
-    // Without shift the keys still scroll; with NoSelect shift does too.
-    Fixture g;
-    g.v.NoSelect = true;
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line";
-    g.v.LoadFromString(tall);
-    EXPECT_TRUE(g.v.KeyDown(0x28, false, true));
-    EXPECT_EQ(g.v.SelText(), "");
-    EXPECT_EQ(g.v.Position(), 20);
-}
-
-// The moving end is kept in the window.
-TEST(HtmlViewer, KeyboardSelectionScrollsAlong) {
-    Fixture f;
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
-    f.v.LoadFromString(tall);
-    for (int i = 0; i < 12; ++i) f.v.KeyDown(0x28, false, true);
-    EXPECT_GT(f.v.Position(), 0);
-    std::string sel = f.v.SelText();
-    ASSERT_GT(sel.size(), 8u);
-    EXPECT_EQ(sel.substr(sel.size() - 10), "line11\r\n\r\n");  // up to the start of line12
-    // line12's paragraph (8 + 12 * 32) is in the window.
-    EXPECT_LE(f.v.Position(), 8 + 12 * 32);
-    EXPECT_GE(f.v.Position() + 200, 8 + 12 * 32 + 16);
-}
-
-// Shift with page up or down moves the free end a page at the same x and
-// the window with it; with ctrl, shift with home or end moves it to the
-// start or the end of the document's text.
-TEST(HtmlViewer, KeyboardSelectionByPagesAndToTheEnds) {
-    // Paragraphs at 8 + 32 i, 16px high; a page is 200 - 20 px.
-    std::string tall;
-    for (int i = 0; i < 30; ++i) tall += "<p>line" + std::to_string(i);
-    constexpr int kNext = 0x22, kPrior = 0x21, kEnd = 0x23, kHome = 0x24;
-    struct Key {
-        int vk;
-        bool ctrl;
-    };
-    struct Case {
-        std::vector<Key> keys;
-        const char* ends;  // the selection's last characters ("" for none)
-        int position;
-    } cases[] = {
-        {{{kNext, false}}, "line4\r\n\r\n", 160},  // to the start of line5 at 168
-        {{{kNext, false}, {kNext, false}}, "line9\r\n\r\n", 320},
-        {{{kNext, false}, {kPrior, false}}, "", 0},
-        {{{kEnd, true}}, "line29", -1},  // -1: the end of the document
-        {{{kEnd, true}, {kHome, true}}, "", 0},
-        // Up from line29 (936) to line23 (744, at x 56: its end), the window
-        // up from the bottom (768) as far; down to line28's end, then past
-        // the end.
-        {{{kEnd, true}, {kPrior, false}}, "line22\r\n\r\nline23", 768 - 192},
-        {{{kEnd, true}, {kPrior, false}, {kNext, false}}, "line28", 768 - 192 + 160},
-        {{{kEnd, true}, {kPrior, false}, {kNext, false}, {kNext, false}}, "line29", -1},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        f.v.LoadFromString(tall);
-        for (const Key& k : c.keys) EXPECT_TRUE(f.v.KeyDown(k.vk, k.ctrl, true));
-        std::string sel = f.v.SelText(), ends = c.ends;
-        EXPECT_EQ(sel.substr(sel.size() - std::min(sel.size(), ends.size())), ends) << c.keys.size();
-        EXPECT_EQ(sel.empty(), ends.empty()) << c.keys.size();
-        EXPECT_EQ(f.v.Position(), c.position < 0 ? f.v.DocumentHeight() - 200 : c.position) << c.keys.size();
-        if (c.position < 0) {
-            f.v.SelectAll();
-            EXPECT_EQ(f.v.SelText(), sel);  // all of it
-        }
-    }
-    // From a mouse selection: ctrl+shift+home takes the text before it.
-    Fixture f;
-    f.v.LoadFromString("<p>alpha beta<p>gamma");
-    f.v.MouseDown(8 + 6 * 8 + 1, 12, false);  // before "beta"
-    f.v.MouseUp(8 + 6 * 8 + 1, 12);
-    EXPECT_TRUE(f.v.KeyDown(kHome, true, true));
-    EXPECT_EQ(f.v.SelText(), "alpha ");
-    EXPECT_TRUE(f.v.KeyDown(kEnd, true, true));
-    EXPECT_EQ(f.v.SelText(), "beta\r\n\r\ngamma");
-    // With NoSelect, shift with page down still pages.
-    Fixture g;
-    g.v.NoSelect = true;
-    g.v.LoadFromString(tall);
-    EXPECT_TRUE(g.v.KeyDown(kNext, false, true));
-    EXPECT_EQ(g.v.SelText(), "");
-    EXPECT_EQ(g.v.Position(), 180);
-}
-
-// Whatever the page, a select-all copy holds each word of its body once,
-// at any width.
-TEST(HtmlViewer, CopyOfAllHoldsEveryWordOnce) {
-    TRandomPages pages(3);
-    int failures = 0;
-    for (int t = 0; t < 2000 && failures < 5; ++t) {
-        Fixture f;
-        TRandomPages::TPage page = pages.Page();
-        f.v.SetClientSize(40 + static_cast<int>(pages.Next(400)), 200);
-        f.v.LoadFromString(page.Html);
-        f.v.SelectAll();
-        std::string text = f.v.SelText();
-        std::vector<int> seen(static_cast<size_t>(page.Words));
-        TRandomPages::CountWords(text, seen);
-        std::string miscounted = TRandomPages::Miscounted(seen);
-        if (!miscounted.empty()) {
-            ++failures;
-            ADD_FAILURE() << miscounted << " in the copy of " << page.Html << "\n" << text;
-        }
-    }
-}
-
-}  // namespace
+} // namespace

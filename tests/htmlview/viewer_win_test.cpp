@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
+#include "base/handles_win.h"
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/gdihost_win.h"
-#include "tests/htmlview/viewer_frame.h"
+#include "htmlview/recordhost.h"
+#include "tests/htmlview/viewer_frame_win.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ TEST(HtmlViewerWindow, PaintsBackgroundTextAndTables) {
     EXPECT_EQ(rc.right, 300);
     EXPECT_EQ(f.v.ClientWidth(), 300);
     f.v.LoadFromString("<font size=7 color=red>WWW</font>"
-                       "<table cellspacing=0 cellpadding=0><tr><td bgcolor=#00FF00 width=50 height=30>&nbsp;</table>");
+                       "<table cellspacing=0 cellpadding=0><tr><td bgcolor=#00FF00 width=50 "
+                       "height=30>&nbsp;</table>");
     EXPECT_EQ(f.Pixel(250, 190), RGB(0xFF, 0xFF, 0xFA));
     EXPECT_GT(f.Count(RGB(255, 0, 0), 8, 8, 120, 60), 100);
     // The green cell sits under the line of large text.
@@ -47,18 +51,20 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
         stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
         s = &stream;
     };
-    f.v.LoadFromString("<img src=yellow.bmp width=40 height=30><img src=green.png width=40 height=30>"
-                       "<img src=blue.gif width=40 height=30><img src=red.jpg width=40 height=30>"
-                       "<img src=nothere.gif width=40 height=30>");
+    f.v.LoadFromString(
+        "<img src=yellow.bmp width=40 height=30><img src=green.png width=40 height=30>"
+        "<img src=blue.gif width=40 height=30><img src=red.jpg width=40 height=30>"
+        "<img src=nothere.gif width=40 height=30>");
     struct Case {
         int x;
         COLORREF colour;
     } cases[] = {{8 + 20, RGB(255, 255, 0)}, {48 + 20, RGB(0, 255, 0)}, {88 + 20, RGB(0, 0, 255)}};
-    for (const auto& c : cases) EXPECT_EQ(f.Pixel(c.x, 8 + 15), c.colour) << c.x;
-    COLORREF jpeg = f.Pixel(128 + 20, 8 + 15);  // lossy: near red
+    for (const auto& c : cases)
+        EXPECT_EQ(f.Pixel(c.x, 8 + 15), c.colour) << c.x;
+    COLORREF jpeg = f.Pixel(128 + 20, 8 + 15); // lossy: near red
     EXPECT_GT(GetRValue(jpeg), 230);
     EXPECT_LT(GetGValue(jpeg), 30);
-    EXPECT_EQ(f.Pixel(168 + 20, 8 + 15), RGB(0xFF, 0xFF, 0xFA));  // missing: empty box
+    EXPECT_EQ(f.Pixel(168 + 20, 8 + 15), RGB(0xFF, 0xFF, 0xFA)); // missing: empty box
     EXPECT_EQ(f.Pixel(168, 8 + 15), RGB(0x80, 0x80, 0x80));
 
     // Transparent parts show the page behind them.
@@ -70,8 +76,9 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
     }
 
     // A cell's background picture is tiled inside the cell and no further.
-    f.v.LoadFromString("<table cellspacing=4 cellpadding=0><tr><td width=30 height=20 background=yellow.bmp>&nbsp;"
-                       "</table>");
+    f.v.LoadFromString(
+        "<table cellspacing=4 cellpadding=0><tr><td width=30 height=20 background=yellow.bmp>&nbsp;"
+        "</table>");
     EXPECT_EQ(f.Pixel(8 + 4 + 15, 8 + 4 + 10), RGB(255, 255, 0));
     EXPECT_EQ(f.Pixel(8 + 4 + 15, 8 + 4 + 21), RGB(0xFF, 0xFF, 0xFA));
     EXPECT_EQ(f.Pixel(8 + 4 + 31, 8 + 4 + 10), RGB(0xFF, 0xFF, 0xFA));
@@ -80,7 +87,8 @@ TEST(HtmlViewerWindow, PicturesDecodeBySystem) {
 TEST(HtmlViewerWindow, ScrollBarWheelAndKeys) {
     Frame f;
     std::string page;
-    for (int i = 0; i < 60; ++i) page += "<p>paragraph " + std::to_string(i);
+    for (int i = 0; i < 60; ++i)
+        page += "<p>paragraph " + std::to_string(i);
     f.v.LoadFromString(page);
     int h = f.v.DocumentHeight();
     SCROLLINFO si{};
@@ -160,13 +168,15 @@ TEST(HtmlViewerWindow, BoundsVisibilityAndClear) {
     f.v.SetVisible(true);
     EXPECT_TRUE(IsWindowVisible(f.v.Handle()));
     int sounds = 0;
-    f.v.OnSoundRequest = [&](TObject*, const std::string& src, int, bool) { sounds += src.empty(); };
+    f.v.OnSoundRequest = [&](TObject*, const std::string& src, int, bool) {
+        sounds += src.empty();
+    };
     f.v.Clear();
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(f.v.DocumentHeight(), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -175,15 +185,16 @@ namespace {
 TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
     Frame f;
     std::string page;
-    for (int i = 0; i < 200; ++i) page += "<p><font color=red>Line " + std::to_string(i) + "</font>";
+    for (int i = 0; i < 200; ++i)
+        page += "<p><font color=red>Line " + std::to_string(i) + "</font>";
     f.v.LoadFromString(page);
-    f.v.PrintMarginLeft = f.v.PrintMarginTop = 2.54;  // one inch
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
+    f.v.PrintMarginLeft = f.v.PrintMarginTop = 2.54; // one inch
+    TWindowDC screen(nullptr);
+    TScopedMemDC device(CreateCompatibleDC(screen.Get()));
+    HDC dc = device.Get();
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bmp);
+    TScopedBitmap bmp(CreateCompatibleBitmap(screen.Get(), w, h));
+    TSelectObject selected(dc, bmp.Get());
     int pages = f.v.PrintPageCount(dc);
     int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     // About 200 paragraphs of 34px in the printable height.
@@ -200,26 +211,24 @@ TEST(HtmlViewerWindow, PrintPagesOntoADevice) {
     EXPECT_EQ(GetPixel(dc, dpi + 2, dpi + 2), RGB(255, 255, 255));
     int red = 0;
     for (int y = dpi; y < dpi + 200; ++y)
-        for (int x = dpi; x < dpi + 100; ++x) red += GetPixel(dc, x, y) == RGB(255, 0, 0);
+        for (int x = dpi; x < dpi + 100; ++x)
+            red += GetPixel(dc, x, y) == RGB(255, 0, 0);
     EXPECT_GT(red, 50);
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
     // No document: nothing to print.
     f.v.Clear();
     EXPECT_EQ(f.v.Print(1, 999), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A page that asks for hundreds of fonts does not use up the process's
 // drawing objects: past the cap a request gets the nearest size made.
 TEST(HtmlViewerWindow, FontsAreCapped) {
-    HDC dc = CreateCompatibleDC(nullptr);
+    TScopedMemDC dc(CreateCompatibleDC(nullptr));
     {
-        THtGdiHost host(dc, nullptr, nullptr);
+        THtGdiHost host(dc.Get(), nullptr, nullptr);
         THtFontSpec spec;
         spec.Face = "Arial";
         for (int i = 1; i <= 600; ++i) {
@@ -230,20 +239,20 @@ TEST(HtmlViewerWindow, FontsAreCapped) {
         }
         EXPECT_EQ(host.FontCount(), THtGdiHost::kMaxFonts);
         spec.SizePx = 20;
-        EXPECT_EQ(host.Font(spec), 19);  // made before the cap: its own
+        EXPECT_EQ(host.Font(spec), 19); // made before the cap: its own
         spec.SizePx = 500;
-        EXPECT_EQ(host.Font(spec), static_cast<int>(THtGdiHost::kMaxFonts) - 1);  // the largest made
+        EXPECT_EQ(host.Font(spec), static_cast<int>(THtGdiHost::kMaxFonts) - 1); // the largest made
     }
-    DeleteDC(dc);
     Frame f;
     std::string page;
-    for (int i = 1; i <= 600; ++i) page += "<span style='font-size:" + std::to_string(i) + "px'>x</span>";
+    for (int i = 1; i <= 600; ++i)
+        page += "<span style='font-size:" + std::to_string(i) + "px'>x</span>";
     f.v.LoadFromString(page);
     RedrawWindow(f.v.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_GT(f.v.DocumentHeight(), 256);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -258,7 +267,8 @@ TEST(HtmlViewerWindow, ThrowingClickHandlerStaysInsideTheWindow) {
     };
     f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*&) { throw 1; };
     std::string page = "<a href=#end><font size=6>Go</font></a><img src=x.gif width=40 height=30>";
-    for (int i = 0; i < 40; ++i) page += "<p>filler";
+    for (int i = 0; i < 40; ++i)
+        page += "<p>filler";
     page += "<a name=end>end</a>";
     f.v.LoadFromString(page);
     for (int round = 1; round <= 2; ++round) {
@@ -276,7 +286,7 @@ TEST(HtmlViewerWindow, ThrowingClickHandlerStaysInsideTheWindow) {
     EXPECT_EQ(f.Pixel(5, 5), RGB(0xFF, 0xFF, 0xFA));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -323,20 +333,22 @@ TEST(HtmlViewerWindow, HorizontalBarOnlyForWidePages) {
 TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
     struct Case {
         bool Underline;
-        int Shift[4];  // pixels each word is moved from its natural place
+        int Shift[4]; // pixels each word is moved from its natural place
     };
     const Case cases[] = {{false, {0, 0, 0, 0}}, {false, {0, 3, 2, -1}}, {true, {0, 0, 0, 0}}};
     const std::string text = "Wave fjord, taffy jig";
     for (const Case& c : cases) {
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof(bi.bmiHeader), 240, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC dc = CreateCompatibleDC(nullptr);
+        TScopedMemDC owned(CreateCompatibleDC(nullptr));
+        HDC dc = owned.Get();
         void* bits[2] = {};
-        HBITMAP bmp[2] = {CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0),
-                          CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0)};
+        TScopedBitmap bmp[2] = {
+            TScopedBitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0)),
+            TScopedBitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0))};
         ASSERT_TRUE(bmp[0] && bmp[1]);
         for (int k = 0; k < 2; ++k) {
-            HGDIOBJ old = SelectObject(dc, bmp[k]);
+            TSelectObject selected(dc, bmp[k].Get());
             {
                 THtGdiHost host(dc, nullptr, nullptr);
                 THtFontSpec spec;
@@ -348,14 +360,17 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
                 host.FillRect({0, 0, 240, 30}, 0xFFFFFF);
                 std::vector<THtHost::TWordAt> words;
                 for (size_t at = 0, i = 0; at < text.size(); ++i) {
-                    words.push_back({at, 5 + host.TextWidth(font, std::string_view(text).substr(0, at)) + c.Shift[i]});
+                    words.push_back(
+                        {at, 5 + host.TextWidth(font, std::string_view(text).substr(0, at)) +
+                                 c.Shift[i]});
                     size_t space = text.find(' ', at);
                     at = space == std::string::npos ? text.size() : space + 1;
                 }
-                if (k == 0) host.DrawWords(font, 20, text, words, 0x000000);
-                else host.THtHost::DrawWords(font, 20, text, words, 0x000000);
+                if (k == 0)
+                    host.DrawWords(font, 20, text, words, 0x000000);
+                else
+                    host.THtHost::DrawWords(font, 20, text, words, 0x000000);
             }
-            SelectObject(dc, old);
         }
         GdiFlush();
         const auto* a = static_cast<const uint32_t*>(bits[0]);
@@ -367,41 +382,35 @@ TEST(HtmlViewerWindow, WordsInOneCallDrawAsWordByWord) {
         }
         EXPECT_GT(inked, 100) << c.Underline;
         EXPECT_EQ(differ, 0) << c.Underline << " " << c.Shift[1];
-        DeleteObject(bmp[0]);
-        DeleteObject(bmp[1]);
-        DeleteDC(dc);
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A 32-bit top-down DIB section selected into a memory DC.
 struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
+    TScopedMemDC owned{CreateCompatibleDC(nullptr)};
+    HDC dc = owned.Get();
+    TScopedBitmap bmp;
+    std::optional<TSelectObject> selected; // goes first
     uint32_t* bits = nullptr;
     int w, h;
     Canvas(int width, int height) : w(width), h(height) {
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof(bi.bmiHeader), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* p = nullptr;
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bmp.Reset(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
         bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bmp);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
+        selected.emplace(dc, bmp.Get());
     }
     // The pixels, 0x00RRGGBB, after the device's drawing is done.
     std::vector<uint32_t> Pixels() const {
         GdiFlush();
         std::vector<uint32_t> px(bits, bits + static_cast<size_t>(w) * h);
-        for (uint32_t& p : px) p &= 0xFFFFFF;
+        for (uint32_t& p : px)
+            p &= 0xFFFFFF;
         return px;
     }
 };
@@ -413,14 +422,16 @@ std::vector<uint32_t> ReadBack(HDC dc, HBITMAP bmp, int w, int h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     GdiFlush();
     EXPECT_EQ(GetDIBits(dc, bmp, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS), h);
-    for (uint32_t& p : px) p &= 0xFFFFFF;
+    for (uint32_t& p : px)
+        p &= 0xFFFFFF;
     return px;
 }
 
 int Differ(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     if (a.size() != b.size()) return -1;
     int n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
     return n;
 }
 
@@ -430,8 +441,9 @@ TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
     struct Case {
         THtRect R;
         THtColor Colour;
-    } cases[] = {{{0, 0, 64, 48}, 0xFFFFFF},   {{3, 5, 40, 6}, 0x6A240A},    {{-10, -10, 5, 7}, 0x010203},
-                 {{60, 40, 100, 90}, 0x000000}, {{10, 10, 11, 30}, 0xFEFDFC}, {{20, 20, 20, 30}, 0x00FF00}};
+    } cases[] = {{{0, 0, 64, 48}, 0xFFFFFF},   {{3, 5, 40, 6}, 0x6A240A},
+                 {{-10, -10, 5, 7}, 0x010203}, {{60, 40, 100, 90}, 0x000000},
+                 {{10, 10, 11, 30}, 0xFEFDFC}, {{20, 20, 20, 30}, 0x00FF00}};
     Canvas a(64, 48), b(64, 48);
     THtGdiHost host(a.dc, nullptr, nullptr);
     for (const Case& c : cases) {
@@ -439,9 +451,11 @@ TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
         RECT rc{c.R.Left, c.R.Top, c.R.Right, c.R.Bottom};
         SetBkColor(b.dc, c.Colour);
         if (!c.R.Empty()) ExtTextOutA(b.dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        EXPECT_EQ(Differ(a.Pixels(), b.Pixels()), 0) << c.R.Left << "," << c.R.Top << " " << std::hex << c.Colour;
+        EXPECT_EQ(Differ(a.Pixels(), b.Pixels()), 0)
+            << c.R.Left << "," << c.R.Top << " " << std::hex << c.Colour;
     }
-    EXPECT_EQ(a.Pixels()[5 * 64 + 30], 0x0A246Au);  // the selection's blue, where the second case put it
+    EXPECT_EQ(a.Pixels()[5 * 64 + 30],
+              0x0A246Au); // the selection's blue, where the second case put it
 }
 
 // A page painted through the host gives the same pixels on a back buffer
@@ -449,45 +463,52 @@ TEST(HtmlViewerWindow, FillsAreTheSystemsOpaqueFills) {
 // when a change (the link under the mouse) is drawn only where it is.
 TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
     const int w = 320, h = 240;
-    HDC screen = GetDC(nullptr);
-    HDC compatible = CreateCompatibleDC(screen);
-    HBITMAP ddb = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldDdb = SelectObject(compatible, ddb);
+    TScopedMemDC compatible;
+    TScopedBitmap ddb;
+    {
+        TWindowDC screen(nullptr);
+        compatible.Reset(CreateCompatibleDC(screen.Get()));
+        ddb.Reset(CreateCompatibleBitmap(screen.Get(), w, h));
+    }
+    TSelectObject ddbIn(compatible.Get(), ddb.Get());
     Canvas direct(w, h), recorded(w, h), hovered(w, h);
     std::vector<uint32_t> firstRecorded;
-    HDC measure = CreateCompatibleDC(nullptr);
+    TScopedMemDC measure(CreateCompatibleDC(nullptr));
     {
-        THtGdiHost host(measure, nullptr, nullptr);
+        THtGdiHost host(measure.Get(), nullptr, nullptr);
+        THtRecordingHost recorder(host);
         THtDocumentView view;
-        view.SetHost(&host);
+        view.SetHost(&recorder);
         view.Resize(w, h);
         THtViewSettings settings;
         settings.Style.FontName = "Arial";
         view.Load("<body bgcolor=#FFFFF0><h2>Heading</h2><p>Plain, <b>bold</b>, <i>slanted</i> and "
-                  "<a href=x>a link with words</a> <u>under</u> <s>struck</s>, again and again to wrap the "
-                  "line.<table border=1 cellpadding=3><tr><td bgcolor=#C0FFC0>cell<td>other</table><tt>code</tt>",
+                  "<a href=x>a link with words</a> <u>under</u> <s>struck</s>, again and again to "
+                  "wrap the "
+                  "line.<table border=1 cellpadding=3><tr><td "
+                  "bgcolor=#C0FFC0>cell<td>other</table><tt>code</tt>",
                   settings);
         view.SelectAll();
         THtPaintState st = view.PaintState();
-        st.SelEnd.Char = 3;  // a part of the first line: selected words between plain ones
+        st.SelEnd.Char = 3; // a part of the first line: selected words between plain ones
         st.SelEnd.Item = st.SelStart.Item + 2;
         THtRect clip{0, 0, w, h};
         host.SetDC(direct.dc);
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        host.SetDC(compatible);
+        host.SetDC(compatible.Get());
         PaintDisplayList(host, view.List(), st, clip, 0, 0);
         host.SetDC(recorded.dc);
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)), 0);
-        EXPECT_TRUE(host.EndRecording(true));
-        size_t all = host.LastDrawn();
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
+        EXPECT_EQ(Differ(recorded.Pixels(), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0)),
+                  0);
+        EXPECT_TRUE(recorder.EndRecording(true));
+        size_t all = recorder.LastDrawn();
         // The same calls again onto a buffer that holds them: nothing drawn.
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), st, clip, 0, 0);
-        EXPECT_FALSE(host.EndRecording(false));
-        EXPECT_EQ(host.LastDrawn(), 0u);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), st, clip, 0, 0);
+        EXPECT_FALSE(recorder.EndRecording(false));
+        EXPECT_EQ(recorder.LastDrawn(), 0u);
         firstRecorded = recorded.Pixels();
 
         // The link under the mouse: only the part around it drawn again,
@@ -495,29 +516,57 @@ TEST(HtmlViewerWindow, BackBufferKindsAndRecordingPaintTheSame) {
         THtPaintState hover = st;
         hover.HoverLink = 0;
         hover.OverLink = 0x0000FF;
-        host.BeginRecording();
-        PaintDisplayList(host, view.List(), hover, clip, 0, 0);
-        EXPECT_TRUE(host.EndRecording(false));
-        EXPECT_GT(host.LastDrawn(), 1u);
-        EXPECT_LT(host.LastDrawn(), all / 2);
+        recorder.BeginRecording();
+        PaintDisplayList(recorder, view.List(), hover, clip, 0, 0);
+        EXPECT_TRUE(recorder.EndRecording(false));
+        EXPECT_GT(recorder.LastDrawn(), 1u);
+        EXPECT_LT(recorder.LastDrawn(), all / 2);
         host.SetDC(hovered.dc);
         PaintDisplayList(host, view.List(), hover, clip, 0, 0);
-        host.SetDC(measure);
+        host.SetDC(measure.Get());
     }
     std::vector<uint32_t> want = direct.Pixels();
     int inked = 0;
-    for (uint32_t p : want) inked += p != 0xFFFFF0 && p != 0xC0FFC0;
+    for (uint32_t p : want)
+        inked += p != 0xFFFFF0 && p != 0xC0FFC0;
     EXPECT_GT(inked, 1000);
-    EXPECT_EQ(Differ(ReadBack(compatible, ddb, w, h), want), 0);
+    EXPECT_EQ(Differ(ReadBack(compatible.Get(), ddb.Get(), w, h), want), 0);
     EXPECT_EQ(Differ(firstRecorded, want), 0);
     int red = 0;
-    for (uint32_t p : hovered.Pixels()) red += p == 0xFF0000;
+    for (uint32_t p : hovered.Pixels())
+        red += p == 0xFF0000;
     EXPECT_GT(red, 20);
     EXPECT_EQ(Differ(recorded.Pixels(), hovered.Pixels()), 0);
-    DeleteDC(measure);
-    SelectObject(compatible, oldDdb);
-    DeleteObject(ddb);
-    DeleteDC(compatible);
+}
+
+// List bullets are drawn among the recorded calls, in their place: the
+// first recorded paint of a list (the window's first paint of a page) shows
+// them as a paint straight onto the device does.
+TEST(HtmlViewerWindow, RecordedPaintsKeepTheBullets) {
+    const int w = 200, h = 100;
+    Canvas direct(w, h), recorded(w, h);
+    TScopedMemDC measure(CreateCompatibleDC(nullptr));
+    THtGdiHost host(measure.Get(), nullptr, nullptr);
+    THtRecordingHost recorder(host);
+    THtDocumentView view;
+    view.SetHost(&recorder);
+    view.Resize(w, h);
+    view.Load("<ul><li>disc<ul><li>ring<ul><li>square</ul></ul></ul>", THtViewSettings());
+    THtRect clip{0, 0, w, h};
+    host.SetDC(direct.dc);
+    PaintDisplayList(host, view.List(), view.PaintState(), clip, 0, 0);
+    host.SetDC(recorded.dc);
+    recorder.BeginRecording();
+    PaintDisplayList(recorder, view.List(), view.PaintState(), clip, 0, 0);
+    EXPECT_TRUE(recorder.EndRecording(true));
+    host.SetDC(measure.Get());
+    std::vector<uint32_t> want = direct.Pixels();
+    int bullets = 0; // ink left of the first item's text, at 40
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 38; ++x)
+            bullets += want[static_cast<size_t>(y * w + x)] != 0xFFFFFF;
+    EXPECT_GT(bullets, 10);
+    EXPECT_EQ(Differ(recorded.Pixels(), want), 0);
 }
 
 // The window keeps its back buffer between paints: every change still
@@ -541,7 +590,7 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
     // Settings read at paint time, with nothing else changed.
     f.v.LoadFromString("<a href=x><font size=6>Link</font></a>");
     int before = f.Count(RGB(0, 0, 255), 0, 0, 120, 60);
-    f.v.htOptions = htOverLinksActive;  // underlines again
+    f.v.htOptions = htOverLinksActive; // underlines again
     int after = f.Count(RGB(0, 0, 255), 0, 0, 120, 60);
     EXPECT_GT(after, before + 20);
 
@@ -550,10 +599,9 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
     RECT rc;
     GetClientRect(h, &rc);
     auto grab = [&] {
-        HDC wdc = GetDC(h);
+        TWindowDC wdc(h);
         Canvas c(rc.right, rc.bottom);
-        BitBlt(c.dc, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
-        ReleaseDC(h, wdc);
+        BitBlt(c.dc, 0, 0, rc.right, rc.bottom, wdc.Get(), 0, 0, SRCCOPY);
         return c.Pixels();
     };
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -561,12 +609,12 @@ TEST(HtmlViewerWindow, KeptBackBufferShowsEveryChange) {
     RECT band{0, 10, rc.right, 30};
     RedrawWindow(h, &band, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(Differ(grab(), whole), 0);
-    SendMessageA(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));  // hover colour: red
+    SendMessageA(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20)); // hover colour: red
     EXPECT_GT(f.Count(RGB(255, 0, 0), 0, 0, 120, 60), 50);
     EXPECT_EQ(f.Count(RGB(0, 0, 255), 0, 0, 120, 60), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -577,7 +625,8 @@ namespace {
 TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
     Frame f;
     std::string page;
-    for (int i = 0; i < 300; ++i) page += "<p>paragraph " + std::to_string(i);
+    for (int i = 0; i < 300; ++i)
+        page += "<p>paragraph " + std::to_string(i);
     f.v.LoadFromString(page);
     HWND h = f.v.Handle();
     SCROLLBARINFO sbi{};
@@ -600,8 +649,8 @@ TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
     int thumbMoves = 0, last = sbi.xyThumbTop;
     for (int pos = 0; pos < 400; pos += 7) {
         f.v.SetPosition(pos);
-        UpdateWindow(h);  // the text
-        UpdateWindow(h);  // then the bar, when it changed
+        UpdateWindow(h); // the text
+        UpdateWindow(h); // then the bar, when it changed
         std::vector<uint32_t> shown = grab();
         GetScrollBarInfo(h, OBJID_VSCROLL, &sbi);
         thumbMoves += sbi.xyThumbTop != last;
@@ -610,10 +659,10 @@ TEST(HtmlViewerWindow, ScrollBarRedrawnWhenItsLookChanges) {
         ASSERT_EQ(Differ(shown, grab()), 0) << pos;
     }
     EXPECT_GT(thumbMoves, 3);
-    EXPECT_LT(thumbMoves, 50);  // some scrolls left the thumb where it was
+    EXPECT_LT(thumbMoves, 50); // some scrolls left the thumb where it was
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -627,14 +676,14 @@ int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
 // advances puts it.
 // A face the system has under this name, so that the host takes it as it is.
 std::string InstalledFace() {
-    for (const char* name : {"Liberation Mono", "Courier New", "DejaVu Sans Mono", "Tahoma", "Arial"}) {
+    for (const char* name :
+         {"Liberation Mono", "Courier New", "DejaVu Sans Mono", "Tahoma", "Arial"}) {
         LOGFONTA lf{};
         lf.lfCharSet = DEFAULT_CHARSET;
         std::strcpy(lf.lfFaceName, name);
         bool found = false;
-        HDC screen = GetDC(nullptr);
-        EnumFontFamiliesExA(screen, &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
-        ReleaseDC(nullptr, screen);
+        TWindowDC screen(nullptr);
+        EnumFontFamiliesExA(screen.Get(), &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         if (found) return name;
     }
     return "";
@@ -659,10 +708,10 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
 
             // The reference: the whole text in one call, each glyph advanced
             // by the width the host measures.
-            HFONT hf = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-            HGDIOBJ old = SelectObject(b.dc, hf);
+            TScopedFont hf(CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, underline, FALSE,
+                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+            std::optional<TSelectObject> selected(std::in_place, b.dc, hf.Get());
             std::vector<int> dx;
             for (size_t i = 0; i < text.size(); ++i)
                 dx.push_back(host.TextWidth(font, std::string_view(text).substr(0, i + 1)) -
@@ -671,12 +720,13 @@ TEST(HtmlViewerWindow, TextWithSpacesDrawsAsTheWholeText) {
             FillRect(b.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
             SetBkMode(b.dc, TRANSPARENT);
             SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-            ExtTextOutA(b.dc, 7, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
-            SelectObject(b.dc, old);
-            DeleteObject(hf);
+            ExtTextOutA(b.dc, 7, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
+                        dx.data());
+            selected.reset();
             std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
             int inked = 0;
-            for (uint32_t p : want) inked += p != 0xFFFFFF;
+            for (uint32_t p : want)
+                inked += p != 0xFFFFFF;
             EXPECT_GT(inked, text == " " && !underline ? -1 : 5) << text;
             EXPECT_EQ(Differ(got, want), 0) << "'" << text << "' " << underline;
         }
@@ -698,7 +748,8 @@ TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
     int font = host.Font(spec);
     host.FillRect({0, 0, 220, 30}, 0xFFFFFF);
     const std::string text = "one two three";
-    int x0 = 7, x1 = x0 + host.TextWidth(font, "one ") + 3, x2 = x1 + host.TextWidth(font, "two ") + 5;
+    int x0 = 7, x1 = x0 + host.TextWidth(font, "one ") + 3,
+        x2 = x1 + host.TextWidth(font, "two ") + 5;
     host.DrawWords(font, 20, text, {{0, x0}, {4, x1}, {8, x2}}, 0x000000);
 
     LOGFONTA lf{};
@@ -706,15 +757,18 @@ TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
     lf.lfUnderline = TRUE;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strcpy(lf.lfFaceName, face.c_str());
-    HFONT hf = CreateFontIndirectA(&lf);
-    HGDIOBJ old = SelectObject(b.dc, hf);
+    TScopedFont hf(CreateFontIndirectA(&lf));
+    std::optional<TSelectObject> selected(std::in_place, b.dc, hf.Get());
     std::vector<int> dx;
     int pen = x0;
     for (size_t i = 0; i < text.size(); ++i) {
         size_t start = i < 4 ? 0 : i < 8 ? 4 : 8;
         int wordX = start == 0 ? x0 : start == 4 ? x1 : x2;
-        int next = i + 1 == 4 ? x1 : i + 1 == 8 ? x2
-                 : wordX + host.TextWidth(font, std::string_view(text).substr(start, i + 1 - start));
+        int next =
+            i + 1 == 4 ? x1
+            : i + 1 == 8
+                ? x2
+                : wordX + host.TextWidth(font, std::string_view(text).substr(start, i + 1 - start));
         dx.push_back(next - pen);
         pen = next;
     }
@@ -723,21 +777,21 @@ TEST(HtmlViewerWindow, UnderlinedWordsKeepOneLine) {
     SetBkMode(b.dc, TRANSPARENT);
     SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     ExtTextOutA(b.dc, x0, 20, 0, nullptr, text.data(), static_cast<UINT>(text.size()), dx.data());
-    SelectObject(b.dc, old);
-    DeleteObject(hf);
+    selected.reset();
     std::vector<uint32_t> got = a.Pixels(), want = b.Pixels();
     // The reference has a row inked from the first word to the last.
     bool line = false;
     for (int y = 20; y < 30 && !line; ++y) {
         bool all_inked = true;
-        for (int x = x0 + 1; x < x2; ++x) all_inked = all_inked && want[static_cast<size_t>(y * 220 + x)] != 0xFFFFFF;
+        for (int x = x0 + 1; x < x2; ++x)
+            all_inked = all_inked && want[static_cast<size_t>(y * 220 + x)] != 0xFFFFFF;
         line = all_inked;
     }
     EXPECT_TRUE(line);
     EXPECT_EQ(Differ(got, want), 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -746,16 +800,17 @@ namespace {
 TEST(HtmlViewerWindow, TextInAnUnknownFontDrawsNothing) {
     Canvas c(40, 20);
     THtGdiHost host(c.dc, nullptr, nullptr);
+    THtRecordingHost recorder(host);
     host.FillRect({0, 0, 40, 20}, 0xFFFFFF);
     std::vector<uint32_t> before = c.Pixels();
     for (int font : {-1, 0, 7, 1 << 20}) {
         host.DrawText(font, 2, 15, "text", 0x000000);
         host.DrawWords(font, 15, "two words", {{0, 2}, {4, 20}}, 0x000000);
-        host.BeginRecording();
-        host.DrawText(font, 2, 15, "text", 0x000000);
-        host.EndRecording(true);
+        recorder.BeginRecording();
+        recorder.DrawText(font, 2, 15, "text", 0x000000);
+        recorder.EndRecording(true);
     }
     EXPECT_EQ(Differ(c.Pixels(), before), 0);
 }
 
-}  // namespace
+} // namespace

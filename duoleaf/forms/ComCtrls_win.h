@@ -1,0 +1,24 @@
+// The status bar with text panels (Win32 only).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "duoleaf/forms/Controls_win.h"
+
+class TStatusBar : public TWinControl {
+  public:
+    // A status bar with the given number of panels, aligned to the bottom.
+    TStatusBar(TComponent* owner, TWinControl* parent, int panels);
+
+    int PanelCount() const { return static_cast<int>(texts_.size()); }
+    const std::string& PanelText(int i) const { return texts_.at(static_cast<size_t>(i)); }
+    void SetPanelText(int i, const std::string& text);
+    int PanelWidth(int i) const { return widths_.at(static_cast<size_t>(i)); }
+    void SetPanelWidth(int i, int width);
+
+  private:
+    void ApplyParts();
+    std::vector<std::string> texts_;
+    std::vector<int> widths_;
+};

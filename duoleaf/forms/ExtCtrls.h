@@ -1,9 +1,0 @@
-// A plain panel: a flat container for other controls (Win32 only).
-#pragma once
-
-#include "duoleaf/forms/Controls.h"
-
-class TPanel : public TWinControl {
-  public:
-    TPanel(TComponent* owner, TWinControl* parent);
-};

@@ -1,0 +1,248 @@
+// The GDI host's fonts and text (see gdihost_win.h): the face picked from
+// a spec's list, one GDI font per spec, metrics with the line gap shared
+// out above and below, and text measured and placed by the advances of the
+// font's design.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/ascii.h"
+#include "htmlview/gdihost_win.h"
+
+namespace {
+
+int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// Advances are read at this em size, where hinting no longer rounds them,
+// and scaled: text then takes the width its font was designed for at any
+// size and on any device (as browsers lay it out), and glyphs are placed
+// at those positions when drawn.
+constexpr int kDesignEm = 2048;
+
+} // namespace
+
+bool THtGdiHost::Installed(const std::string& face) {
+    auto it = installed_.find(face);
+    if (it != installed_.end()) return it->second;
+    bool found = false;
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(lf.lfFaceName, face.c_str());
+    TWindowDC screen(nullptr);
+    EnumFontFamiliesExA(screen.Get(), &lf, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+    installed_.emplace(face, found);
+    return found;
+}
+
+std::string THtGdiHost::PickFace(const std::string& faces) {
+    std::vector<std::string> list;
+    size_t i = 0;
+    while (i <= faces.size()) {
+        size_t comma = faces.find(',', i);
+        if (comma == std::string::npos) comma = faces.size();
+        std::string face = faces.substr(i, comma - i);
+        i = comma + 1;
+        if (face.empty() || face.size() >= LF_FACESIZE) continue;
+        if (Installed(face)) return face;
+        list.push_back(face);
+    }
+    // None installed: a metric twin of one of them where there is one (as
+    // on systems that carry the Liberation fonts), else the system
+    // substitutes for the first.
+    static const std::pair<const char*, const char*> kTwins[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"}};
+    for (const std::string& face : list)
+        for (const auto& [name, twin] : kTwins)
+            if (SameTextAscii(face, name) && Installed(twin)) return twin;
+    return list.empty() ? std::string() : list.front();
+}
+
+int THtGdiHost::Font(const THtFontSpec& spec) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i].Spec == spec) return static_cast<int>(i);
+    // A page that asks for ever more fonts gets the nearest size of those it
+    // has: the process's drawing objects are finite.
+    if (fonts_.size() >= kMaxFonts) {
+        size_t best = 0;
+        for (size_t i = 1; i < fonts_.size(); ++i)
+            if (std::abs(fonts_[i].Spec.SizePx - spec.SizePx) <
+                std::abs(fonts_[best].Spec.SizePx - spec.SizePx))
+                best = i;
+        return static_cast<int>(best);
+    }
+    std::string face = PickFace(spec.Face);
+    HFONT h = CreateFontA(-std::max(1, spec.SizePx), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL,
+                          spec.Italic, spec.Underline, spec.StrikeOut, static_cast<BYTE>(charSet_),
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    TScopedFont owned(h);
+    if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, face, 1.0});
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+void THtGdiHost::Select(int font) {
+    if (font == selected_ || font < 0 || static_cast<size_t>(font) >= fonts_.size() || !dc_) return;
+    HGDIOBJ old = SelectObject(dc_, fonts_[static_cast<size_t>(font)].Handle);
+    if (!originalFont_) originalFont_ = old;
+    selected_ = font;
+}
+
+THtFontMetrics THtGdiHost::Metrics(int font) {
+    if (font < 0 || static_cast<size_t>(font) >= fonts_.size()) return {};
+    FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (!f.HaveMetrics) {
+        Select(font);
+        TEXTMETRICA tm{};
+        // The font's line gap is shared out above and below, as browsers
+        // space their lines.
+        if (dc_ && GetTextMetricsA(dc_, &tm))
+            f.Metrics = {tm.tmAscent + tm.tmExternalLeading / 2,
+                         tm.tmDescent + tm.tmExternalLeading - tm.tmExternalLeading / 2};
+        else
+            f.Metrics = {f.Spec.SizePx * 4 / 5, f.Spec.SizePx / 5};
+        f.HaveMetrics = true;
+    }
+    return f.Metrics;
+}
+
+const std::vector<int>& THtGdiHost::Advances(int font) {
+    FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (f.Advances.empty()) {
+        f.Advances.assign(256, 0);
+        const THtFontSpec& sp = f.Spec;
+        TScopedFont big(CreateFontA(-kDesignEm, 0, 0, 0, sp.Bold ? FW_BOLD : FW_NORMAL, sp.Italic,
+                                    FALSE, FALSE, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, f.Face.c_str()));
+        TScopedMemDC mem(CreateCompatibleDC(nullptr));
+        if (big && mem) {
+            TSelectObject selected(mem.Get(), big.Get());
+            GetCharWidth32A(mem.Get(), 0, 255, f.Advances.data());
+        }
+        f.Scale = sp.Size > 0 ? sp.Size : std::max(1, sp.SizePx);
+    }
+    return f.Advances;
+}
+
+int THtGdiHost::TextWidth(int font, std::string_view text) {
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
+    const std::vector<int>& adv = Advances(font);
+    long long total = 0;
+    for (unsigned char c : text)
+        total += adv[c];
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    return static_cast<int>(std::lround(static_cast<double>(total) * size / kDesignEm));
+}
+
+void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
+    if (!dc_) return;
+    Select(font);
+    SetTextColor(dc_, colour);
+    SetBkMode(dc_, TRANSPARENT);
+    UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    // Each glyph where TextWidth of the text before it says.
+    const std::vector<int>& adv = Advances(font);
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    size_t n = std::min<size_t>(text.size(), 32767);
+    dx_.resize(n);
+    long long sum = 0;
+    int prev = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += adv[static_cast<unsigned char>(text[i])];
+        int pos = static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
+        dx_[i] = pos - prev;
+        prev = pos;
+    }
+    const FontEntry& f = fonts_[static_cast<size_t>(font)];
+    Emit(x, baselineY, text.substr(0, n), !f.Spec.Underline && !f.Spec.StrikeOut);
+    SetTextAlign(dc_, align);
+}
+
+void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text,
+                           const std::vector<TWordAt>& words, THtColor colour) {
+    if (text.empty() || words.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size())
+        return;
+    if (!dc_) return;
+    const FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (text.size() > 32767) {
+        THtHost::DrawWords(font, baselineY, text, words, colour);
+        return;
+    }
+    // An underline or strike-out runs on through the spaces between the
+    // words, as in one call of the whole text: those keep their spaces.
+    bool lined = f.Spec.Underline || f.Spec.StrikeOut;
+    Select(font);
+    SetTextColor(dc_, colour);
+    SetBkMode(dc_, TRANSPARENT);
+    UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    const std::vector<int>& adv = Advances(font);
+    double size = f.Scale;
+    size_t n = text.size();
+    dx_.resize(n);
+    // Pen positions from the first word's x, as the calls of the default
+    // would place the glyphs: from the start of each piece on, where a
+    // word not at its natural place starts a piece.
+    int x0 = words[0].X, prev = 0, start = 0;
+    size_t w = 0;
+    long long sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (w + 1 < words.size() && i + 1 == words[w + 1].Offset) {
+            ++w;
+            long long with = sum + adv[static_cast<unsigned char>(text[i])];
+            int natural =
+                start + static_cast<int>(std::lround(static_cast<double>(with) * size / kDesignEm));
+            if (natural != words[w].X - x0) { // a new piece; the space reaches to the word
+                sum = 0;
+                start = words[w].X - x0;
+                dx_[i] = start - prev;
+                prev = start;
+                continue;
+            }
+        }
+        sum += adv[static_cast<unsigned char>(text[i])];
+        int pos =
+            start + static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
+        dx_[i] = pos - prev;
+        prev = pos;
+    }
+    Emit(x0, baselineY, text, !lined);
+    SetTextAlign(dc_, align);
+}
+
+void THtGdiHost::Emit(int x, int baselineY, std::string_view text, bool dropSpaces) {
+    // A space puts no pixel down but costs a text call as much as a letter
+    // does (under wine about half a microsecond each): its advance goes to
+    // the glyph before it, or moves the start, and every glyph stays where
+    // it was. Not where the font draws a line under or through the spaces.
+    size_t n = text.size(), k = 0;
+    if (dropSpaces) {
+        chars_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (text[i] == ' ') {
+                if (k > 0)
+                    dx_[k - 1] += dx_[i];
+                else
+                    x += dx_[i];
+                continue;
+            }
+            chars_[k] = text[i];
+            dx_[k] = dx_[i];
+            ++k;
+        }
+        text = std::string_view(chars_.data(), k);
+    }
+    if (!text.empty())
+        ExtTextOutA(dc_, x, baselineY, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
+                    dx_.data());
+}
