@@ -9,6 +9,7 @@
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/embed.h"
 #include "readertest_win.h"
+#include "tests/support/message_pump_win.h"
 
 using namespace pagorix;
 using namespace readertest;
@@ -524,11 +525,7 @@ void Mouse(int X, int Y, DWORD Flags) {
     SendInput(1, &In, sizeof In);
     // What the input makes of it reaches the window.
     for (DWORD Until = GetTickCount() + 150; GetTickCount() < Until;) {
-        MSG M;
-        while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageA(&M);
-        }
+        PumpMessages();
         Sleep(5);
     }
 }
