@@ -212,9 +212,6 @@ class TPagorix : public TWin {
     } Blended;
     // Paint runs for a paint message.
     bool PaintMessage = false;
-    // The rows (from SliderTop) of the knob DrawSlider drew on the whole
-    // strip; -1 when the strip is not drawn.
-    std::int32_t KnobRowsShown[2] = {-1, -1};
     // PageChanged is going back to ComposedPage after a failure.
     bool Recovering = false;
 

@@ -51,7 +51,6 @@ struct TViewImages {
     std::unique_ptr<TXif> AreaMap, Overlay;
     std::vector<HotAreaRec> HotAreas;
     std::int32_t SliderLeft = 0, SliderTop = 0, SliderRight = 0, SliderBottom = 0;
-    std::int32_t KnobRowsShown[2] = {-1, -1};
     std::uint16_t HotArea = 0;
 };
 
@@ -68,7 +67,6 @@ TViewImages TakeView(TPagorix& W) {
     HotAreas.clear();
     V.SliderLeft = W.SliderLeft, V.SliderTop = W.SliderTop;
     V.SliderRight = W.SliderRight, V.SliderBottom = W.SliderBottom;
-    V.KnobRowsShown[0] = W.KnobRowsShown[0], V.KnobRowsShown[1] = W.KnobRowsShown[1];
     V.HotArea = W.HotArea;
     return V;
 }
@@ -84,7 +82,6 @@ void PutView(TPagorix& W, TViewImages& V) {
     HotAreas = std::move(V.HotAreas);
     W.SliderLeft = V.SliderLeft, W.SliderTop = V.SliderTop;
     W.SliderRight = V.SliderRight, W.SliderBottom = V.SliderBottom;
-    W.KnobRowsShown[0] = V.KnobRowsShown[0], W.KnobRowsShown[1] = V.KnobRowsShown[1];
     W.HotArea = V.HotArea;
     PageSurface = W.Surface.get();
 }
