@@ -1,13 +1,20 @@
-// Loading a book of 2,000 glyph pictures and 300 pages, against libbz2
-// alone decompressing the same blocks into buffers of the right size (the
-// floor: what any loader must spend). LoadVsBzip2 times both in each
-// iteration and reports their ratio; the target is at most 1.15.
+// Loading a book against libbz2 alone decompressing the same blocks into
+// buffers of the right size (the floor: what any loader must spend).
+// LoadVsBzip2: a book of 2,000 glyph pictures and 300 pages; the target is
+// at most 1.15. PagesVsBzip2: every page of a text book of 1,000 and 3,000
+// pages (about 1,300 characters each), read as the reader reads them; the
+// target is at most 1.10. Both time loader and libbz2 in each iteration
+// and report their ratio.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "reader/book/loading.h"
 #include "tools/bookwriter/bookwriter.h"
@@ -184,6 +191,117 @@ void BM_LoadVsBzip2(benchmark::State& State) {
     State.counters["ratio"] = LoadTime / BzipTime;
 }
 BENCHMARK(BM_LoadVsBzip2)->Arg(0)->Arg(1)->ArgName("pages")->Unit(benchmark::kMillisecond);
+
+// A text book: lines of words in three character styles, justified.
+struct TTextFixture {
+    std::vector<uint8_t> Book;
+    std::vector<TStream> Streams; // the load's blocks, then every page's
+};
+
+const TTextFixture& TextFixture(int Pages) {
+    static std::map<int, TTextFixture> Made;
+    auto Found = Made.find(Pages);
+    if (Found != Made.end()) return Found->second;
+    TTextFixture& F = Made[Pages];
+    TBookWriter W;
+    W.Title = "Text";
+    W.BookWidth = 1000;
+    W.BookHeight = 700;
+    W.LeftMargin = 40;
+    W.RightMargin = 520;
+    W.TopMargin = 40;
+    W.BottomMargin = 40;
+    W.FirstSpreadPage = 1;
+    W.AddImage(TBookImage{1, 0, 1, 1, {0x00FFFFFF}});
+    const int Body = W.AddStyle(TBookStyle{"Times New Roman", 0, 12, 0, 1, ""});
+    const int Bold = W.AddStyle(TBookStyle{"Times New Roman", 1, 12, 0, 1, ""});
+    const int Link = W.AddStyle(TBookStyle{"Times New Roman", 4, 12, 0xFF0000, 1, "#a"});
+    // Words of random letters, the shorter ones drawn more often: about as
+    // compressible as a novel's text.
+    uint32_t Seed = 99;
+    std::vector<std::string> Words;
+    for (int I = 0; I < 3000; ++I) {
+        std::string Word;
+        for (uint32_t K = 0, Length = 1 + Random(Seed) % 9; K < Length; ++K)
+            Word += char('a' + Random(Seed) % 26);
+        Words.push_back(Word);
+    }
+    for (int P = 0; P < Pages; ++P) {
+        TBookPage Page;
+        for (int L = 0; L < 34; ++L) {
+            TBookLine Line;
+            Line.Height = 18;
+            Line.Ascent = 14;
+            Line.Descent = 4;
+            Line.Align = 3;
+            while (Line.Items.size() < 38) {
+                const std::string& Word =
+                    Words[std::min(Random(Seed), Random(Seed)) % Words.size()];
+                const uint32_t Pick = Random(Seed) % 16;
+                const int Style = Pick == 0 ? Bold : Pick == 1 ? Link : Body;
+                for (char C : Word)
+                    Line.Items.push_back({uint16_t(uint8_t(C)), uint16_t(Style)});
+                Line.Items.push_back({' ', uint16_t(Body)});
+            }
+            Page.Lines.push_back(Line);
+        }
+        W.AddPage(Page);
+    }
+    F.Book = W.Build();
+    for (const std::vector<uint8_t>& Block :
+         {W.ImageBlockBytes(), W.AnchorBlockBytes(), W.StyleBlockBytes()})
+        F.Streams.push_back({StreamOf(CompressedBlock(Block)), Block.size()});
+    for (const TBookPage& Page : W.Pages()) {
+        const std::vector<uint8_t> Bytes = TBookWriter::PageBytes(Page);
+        F.Streams.push_back({StreamOf(CompressedBlock(Bytes)), Bytes.size()});
+    }
+    return F;
+}
+
+// Every page loaded and dropped again, as turning through the book does.
+void LoadPages(const TTextFixture& F) {
+    TBook Book;
+    LoadBook(Book, std::make_unique<TPtrFile>(static_cast<const void*>(F.Book.data()),
+                                              int32_t(F.Book.size())));
+    for (auto& Page : Book.Pages) {
+        LoadPageLines(*Page, *Book.Source);
+        benchmark::DoNotOptimize(Page->Lines.data());
+        Page->UnloadPage();
+    }
+}
+
+void Bzip2Streams(const std::vector<TStream>& Streams) {
+    std::vector<char> Out;
+    for (const TStream& S : Streams) {
+        Out.resize(S.Out);
+        unsigned Length = unsigned(S.Out);
+        if (BZ2_bzBuffToBuffDecompress(
+                Out.data(), &Length,
+                const_cast<char*>(reinterpret_cast<const char*>(S.Data.data())),
+                unsigned(S.Data.size()), 0, 0) != BZ_OK)
+            throw std::runtime_error("bzip2 failed");
+        benchmark::DoNotOptimize(Out.data());
+    }
+}
+
+void BM_PagesVsBzip2(benchmark::State& State) {
+    using Clock = std::chrono::steady_clock;
+    const TTextFixture& F = TextFixture(int(State.range(0)));
+    double LoadTime = 0, BzipTime = 0;
+    for (auto _ : State) {
+        const auto T0 = Clock::now();
+        LoadPages(F);
+        const auto T1 = Clock::now();
+        Bzip2Streams(F.Streams);
+        const auto T2 = Clock::now();
+        LoadTime += std::chrono::duration<double>(T1 - T0).count();
+        BzipTime += std::chrono::duration<double>(T2 - T1).count();
+    }
+    State.counters["load_ms"] = 1000 * LoadTime / double(State.iterations());
+    State.counters["bzip2_ms"] = 1000 * BzipTime / double(State.iterations());
+    State.counters["ratio"] = LoadTime / BzipTime;
+}
+BENCHMARK(BM_PagesVsBzip2)->Arg(1000)->Arg(3000)->ArgName("pages")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

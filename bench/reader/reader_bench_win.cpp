@@ -4,13 +4,15 @@
 //
 //   wine reader_bench.exe
 //
-// Prints milliseconds for: a page turn of a dense spread (NextPage ->
-// ComposePage -> Paint) and the same as a multiple of one full-window
-// BitBlt; one fade frame (DrawHighlight and the blit); start-up to the
-// first paint for a 300-page book (loading and Setup, no splash: the book
-// is handed to the window, so no information box is shown). It marks the
-// greeting as shown in the current user's settings, so use a throw-away
-// wine prefix.
+// Prints milliseconds for: one full-window BitBlt of a spread (the
+// reference); a turn to the neighbouring spread of a dense spread, composed
+// ahead while the window waited (NextPage/PrevPage -> exchange -> Paint),
+// also as a multiple of the BitBlt; a jump to a far page (GoToPage -> the pages read
+// and composed -> Paint), with several text styles and with one; one fade
+// frame (DrawHighlight and the blit); start-up to the first paint for a
+// 300-page book (loading and Setup, no splash: the book is handed to the
+// window, so no information box is shown). It marks the greeting as shown
+// in the current user's settings, so use a throw-away wine prefix.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 
 #include "reader/app/ReaderClass_win.h"
 #include "reader/app/regstuff.h"
+#include "reader/app/spreads.h"
 #include "reader/book/bookstyle.h"
 #include "reader/book/loading.h"
 #include "reader/imaging/embed.h"
@@ -96,28 +99,79 @@ std::unique_ptr<TBook> Load(const std::vector<uint8_t>& Bytes) {
     return B;
 }
 
+// Lets the window compose ahead, as its loop does while no message waits.
+void ComposeAhead(TPagorix& W) {
+    while (W.Idle()) {
+    }
+}
+
 } // namespace
 
 int main() {
     if (Styles.empty()) InitStyles();
     EmbedStartup();
     WriteSetting("Setup", "FirstLaunch", "True");
-    const std::vector<uint8_t> Small = DenseBook(20), Big = DenseBook(300);
+    const std::vector<uint8_t> Small = DenseBook(40), Big = DenseBook(300);
 
     TWinPtr<TPagorix> W = NewWin<TPagorix>(Load(Small));
     W->Show();
+    // The reference at a spread's width, the width every turn below shows.
     W->Book->GoToPage(5);
-    bool Forward = true;
-    const double Turn = Median(200, [&] {
-        if (Forward)
-            W->Book->NextPage();
-        else
-            W->Book->PrevPage();
-        Forward = !Forward;
-    });
     const double Blit = Median(200, [&] {
         W->Surface->BlitTo(W->DC, 0, 0);
         GdiFlush();
+    });
+
+    // The same BitBlt of a spread just composed off the screen, as idle
+    // time leaves the one a turn shows (its memory is not the cache's
+    // anymore, unlike a picture blitted again and again).
+    std::vector<double> Fresh;
+    {
+        TSurface Off(std::uint32_t(W->ViewWidth), std::uint32_t(W->Book->BookHeight));
+        T2D Map(W->ViewWidth, W->Book->BookHeight);
+        Off.LinkMap = &Map;
+        TXif Picture(std::uint32_t(W->ViewWidth), std::uint32_t(W->Book->BookHeight), true);
+        TSpreadPages Pages;
+        for (int I = 0; I < 100; ++I) {
+            ComposeSpread(*W->Book, 5 + 2 * (I % 10), *W->Background, Off, Pages);
+            Off.CopyTo(Picture, 0, 0);
+            const double A = Now();
+            Picture.BlitTo(W->DC, 0, 0);
+            GdiFlush();
+            Fresh.push_back(Now() - A);
+        }
+        std::sort(Fresh.begin(), Fresh.end());
+    }
+    const double FreshBlit = Fresh[Fresh.size() / 2];
+
+    // Ten spreads forward, ten back, each composed ahead before its turn.
+    W->Book->GoToPage(5);
+    ComposeAhead(*W);
+    int Turns = 0, Exchanged = 0;
+    std::vector<double> Times;
+    for (int Round = 0; Round < 10; ++Round)
+        for (int Step = 0; Step < 20; ++Step) {
+            const TSurface* Before = W->Surface.get();
+            const double A = Now();
+            if (Step < 10)
+                W->Book->NextPage();
+            else
+                W->Book->PrevPage();
+            GdiFlush();
+            Times.push_back(Now() - A);
+            ++Turns;
+            Exchanged += W->Surface.get() != Before;
+            ComposeAhead(*W);
+        }
+    std::sort(Times.begin(), Times.end());
+    const double Turn = Times[Times.size() / 2];
+
+    // Jumps between far pages: nothing composed ahead is of use.
+    bool Far = false;
+    const double Jump = Median(100, [&] {
+        W->Book->GoToPage(Far ? 31 : 3);
+        GdiFlush();
+        Far = !Far;
     });
     W->HotArea = 4;
     W->Intensity = 50;
@@ -129,16 +183,13 @@ int main() {
     W->Terminate();
     W.reset();
 
-    // The same turn with one text style: no font changes inside the lines.
-    W = NewWin<TPagorix>(Load(DenseBook(20, false)));
+    // The same jump with one text style: no font changes inside the lines.
+    W = NewWin<TPagorix>(Load(DenseBook(40, false)));
     W->Show();
-    W->Book->GoToPage(5);
-    const double PlainTurn = Median(200, [&] {
-        if (Forward)
-            W->Book->NextPage();
-        else
-            W->Book->PrevPage();
-        Forward = !Forward;
+    const double PlainJump = Median(100, [&] {
+        W->Book->GoToPage(Far ? 31 : 3);
+        GdiFlush();
+        Far = !Far;
     });
     W->Terminate();
     W.reset();
@@ -148,9 +199,15 @@ int main() {
         S->Terminate();
     });
 
-    std::printf("page turn of a dense spread: %.3f ms (%.1f x one full-window BitBlt of %.3f ms)\n",
-                Turn, Turn / Blit, Blit);
-    std::printf("page turn of a dense spread in one text style: %.3f ms\n", PlainTurn);
+    std::printf("one full-window BitBlt: %.3f ms; of a spread just composed off the screen: %.3f "
+                "ms\n",
+                Blit, FreshBlit);
+    std::printf("turn to the next or previous dense spread, composed ahead: %.3f ms (%.1f x the "
+                "BitBlt, %.1f x that of a spread just composed; %d of %d turns exchanged a spread "
+                "composed ahead)\n",
+                Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns);
+    std::printf("jump to a far dense spread: %.3f ms (%.1f x the BitBlt)\n", Jump, Jump / Blit);
+    std::printf("jump to a far dense spread in one text style: %.3f ms\n", PlainJump);
     std::printf("fade frame (DrawHighlight + blit): %.3f ms (timer period 50 ms)\n", Fade);
     std::printf("start-up to first paint, 300-page book (no splash): %.1f ms\n", Start);
     return 0;

@@ -38,4 +38,9 @@ std::int32_t StoredPage(const std::string& Text) {
     return ParseInt32(Text).value_or(0);
 }
 
+std::string DamagedPageText(std::int32_t Page, const std::string& Error) {
+    return "Page " + std::to_string(Page) + " of this book is damaged and cannot be shown:\r\n" +
+           WrapText(Error, 50);
+}
+
 } // namespace pagorix

@@ -19,6 +19,7 @@
 class TBook;
 class TLine;
 class TViewItem;
+class TXif;
 
 // Start-up failed: no book was found, or it could not be loaded. The
 // message is meant for the user.
@@ -42,6 +43,9 @@ constexpr const char* NoMemoryForPageText = "There is not enough memory to show 
 constexpr const char* NoMemoryToTurnText = "There is not enough memory to turn the page.";
 constexpr const char* RefusedLinkText =
     "This link does not lead to a web page or a mail\r\naddress, so it is not opened.";
+// What the reader says when printing fails part of the way.
+constexpr const char* PrintFailedText =
+    "The printer reported an error: not every page was printed.";
 
 // Peak intensity (percent) of the highlight by area id 0..5, and while
 // the mouse is over a link.
@@ -65,6 +69,9 @@ std::string BookKey(const TBook& Book);
 // The page a stored "LastViewedPage" value names: the whole number it
 // holds, read as ParseInt32 reads it; 0 for anything else.
 std::int32_t StoredPage(const std::string& Text);
+// What the reader says of page Page, whose block could not be read (Error
+// is the loader's message): the page shows empty.
+std::string DamagedPageText(std::int32_t Page, const std::string& Error);
 
 // --- the picture on the screen (ReaderDisplay.cpp) ---
 
@@ -74,10 +81,15 @@ std::int32_t StoredPage(const std::string& Text);
 void TurnPoint(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                std::int32_t Y, std::int32_t& PX, std::int32_t& PY);
 // The cell of Source that window point (X, Y) shows in Orientation, for a
-// window of W x H (the turn MapPoint makes, clamped into the source).
+// window of W x H: the page point a click there goes to (MapPoint: the turn,
+// then a coordinate past the page's side becomes 0), so the picture and
+// the clicks agree on every pixel, its edges included.
 void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std::int32_t X,
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY);
+// Fills every cell of Turned (the window's size) with the cell of Source
+// that TurnedSource names.
+void TurnPicture(std::uint8_t Orientation, TXif& Source, TXif& Turned);
 // A centred line of digit pictures (style 2, pictures DigitImages + digit)
 // showing Number.
 std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages);
@@ -109,6 +121,9 @@ std::uint8_t HighlightLevel(double Intensity);
 // Page as the print dialog's 16-bit page numbers hold it: brought into
 // 0 .. 65535.
 std::uint16_t DialogPage(std::int32_t Page);
+// The whole-pixel enlargement for a printer of DotsPerInch: DotsPerInch
+// div 96, and 1 below 96 dots per inch (0 would print nothing).
+std::uint32_t PrintScale(std::int32_t DotsPerInch);
 // The build date shown in the build-date box.
 std::string BuildDate();
 

@@ -22,10 +22,11 @@ TPagorix::~TPagorix() {
 }
 
 const TMessageTable& TPagorix::MessageTable() const {
-    static const TMessageEntry E[] = {{WM_SYSCOMMAND, Handler(&TPagorix::WmSysCommand)},
+    static const TMessageEntry E[] = {{WM_PAINT, Handler(&TPagorix::WmPaint)},
+                                      {WM_SYSCOMMAND, Handler(&TPagorix::WmSysCommand)},
                                       {WM_ACTIVATE, Handler(&TPagorix::WmActivate)},
                                       {WM_CAPTURECHANGED, Handler(&TPagorix::WmCaptureChanged)}};
-    static const TMessageTable T{&WinMessageTable(), E, 3};
+    static const TMessageTable T{&WinMessageTable(), E, 4};
     return T;
 }
 

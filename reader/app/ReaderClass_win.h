@@ -6,6 +6,11 @@
 // BitBlt. Its controls are hidden in the overlay of the area map and fade
 // in under the mouse on the 50 ms timer.
 //
+// While the window waits for input it composes the spreads a turn may
+// reach next (Idle, spreads.h); a turn to one of them exchanges it with
+// Surface and paints. A jump, or a turn that comes before its spread is
+// ready, composes the page as it always did.
+//
 // Construction (NewWin<TPagorix>) does the whole start-up: the book is
 // loaded (its information box shown meanwhile), the remembered page
 // restored, the images and controls built and the first page composed;
@@ -20,10 +25,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "reader/app/ReaderClass.h"
+#include "reader/app/spreads.h"
 #include "reader/book/bookclass.h"
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/surfaces.h"
@@ -34,6 +41,25 @@ namespace pagorix {
 
 constexpr UINT_PTR ReaderTimerId = 1;
 constexpr UINT ReaderTimerPeriod = 50;
+
+// The printer's side of printing, as PrintPages drives it: GDI's print
+// job calls on the dialog's printer DC (TGdiPrinter), or a recorder in
+// tests. A call returns false when the printer reports an error.
+class TPrintTarget {
+  public:
+    virtual ~TPrintTarget() = default;
+    virtual bool StartDoc(const char* Name) = 0;
+    virtual bool StartPage() = 0;
+    virtual bool EndPage() = 0;
+    virtual bool EndDoc() = 0;
+    // Abandons the job begun by StartDoc.
+    virtual void AbortDoc() = 0;
+    virtual std::int32_t DotsPerInchX() = 0;
+    virtual std::int32_t DotsPerInchY() = 0;
+    // Picture at the page's top-left corner; throws std::bad_alloc when the
+    // copy it needs cannot be had.
+    virtual void Blit(TXif& Picture) = 0;
+};
 
 class TPagorix : public TWin {
   public:
@@ -51,6 +77,8 @@ class TPagorix : public TWin {
     void MouseButton(bool Down, std::int32_t Button, std::int32_t X, std::int32_t Y) override;
     void KeyEvent(bool Down, std::int32_t KeyCode) override;
     void Timer(std::int32_t TimerId) override;
+    // Composes one spread ahead (ComposeAhead).
+    bool Idle() override;
     const TMessageTable& MessageTable() const override;
 
     // Start-up (ReaderClass_win.cpp).
@@ -67,9 +95,21 @@ class TPagorix : public TWin {
     void FitWidth();
     void BuildBackground();
     void TileBackground(TXif& Picture);
+    // The current page (and facing page) composed afresh into Surface, as
+    // a jump shows it, then painted; a damaged page is reported.
     void ComposePage();
     void DrawFrame();
     void DrawPageNumbers();
+    // One spread a turn may reach next composed off the screen, if one is
+    // missing: true when it composed one. The loop calls it while no
+    // message waits.
+    bool ComposeAhead();
+    // The current page from the spreads composed ahead, exchanged with
+    // Surface and painted; false when it is not there.
+    bool ShowComposedAhead();
+    // Says, in the reader's own box, that a page of the shown spread could
+    // not be read: once for each page, and not while another box is open.
+    void ReportDamage();
     // Fits, draws the slider and composes the new page. When memory runs
     // out on the way it goes back to the page shown before (ComposedPage)
     // and says NoMemoryForPageText; it raises nothing.
@@ -105,7 +145,8 @@ class TPagorix : public TWin {
     // IsSafeWebLink go to ShellOpen; anything else is refused with
     // RefusedLinkText and never reaches the shell.
     void FollowLink(const TViewItem& Item);
-    // A release ends the slider drag and, when WindowDrag, the window drag.
+    // A release ends the slider drag and, when WindowDrag, the window drag,
+    // and gives the mouse back.
     void EndDrags(bool WindowDrag);
     void GoBack();
 
@@ -113,10 +154,14 @@ class TPagorix : public TWin {
     // The print dialog's settings: this window, the current page as the
     // range, pages 0 to the last, one copy, a DC returned, no selection.
     void PrintSettings(PRINTDLGA& Dialog) const;
-    // The print dialog, then one print job per chosen page (each framed by
-    // StartPage/EndPage), the enlarged page blitted into it; afterwards the
-    // page shown before and "Printing completed". Cancel prints nothing.
+    // The print dialog, then PrintTo its printer. Cancel prints nothing.
     void PrintPages();
+    // One print job per page From..To (each framed by StartPage/EndPage),
+    // the page enlarged by PrintScale of the printer's resolution; then the
+    // page shown before and "Printing completed". When the printer fails a
+    // step, or the enlarged page cannot be made, that job is abandoned,
+    // printing stops and PrintFailedText is said instead.
+    void PrintTo(TPrintTarget& Printer, std::int32_t From, std::int32_t To);
     void ShowAbout();
     void ShowBuildDate();
 
@@ -148,11 +193,31 @@ class TPagorix : public TWin {
     bool Opened = false;
     // The page that Surface and its link map show; -1 before the first.
     std::int32_t ComposedPage = -1;
+    // The pages Surface was composed from (its link map points into them).
+    TSpreadPages ShownPages;
+    // The spreads composed ahead, and the way the reader is going: +1
+    // forward, -1 back (a held corner goes first).
+    TSpreadsAhead Ahead;
+    std::int32_t Heading = 1;
+    // Damaged pages already reported.
+    std::set<std::int32_t> ReportedDamage;
+    // The turned picture, kept between paints.
+    std::unique_ptr<TXif> Turned;
+    // Composite equals Surface except in the box last blended in (Blended,
+    // empty when none): DrawHighlight then restores only that box. False
+    // whenever Surface was drawn since.
+    bool CompositeCurrent = false;
+    struct TBox {
+        std::int32_t X = 0, Y = 0, W = 0, H = 0;
+    } Blended;
+    // Paint runs for a paint message.
+    bool PaintMessage = false;
     // PageChanged is going back to ComposedPage after a failure.
     bool Recovering = false;
 
   private:
     void PageNotShown();
+    void WmPaint(TMessage& M);
     void WmSysCommand(TMessage& M);
     void WmActivate(TMessage& M);
     void WmCaptureChanged(TMessage& M);

@@ -118,16 +118,27 @@ void TPagorix::CreateLinkMap() {
 
 void TPagorix::RestoreComposite() {
     Surface->CopyTo(*Composite, 0, 0);
+    CompositeCurrent = true;
+    Blended = {};
 }
 
 void TPagorix::DrawHighlight() {
-    RestoreComposite();
+    // Only the box blended last differs from the page: a fade frame or a
+    // turn to a spread composed ahead copies that box, not the whole page.
+    if (!CompositeCurrent)
+        RestoreComposite();
+    else if (Blended.W > 0 && Blended.H > 0)
+        Surface->CopyRect(*Composite, Blended.X, Blended.Y, Blended.W, Blended.H, Blended.X,
+                          Blended.Y);
+    Blended = {};
     if (HotArea == 0) return;
     const HotAreaRec* A = FindHotArea(HotArea);
     if (A == nullptr) return;
-    Overlay->BlendRect(*Composite, A->AreaLeft, A->AreaTop, A->AreaRight - A->AreaLeft,
-                       A->AreaBottom - A->AreaTop + 1, A->AreaLeft, A->AreaTop, 0,
+    const TBox Box{A->AreaLeft, A->AreaTop, A->AreaRight - A->AreaLeft,
+                   A->AreaBottom - A->AreaTop + 1};
+    Overlay->BlendRect(*Composite, Box.X, Box.Y, Box.W, Box.H, Box.X, Box.Y, 0,
                        HighlightLevel(Intensity));
+    Blended = Box;
 }
 
 void TPagorix::ResetIntensity() {
@@ -153,6 +164,13 @@ void TPagorix::CursorInPage(std::int32_t& X, std::int32_t& Y) const {
 }
 
 void TPagorix::MouseMove(std::int32_t X, std::int32_t Y) {
+    // A drag whose release never came here (the button is up) is over.
+    if ((MouseKeys & (MK_LBUTTON | MK_RBUTTON)) == 0 &&
+        (DraggingSlider || DraggingWindow || ButtonDown)) {
+        ButtonDown = false;
+        HoldTicks = 0;
+        EndDrags(true);
+    }
     MapPoint(X, Y);
     if (DraggingWindow) {
         POINT P{};
@@ -182,8 +200,16 @@ void TPagorix::MouseMove(std::int32_t X, std::int32_t Y) {
 
 void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t Y) {
     const std::int32_t UX = X, UY = Y;
-    MapPoint(X, Y);
     ButtonDown = Down;
+    // With the mouse captured a release may come from off the window (a
+    // point left of or above it arrives as a large number): it ends what
+    // was held and acts on nothing there.
+    if (!Down && (UX < 0 || UY < 0 || UX >= WindowWidth() || UY >= WindowHeight())) {
+        HoldTicks = 0;
+        EndDrags(true);
+        return;
+    }
+    MapPoint(X, Y);
     const std::int32_t Id = HotAreaAt(X, Y), Sub = HotButtonAt(X, Y);
     const TViewItem* Item = nullptr;
     if (Surface->LinkMap != nullptr && X >= 0 && Y >= 0 && X < Surface->LinkMap->Width &&
@@ -209,6 +235,8 @@ void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t
         }
     }
     if (Down) {
+        // A held corner turns on until its release, which must come here.
+        if (Id == 2 || Id == 3) SetCapture(Handle);
         if (Id == 2) Book->NextPage();
         if (Id == 3) Book->PrevPage();
     } else {
@@ -231,6 +259,7 @@ void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t
     }
     if (Id == 5 && Down) {
         DraggingSlider = true;
+        SetCapture(Handle);
         SliderJump(X, Y);
     }
     if (!Down) EndDrags(WasDragging && DraggingWindow);
@@ -239,10 +268,8 @@ void TPagorix::MouseButton(bool Down, std::int32_t, std::int32_t X, std::int32_t
 void TPagorix::EndDrags(bool WindowDrag) {
     DraggingSlider = false;
     // A window drag ends with its button, wherever it is released.
-    if (WindowDrag) {
-        DraggingWindow = false;
-        ReleaseCapture();
-    }
+    if (WindowDrag) DraggingWindow = false;
+    if (!DraggingWindow && GetCapture() == Handle) ReleaseCapture();
 }
 
 void TPagorix::FollowLink(const TViewItem& Item) {

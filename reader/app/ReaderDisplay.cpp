@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reader/book/paraclasses.h"
+#include "reader/pixels/xif3.h"
 
 namespace pagorix {
 
@@ -30,10 +31,20 @@ void TurnedSource(std::uint8_t Orientation, std::int32_t W, std::int32_t H, std:
                   std::int32_t Y, std::int32_t SourceW, std::int32_t SourceH, std::int32_t& SX,
                   std::int32_t& SY) {
     TurnPoint(Orientation, W, H, X, Y, SX, SY);
-    if (SX < 0) SX = 0;
-    if (SY < 0) SY = 0;
-    if (SX >= SourceW) SX = SourceW - 1;
-    if (SY >= SourceH) SY = SourceH - 1;
+    if (SX >= SourceW || SX < 0) SX = 0;
+    if (SY >= SourceH || SY < 0) SY = 0;
+}
+
+void TurnPicture(std::uint8_t Orientation, TXif& Source, TXif& Turned) {
+    const std::int32_t W = std::int32_t(Turned.Width), H = std::int32_t(Turned.Height);
+    const std::int32_t SW = std::int32_t(Source.Width), SH = std::int32_t(Source.Height);
+    if (SW == 0 || SH == 0) return;
+    for (std::int32_t y = 0; y < H; ++y)
+        for (std::int32_t x = 0; x < W; ++x) {
+            std::int32_t SX, SY;
+            TurnedSource(Orientation, W, H, x, y, SW, SH, SX, SY);
+            Turned.SetCell(x, y, Source.CellAt(SX, SY));
+        }
 }
 
 // A new line has no ascent, so the digits stand on the line's top: their
@@ -42,8 +53,7 @@ std::unique_ptr<TLine> NumberLine(std::int32_t Number, std::int32_t DigitImages)
     auto Line = std::make_unique<TLine>(laCentre);
     const std::string Digits = std::to_string(Number);
     for (char D : Digits)
-        Line->AddItem(
-            std::make_unique<TViewItem>(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
+        Line->AddItem(TViewItem(std::uint16_t(DigitImages + (D - '0')), std::uint16_t(2)));
     return Line;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -95,6 +96,7 @@ void TPagorix::FitWidth() {
     if (Book->InSpreadZone() && Shown != Book->BookWidth) New = Book->BookWidth;
     if (New == 0) return;
     TViewImages Old = TakeView(*this);
+    CompositeCurrent = false;
     try {
         ViewWidth = New;
         ResetIntensity();
@@ -125,8 +127,10 @@ void TPagorix::CreateSurfaces() {
     Surface->GlyphKeyColour = Book->GlyphKeyColour & 0x00FFFFFF;
     SetBkMode(static_cast<HDC>(Surface->DC), TRANSPARENT);
     Surface->LinkMap = nullptr; // CreateLinkMap gives it one of its size
+    // A DIB section: the window is painted from it with one BitBlt.
     Composite =
-        std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), false);
+        std::make_unique<TXif>(std::uint32_t(ViewWidth), std::uint32_t(Book->BookHeight), true);
+    CompositeCurrent = false;
 }
 
 void TPagorix::BuildBackground() {
@@ -155,60 +159,86 @@ void TPagorix::TileBackground(TXif& Picture) {
 }
 
 void TPagorix::ComposePage() {
-    Background->CopyTo(*Surface, 0, 0);
-    DrawFrame();
-    TPage& Page = Book->CurrentPage();
-    if (Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
-    DrawPage(Book->LeftMargin, Book->TopMargin, Page, Book->ColumnWidth(), 0);
-    if (Book->IsTwoPage() && Book->InSpreadZone()) {
-        if (TPage* Facing = Book->FacingPage())
-            DrawPage(Book->BookWidth - Book->ColumnWidth() - Book->LeftMargin, Book->TopMargin,
-                     *Facing, Book->ColumnWidth(), 0);
-    }
-    DrawPageNumbers();
+    TSpreadPages Pages;
+    CompositeCurrent = false;
+    ComposeSpread(*Book, Book->PageIndex, *Background, *Surface, Pages);
+    ShownPages = std::move(Pages);
     ComposedPage = Book->PageIndex;
     Recompose = true;
     Paint();
+    ReportDamage();
 }
 
 void TPagorix::DrawFrame() {
-    const std::int32_t R = std::int32_t(Surface->Width) - 1;
-    const std::int32_t B = std::int32_t(Surface->Height) - 1;
-    if (Book->IsTwoPage() && Book->SpineLine != 0 && Book->InSpreadZone())
-        Surface->FrameRect(R / 2, 0, R / 2 + 1, B, TCell(Book->SpineColour));
-    Surface->FrameRect(0, 0, R, B, 0);
+    DrawSpreadFrame(*Book, Book->PageIndex, *Surface);
 }
 
 void TPagorix::DrawPageNumbers() {
-    if (Book->PageIndex < 2) return;
-    const std::int32_t Top = Book->BookHeight - Book->BottomMargin / 2;
-    if (Book->IsTwoPage()) {
-        const std::int32_t Half = Book->BookWidth / 2;
-        auto Left = NumberLine(Book->PageIndex, Book->DigitImages);
-        std::int32_t Y = Top;
-        DrawLine(0, *Left, Y, Half);
-        auto Right = NumberLine(Book->PageIndex + 1, Book->DigitImages);
-        Y = Top;
-        DrawLine(Half, *Right, Y, Book->BookWidth - Half);
-    } else {
-        auto Line = NumberLine(Book->PageIndex, Book->DigitImages);
-        std::int32_t Y = Top;
-        DrawLine(0, *Line, Y, ViewWidth);
+    DrawSpreadNumbers(*Book, Book->PageIndex, ViewWidth);
+}
+
+bool TPagorix::Idle() {
+    try {
+        return ComposeAhead();
+    } catch (...) {
+        return false; // nothing leaves the loop; the turn composes instead
     }
+}
+
+bool TPagorix::ComposeAhead() {
+    if (!Book || !Surface || !Background || ComposedPage != Book->PageIndex) return false;
+    // A held corner turns on: its side comes first.
+    std::int32_t Toward = Heading;
+    if (ButtonDown && HotArea == 2) Toward = 1;
+    if (ButtonDown && HotArea == 3) Toward = -1;
+    return Ahead.ComposeOne(*Book, ComposedPage, Toward, ViewWidth, *Background);
+}
+
+bool TPagorix::ShowComposedAhead() {
+    std::unique_ptr<TComposedSpread> Next = Ahead.Take(Book->PageIndex, ViewWidth);
+    if (!Next) return false;
+    // Exchanged: the spread just left is kept in its place, since the way
+    // back is a turn too.
+    std::swap(Surface, Next->Surface);
+    std::swap(LinkMapStore, Next->LinkMap);
+    std::swap(ShownPages, Next->Shown);
+    if (Next->Composite) {
+        std::swap(Composite, Next->Composite);
+        CompositeCurrent = Next->CompositeClean;
+        Blended = {};
+        Next->CompositeClean = false; // the highlight may be in it
+    } else {
+        CompositeCurrent = false;
+    }
+    Next->Page = ComposedPage;
+    ComposedPage = Book->PageIndex;
+    PageSurface = Surface.get();
+    Ahead.Keep(std::move(Next), *Book, ComposedPage, Heading, ViewWidth);
+    Recompose = true;
+    Paint();
+    ReportDamage();
+    return true;
+}
+
+void TPagorix::ReportDamage() {
+    const std::int32_t Page = ShownPages.DamagedPage;
+    if (Page < 0 || ReportedDamage.count(Page) != 0 || OpenMessageBox() != nullptr) return;
+    ReportedDamage.insert(Page);
+    // The box ends what the mouse was doing, as the end box does.
+    ButtonDown = false;
+    EndDrags(true);
+    MessageBox(DamagedPageText(Page, ShownPages.Damage), "Pagorix", {"Ok"});
 }
 
 void TPagorix::BlitTurned(HDC Target) {
     const std::int32_t W = WindowWidth(), H = WindowHeight();
     if (W <= 0 || H <= 0 || Composite->Width == 0 || Composite->Height == 0) return;
-    TXif Turned(std::uint32_t(W), std::uint32_t(H), false);
-    const std::int32_t CW = std::int32_t(Composite->Width), CH = std::int32_t(Composite->Height);
-    for (std::int32_t y = 0; y < H; ++y)
-        for (std::int32_t x = 0; x < W; ++x) {
-            std::int32_t SX, SY;
-            TurnedSource(Orientation, W, H, x, y, CW, CH, SX, SY);
-            Turned.SetCell(x, y, Composite->CellAt(SX, SY));
-        }
-    Turned.BlitTo(Target, 0, 0);
+    if (!Turned || Turned->Width != std::uint32_t(W) || Turned->Height != std::uint32_t(H)) {
+        Turned.reset();
+        Turned = std::make_unique<TXif>(std::uint32_t(W), std::uint32_t(H), true);
+    }
+    TurnPicture(Orientation, *Composite, *Turned);
+    Turned->BlitTo(Target, 0, 0);
 }
 
 namespace {
@@ -230,7 +260,12 @@ class TPaintScope {
 
 void TPagorix::Paint() {
     if (!Recompose && !GetUpdateRect(Handle, nullptr, FALSE)) return;
-    TPaintScope Scope(Handle);
+    // A paint message's region is validated by BeginPaint. A direct call (a
+    // turn, a fade frame) only puts the picture up: a region still invalid
+    // brings its own message, and the two system calls would cost a turn
+    // many times its copy.
+    std::optional<TPaintScope> Scope;
+    if (PaintMessage) Scope.emplace(Handle);
     if (Recompose) DrawHighlight();
     if (Orientation == 0)
         Composite->BlitTo(DC, 0, 0);
@@ -239,11 +274,24 @@ void TPagorix::Paint() {
     Recompose = false;
 }
 
+void TPagorix::WmPaint(TMessage&) {
+    struct TFlag {
+        bool& F;
+        explicit TFlag(bool& F) : F(F) { F = true; }
+        ~TFlag() { F = false; }
+        TFlag(const TFlag&) = delete;
+        TFlag& operator=(const TFlag&) = delete;
+    } During(PaintMessage);
+    Paint();
+}
+
 void TPagorix::PageChanged() {
+    if (ComposedPage >= 0 && Book->PageIndex != ComposedPage)
+        Heading = Book->PageIndex > ComposedPage ? 1 : -1;
     try {
         FitWidth();
         DrawSlider();
-        ComposePage();
+        if (!ShowComposedAhead()) ComposePage();
     } catch (const std::bad_alloc&) {
         if (Recovering) throw; // the page gone back to failed as well
         PageNotShown();
@@ -252,7 +300,7 @@ void TPagorix::PageChanged() {
 
 void TPagorix::PageNotShown() {
     ButtonDown = false; // a held corner stops turning
-    DraggingSlider = false;
+    EndDrags(true);
     const std::int32_t Back = ComposedPage;
     if (Back != Book->PageIndex) {
         // The lines the link map points into went with the page left.
@@ -272,6 +320,7 @@ void TPagorix::PageNotShown() {
             // Not even that page: plain paper, with nothing to click on.
             if (Surface->LinkMap) Surface->LinkMap->Clear(nullptr);
             Background->CopyTo(*Surface, 0, 0);
+            CompositeCurrent = false;
             Recompose = true;
             InvalidateRect(Handle, nullptr, FALSE);
         }
@@ -281,6 +330,8 @@ void TPagorix::PageNotShown() {
 
 void TPagorix::ShowTheEnd() {
     ButtonDown = false;
+    // The box takes the mouse: a slider drag that led here is over.
+    EndDrags(true);
     MessageBox("THE END", "THE END", {"Ok"});
 }
 
@@ -361,8 +412,13 @@ void TPagorix::WmSysCommand(TMessage& M) {
 void TPagorix::WmActivate(TMessage&) {
     DraggingWindow = false;
 }
-void TPagorix::WmCaptureChanged(TMessage&) {
+void TPagorix::WmCaptureChanged(TMessage& M) {
     DraggingWindow = false;
+    // Another window took the mouse: its release will not come here.
+    if (reinterpret_cast<HWND>(M.LParam) != Handle) {
+        DraggingSlider = false;
+        ButtonDown = false;
+    }
 }
 
 } // namespace pagorix

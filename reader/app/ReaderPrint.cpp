@@ -1,5 +1,5 @@
 // ReaderClass, printing and boxes without the window: the print dialog's
-// page numbers and the build date.
+// page numbers, the printer's enlargement and the build date.
 #include "reader/app/ReaderClass.h"
 
 namespace pagorix {
@@ -8,6 +8,10 @@ std::uint16_t DialogPage(std::int32_t Page) {
     if (Page < 0) return 0;
     if (Page > 0xFFFF) return 0xFFFF;
     return std::uint16_t(Page);
+}
+
+std::uint32_t PrintScale(std::int32_t DotsPerInch) {
+    return DotsPerInch < 2 * 96 ? 1 : std::uint32_t(DotsPerInch / 96);
 }
 
 std::string BuildDate() {

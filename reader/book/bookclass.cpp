@@ -114,12 +114,48 @@ void TBook::GoToPage(int32_t I) {
     if (OnPageChange) OnPageChange();
 }
 
+int32_t TBook::PageAfter(int32_t I) const {
+    const int32_t Step = IsTwoPage() && I >= FirstSpreadPage ? 2 : 1;
+    return SatAdd(I, Step);
+}
+
+int32_t TBook::PageBefore(int32_t I) const {
+    const int32_t Step = IsTwoPage() && FirstSpreadPage < I ? 2 : 1;
+    return SatSub(I, Step);
+}
+
 void TBook::NextPage() {
-    const int32_t Step = IsTwoPage() && InSpreadZone() ? 2 : 1;
-    GoToPage(SatAdd(PageIndex, Step));
+    GoToPage(PageAfter(PageIndex));
 }
 
 void TBook::PrevPage() {
-    const int32_t Step = IsTwoPage() && FirstSpreadPage < PageIndex ? 2 : 1;
-    GoToPage(SatSub(PageIndex, Step));
+    GoToPage(PageBefore(PageIndex));
+}
+
+std::unique_ptr<TPage> TBook::ReadPage(int32_t I, std::string& Error) {
+    Error.clear();
+    const TPage& Own = *Pages[size_t(I)];
+    auto Page = std::make_unique<TPage>();
+    Page->Offset = Own.Offset;
+    if (!Own.Unloaded) {
+        Page->Lines.reserve(Own.Lines.size());
+        for (const auto& Line : Own.Lines)
+            Page->Lines.push_back(std::make_unique<TLine>(*Line));
+        return Page;
+    }
+    Page->Unloaded = true;
+    try {
+        if (!Source) throw EBookError("page has no book to be read from");
+        LoadPageLines(*Page, *Source);
+    } catch (const EBookMemory&) {
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& E) {
+        Error = E.what();
+        PageError = Error;
+        Page->Lines.clear();
+    }
+    Page->Unloaded = false;
+    return Page;
 }

@@ -51,12 +51,24 @@ class TBook {
     // Pages[PageIndex + 1] (loaded as CurrentPage), or nullptr on the last
     // page.
     TPage* FacingPage();
+    // A copy of page I with its lines, for a reader that keeps pages beside
+    // the book's own (the window keeps those of the spreads it composed):
+    // the book's page is copied when it has lines, else read from Source;
+    // the book's pages stay as they are. A block that cannot be read gives
+    // a page without lines, and Error (else "") and PageError say why.
+    // Throws std::bad_alloc when memory runs out. I must be a page index.
+    std::unique_ptr<TPage> ReadPage(int32_t I, std::string& Error);
     // Clamps I < 0 to 0; I past the last page raises OnEnd and stays; the
     // same page raises nothing; otherwise unloads the current page and the
     // one after it, moves and raises OnPageChange. Never loads a page.
     void GoToPage(int32_t I);
     void NextPage();
     void PrevPage();
+    // Where NextPage and PrevPage go from page I (before GoToPage clamps
+    // or ends): I + 2 in the spreads of a two-page book, else I + 1; back
+    // by two only from pages after FirstSpreadPage.
+    int32_t PageAfter(int32_t I) const;
+    int32_t PageBefore(int32_t I) const;
     int32_t PageCount() const { return int32_t(Pages.size()); }
 
     // Header, as read.

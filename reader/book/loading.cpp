@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t MinImageEntry = 17;
 constexpr int32_t MinStyleRecord = 22;
 constexpr int32_t MinLineRecord = 29;
+constexpr int32_t LineFields = 25; // a line's record before its item count
 constexpr int32_t ItemRecord = 4;
 
 const char* BzipMessage(int Code) {
@@ -202,6 +203,21 @@ void ReadCompressed(TFile& Source, TReader& R, std::vector<uint8_t>& Out) {
     Decompress(In.data(), N, Out, R, At);
 }
 
+// A scratch buffer that a damaged page made huge is given back afterwards.
+class TScratchTrim {
+  public:
+    explicit TScratchTrim(std::vector<uint8_t>& Buffer) : Buffer(Buffer) {}
+    ~TScratchTrim() {
+        if (Buffer.capacity() > KeptScratch) std::vector<uint8_t>().swap(Buffer);
+    }
+    TScratchTrim(const TScratchTrim&) = delete;
+    TScratchTrim& operator=(const TScratchTrim&) = delete;
+
+  private:
+    static constexpr size_t KeptScratch = size_t(1) << 20;
+    std::vector<uint8_t>& Buffer;
+};
+
 } // namespace
 
 void DecompressBlock(TFile& Source, TMemFile& Target, const std::string& What) {
@@ -224,41 +240,51 @@ void LoadPageLines(TPage& Page, TFile& Source) {
         const int32_t L = R.Int32("payload length");
         if (L < 0 || L > R.Remaining())
             R.Fail("payload length " + std::to_string(L) + " passes the end of the book");
-        TMemFile Block;
+        // The decompressed page is only parsed, never kept: one buffer per
+        // thread serves every page, so reading a page allocates little more
+        // than its lines.
+        thread_local std::vector<uint8_t> Decompressed;
+        TScratchTrim Trim(Decompressed);
         int32_t Available = 0;
         auto* Mapped = dynamic_cast<TPtrFile*>(&Source);
         const uint8_t* InPlace = Mapped ? Mapped->Peek(Available) : nullptr;
         if (InPlace && Available >= L) {
             // A mapped resource: the payload is read where it lies.
             TPtrFile Payload(InPlace, L);
-            DecompressBlock(Payload, Block, What + ", payload");
+            TReader P(Payload, What + ", payload");
+            ReadCompressed(Payload, P, Decompressed);
             Source.Seek(Source.GetPosition() + L);
         } else {
             TMemFile Payload;
             Payload.Data.resize(size_t(L));
             R.Bytes(Payload.Data.data(), L, "payload");
-            DecompressBlock(Payload, Block, What + ", payload");
+            TReader P(Payload, What + ", payload");
+            ReadCompressed(Payload, P, Decompressed);
         }
+        TPtrFile Block(static_cast<const void*>(Decompressed.data()), int32_t(Decompressed.size()));
         TReader B(Block, What + ", decompressed");
         const int32_t LineCount = B.Count("line count", MinLineRecord);
         Page.Lines.reserve(size_t(LineCount));
-        std::vector<uint8_t> Items;
         for (int32_t I = 0; I < LineCount; ++I) {
+            // The six int32 fields and the alignment byte in one read: a page
+            // holds thousands of fields, and each read is checked anyway.
+            uint8_t Fields[LineFields];
+            B.Bytes(Fields, LineFields, "line fields");
             auto Line = std::make_unique<TLine>(laJustify);
-            Line->Width = B.Int32("line width");
-            Line->Height = B.Int32("line height");
-            Line->Ascent = B.Int32("line ascent");
-            Line->Descent = B.Int32("line descent");
-            Line->LeftIndent = B.Int32("line left indent");
-            Line->RightIndent = B.Int32("line right indent");
-            Line->Align = B.UInt8("line alignment");
+            Line->Width = GetLEInt32(Fields);
+            Line->Height = GetLEInt32(Fields + 4);
+            Line->Ascent = GetLEInt32(Fields + 8);
+            Line->Descent = GetLEInt32(Fields + 12);
+            Line->LeftIndent = GetLEInt32(Fields + 16);
+            Line->RightIndent = GetLEInt32(Fields + 20);
+            Line->Align = Fields[24];
             const int32_t ItemCount = B.Count("item count", ItemRecord);
-            Items.resize(size_t(ItemCount) * ItemRecord);
-            B.Bytes(Items.data(), ItemCount * ItemRecord, "items");
+            // The count fits in what is left: the items are read in place.
+            const uint8_t* Items = Block.Block + Block.Position;
             Line->Items.reserve(size_t(ItemCount));
-            for (size_t K = 0; K < Items.size(); K += ItemRecord)
-                Line->Items.push_back(
-                    std::make_unique<TViewItem>(GetLE16(&Items[K]), GetLE16(&Items[K + 2])));
+            for (int32_t K = 0; K < ItemCount; ++K, Items += ItemRecord)
+                Line->Items.emplace_back(GetLE16(Items), GetLE16(Items + 2));
+            Block.Position += ItemCount * ItemRecord;
             Page.Lines.push_back(std::move(Line));
         }
     } catch (...) {

@@ -118,26 +118,24 @@ int32_t TViewItem::ItemOverlap() {
     return P ? P->Overlap : 0;
 }
 
-void TLine::AddItem(std::unique_ptr<TViewItem> Item) {
-    if (!Item) return;
-    if (Item->Style == siControl) {
-        if (Item->Code >= ccAlignLeft && Item->Code <= ccAlignJustify)
-            Align = uint8_t(Item->Code - ccAlignLeft);
-        else if (Item->Code == ccLineEnd)
+void TLine::AddItem(const TViewItem& Item) {
+    if (Item.Style == siControl) {
+        if (Item.Code >= ccAlignLeft && Item.Code <= ccAlignJustify)
+            Align = uint8_t(Item.Code - ccAlignLeft);
+        else if (Item.Code == ccLineEnd)
             return;
     }
-    const int32_t W = Item->ItemWidth();
-    Items.push_back(std::move(Item));
-    Width = SatAdd(Width, W);
+    Items.push_back(Item);
+    Width = SatAdd(Width, Items.back().ItemWidth());
 }
 
 void TLine::MeasureLine() {
     Width = 0;
     if (Items.empty()) return;
-    for (auto& Item : Items)
-        Width = SatAdd(Width, Item->ItemWidth());
-    if ((Align == laRight || Align == laCentre) && Items.back()->IsChar(chSpace))
-        Width = SatSub(Width, Items.back()->ItemWidth());
+    for (TViewItem& Item : Items)
+        Width = SatAdd(Width, Item.ItemWidth());
+    if ((Align == laRight || Align == laCentre) && Items.back().IsChar(chSpace))
+        Width = SatSub(Width, Items.back().ItemWidth());
 }
 
 int32_t TLine::FullWidth() const {

@@ -94,16 +94,14 @@ class TLine {
 
     // Style 0 codes 1..4 set Align to Code - 1 (the item is still added);
     // style 0 code 13 is dropped. Otherwise appends Item and adds its width.
-    void AddItem(std::unique_ptr<TViewItem> Item);
-    // The same for an item made with new; the line takes it over.
-    void AddItem(TViewItem* Item) { AddItem(std::unique_ptr<TViewItem>(Item)); }
+    void AddItem(const TViewItem& Item);
     // Width := sum of ItemWidth; for right and centre alignment a trailing
     // space (kind 1, code 32) is taken off again.
     void MeasureLine();
     // Width + LeftIndent + RightIndent, saturated to int32.
     int32_t FullWidth() const;
 
-    std::vector<std::unique_ptr<TViewItem>> Items;
+    std::vector<TViewItem> Items;
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Ascent = 0;

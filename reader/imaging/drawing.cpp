@@ -59,9 +59,9 @@ void DrawLine(int32_t X, TLine& Line, int32_t& Y, int32_t Width) {
         break; // left, and anything unknown
     }
     const int64_t baseY = int64_t(Y) + Line.Ascent;
-    for (auto& item : Line.Items) {
-        DrawItem(*item, Sat(pos), Sat(baseY));
-        pos += int64_t(item->ItemWidth()) - item->ItemOverlap();
+    for (TViewItem& item : Line.Items) {
+        DrawItem(item, Sat(pos), Sat(baseY));
+        pos += int64_t(item.ItemWidth()) - item.ItemOverlap();
     }
     Y = Sat(baseY + Line.Descent);
     if (PageSurface) PageSurface->FlushText();
@@ -71,14 +71,14 @@ void Justify(TLine& Line, int32_t Extra) {
     Justify(Line.Items, Extra);
 }
 
-void Justify(std::vector<std::unique_ptr<TViewItem>>& Items, int32_t Extra) {
+void Justify(std::vector<TViewItem>& Items, int32_t Extra) {
     if (Extra <= 0 || Items.size() < 2) return;
     // Extra pixels go one at a time to the spaces in order, pass after
     // pass; that is Extra / k each plus one more for the first Extra % k,
     // computed directly so a huge Extra costs no more than a small one.
     std::vector<TViewItem*> spaces;
     for (size_t i = 0; i + 1 < Items.size(); ++i)
-        if (Items[i]->IsChar(chSpace)) spaces.push_back(Items[i].get());
+        if (Items[i].IsChar(chSpace)) spaces.push_back(&Items[i]);
     if (spaces.empty()) return;
     const int32_t k = int32_t(spaces.size());
     for (int32_t i = 0; i < k; ++i) {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class TPage;
@@ -41,7 +40,7 @@ void DrawItem(TViewItem& Item, int32_t X, int32_t BaseY);
 // Items (the last item never takes part), earlier spaces first, pass after
 // pass, by adding to their cached widths. Nothing when Extra <= 0 or there
 // is no space.
-void Justify(std::vector<std::unique_ptr<TViewItem>>& Items, int32_t Extra);
+void Justify(std::vector<TViewItem>& Items, int32_t Extra);
 // The same over Line's items.
 void Justify(TLine& Line, int32_t Extra);
 // The drawing position of an item: (X, BaseY - ascent); an item with Code 0

@@ -14,10 +14,12 @@ TPageSurface PageSurface;
 
 namespace {
 
-// Book items measure in the fonts of whichever surface is PageSurface.
+// Book items measure in the fonts of whichever surface is PageSurface; a
+// style is chosen, not selected, so measures the font's record knows cost
+// the device nothing.
 class TPageMeasurer final : public TItemMeasurer {
   public:
-    void SelectStyle(int32_t Index) override { PageSurface->SelectStyle(Index); }
+    void SelectStyle(int32_t Index) override { PageSurface->ChooseStyle(Index); }
     int32_t TextWidth(const std::string& S) override { return PageSurface->TextWidth(S); }
     int32_t TextHeight(const std::string& S) override { return PageSurface->TextHeight(S); }
     int32_t TextAscent() override { return PageSurface->TextAscent(); }
@@ -67,7 +69,16 @@ void TSurface::SetTextDevice(std::unique_ptr<TTextDevice> Device) {
     }
     Text = std::move(Device);
     StyleIndex = -1;
+    Chosen = -1;
+    ChosenMetrics = nullptr;
     if (BatchDepth > 0) Text->SetBatching(true);
+}
+
+size_t TFontKeyHash::operator()(const TFontKey& Key) const {
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (uint8_t b : Key.Bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return size_t(h);
 }
 
 void TSurface::MakeLogFont(TLogFont& LogFont, const TStyleFont& Font) {
@@ -81,32 +92,81 @@ void TSurface::MakeLogFont(TLogFont& LogFont, const TStyleFont& Font) {
     LogFont.lfCharSet = 1; // DEFAULT_CHARSET
 }
 
-void TSurface::SelectStyle(int32_t Index) {
-    if (Index == StyleIndex) return;
+bool TSurface::Choose(int32_t Index) {
+    if (Index == Chosen) return true;
     const TStyle* style = StyleAt(Index);
-    if (!style || style->Kind != skChar) return;
-    ReleaseFont();
-    StyleIndex = Index;
-    TLogFont lf;
-    MakeLogFont(lf, style->Font);
-    Text->SelectFont(lf, uint32_t(style->Font.Colour));
+    if (!style || style->Kind != skChar) return false;
+    Chosen = Index;
+    MakeLogFont(ChosenFont, style->Font);
+    ChosenColour = uint32_t(style->Font.Colour);
+    ChosenMetrics = Text->Metrics(ChosenFont);
+    return true;
+}
+
+void TSurface::Realize() {
+    if (Chosen < 0 || Chosen == StyleIndex) return;
+    StyleIndex = Chosen;
+    ++DeviceQueries;
+    Text->SwitchFont(ChosenFont, ChosenColour);
+}
+
+void TSurface::SelectStyle(int32_t Index) {
+    if (Index == StyleIndex && Index == Chosen) return;
+    if (Choose(Index)) Realize();
+}
+
+void TSurface::ChooseStyle(int32_t Index) {
+    Choose(Index);
 }
 
 void TSurface::ReleaseFont() {
     Text->ReleaseFont();
     StyleIndex = -1;
+    Chosen = -1;
+    ChosenMetrics = nullptr;
 }
 
 TTextExtent TSurface::MeasureText(const std::string& S) {
-    return Text->MeasureText(S);
+    TFontMetrics* known = Chosen >= 0 ? ChosenMetrics : nullptr;
+    if (known && S.size() == 1) {
+        const uint8_t c = uint8_t(S[0]);
+        if (!known->CharKnown[c]) {
+            Realize();
+            ++DeviceQueries;
+            known->Chars[c] = Text->MeasureText(S);
+            known->CharKnown[c] = true;
+        }
+        return known->Chars[c];
+    }
+    if (known && S.size() <= TFontMetrics::MaxText) {
+        auto found = known->Texts.find(S);
+        if (found != known->Texts.end()) return found->second;
+    }
+    Realize();
+    ++DeviceQueries;
+    const TTextExtent extent = Text->MeasureText(S);
+    if (known && S.size() <= TFontMetrics::MaxText && known->Texts.size() < TFontMetrics::MaxTexts)
+        known->Texts.emplace(S, extent);
+    return extent;
 }
 
 int32_t TSurface::TextAscent() {
-    return Text->TextAscent();
+    TFontMetrics* known = Chosen >= 0 ? ChosenMetrics : nullptr;
+    if (known && known->AscentKnown) return known->Ascent;
+    Realize();
+    ++DeviceQueries;
+    const int32_t ascent = Text->TextAscent();
+    if (known) {
+        known->Ascent = ascent;
+        known->AscentKnown = true;
+    }
+    return ascent;
 }
 
 void TSurface::DrawText(const std::string& S, int32_t X, int32_t Y) {
-    if (!S.empty()) Text->DrawText(S, X, Y);
+    if (S.empty()) return;
+    Realize();
+    Text->DrawText(S, X, Y);
 }
 
 void TSurface::DrawLines(std::string S, int32_t X, int32_t Y) {
@@ -171,6 +231,11 @@ TTextExtent TFixedText::MeasureText(const std::string& S) {
 
 int32_t TFixedText::TextAscent() {
     return CharHeight() * 3 / 4;
+}
+
+TFontMetrics* TFixedText::Metrics(const TLogFont& F) {
+    static std::unordered_map<TFontKey, TFontMetrics, TFontKeyHash> Known;
+    return &Known[TFontKey(F)];
 }
 
 void TFixedText::DrawText(const std::string& S, int32_t X, int32_t Y) {

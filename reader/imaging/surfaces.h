@@ -7,12 +7,24 @@
 // stand-in with fixed advances that draws each glyph as a box of its text
 // colour. Everything else about a surface — which style is selected, when a
 // font change is skipped, the LOGFONT it asks for — is the same code in both.
+//
+// Measuring is the page painter's most frequent request (a width, a height
+// and an ascent for every character of a page, again whenever a page is
+// read anew), so a device keeps what it measured per font (TFontMetrics),
+// and a style chosen only for measuring (ChooseStyle) reaches the device
+// when something is measured that its font's record does not know yet, or
+// when text is drawn. Measuring a page the second time asks nothing of the
+// system.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "reader/pixels/xif3.h"
 
@@ -65,6 +77,32 @@ struct TTextExtent {
     int32_t cy = 0;
 };
 
+// What a device measured of one font, kept for the program's life: its
+// ascent, the extent of each single character and of a few short texts
+// (the "0000" of anchor page numbers). Metrics depend on the font and the
+// kind of device only, so one record serves every surface of that kind.
+struct TFontMetrics {
+    bool AscentKnown = false;
+    int32_t Ascent = 0;
+    std::bitset<256> CharKnown;
+    std::array<TTextExtent, 256> Chars{};
+    std::unordered_map<std::string, TTextExtent> Texts; // short texts only
+    static constexpr size_t MaxText = 8, MaxTexts = 64;
+};
+
+// A font description as a key (MakeLogFont zeroes every byte it does not
+// set, so equal fonts have equal bytes).
+struct TFontKey {
+    explicit TFontKey(const TLogFont& Font) { std::memcpy(Bytes, &Font, sizeof Bytes); }
+    bool operator==(const TFontKey& Other) const {
+        return std::memcmp(Bytes, Other.Bytes, sizeof Bytes) == 0;
+    }
+    uint8_t Bytes[sizeof(TLogFont)];
+};
+struct TFontKeyHash {
+    size_t operator()(const TFontKey& Key) const;
+};
+
 // The device a surface writes text through. Colour is a COLORREF
 // (0x00BBGGRR).
 class TTextDevice {
@@ -75,6 +113,12 @@ class TTextDevice {
     // Puts back the font the device had before the first SelectFont and
     // frees the created one; nothing when none was selected.
     virtual void ReleaseFont() = 0;
+    // ReleaseFont, then SelectFont: one font for another. A device may do
+    // it without putting the first font back in between.
+    virtual void SwitchFont(const TLogFont& Font, uint32_t Colour) {
+        ReleaseFont();
+        SelectFont(Font, Colour);
+    }
     virtual TTextExtent MeasureText(const std::string& S) = 0;
     virtual int32_t TextAscent() = 0;
     // Writes S with its text cell's top-left at (X, Y); no background.
@@ -88,6 +132,13 @@ class TTextDevice {
     // DrawText is output at once. Turning it off flushes.
     virtual void SetBatching(bool On) {
         if (!On) Flush();
+    }
+    // The record in which this device keeps Font's metrics, made on first
+    // use; nullptr when it keeps none (every measure then asks it). The
+    // surface reads and fills it.
+    virtual TFontMetrics* Metrics(const TLogFont& Font) {
+        (void)Font;
+        return nullptr;
     }
 };
 
@@ -107,6 +158,8 @@ class TFixedText : public TTextDevice {
     TTextExtent MeasureText(const std::string& S) override;
     int32_t TextAscent() override;
     void DrawText(const std::string& S, int32_t X, int32_t Y) override;
+    // Its metrics follow from the font alone: one record per font for all.
+    TFontMetrics* Metrics(const TLogFont& Font) override;
 
     static int32_t Advance(uint8_t C, int32_t H, bool Bold) {
         return (H + C % 3) / 2 + (Bold ? 1 : 0);
@@ -132,7 +185,14 @@ class TSurface : public TXif {
     // Index is the selected style or the style is not a text style (kind
     // 1); a style index outside the style list counts as not text.
     void SelectStyle(int32_t Index);
-    // Gives the device its original font back; StyleIndex becomes -1.
+    // Chooses style Index for what is measured or drawn next, as
+    // SelectStyle does, but tells the device only when it must: when a
+    // measure is not in the font's record yet, or text is drawn. Measured
+    // results are the same as after SelectStyle. The book's items are
+    // measured this way.
+    void ChooseStyle(int32_t Index);
+    // Gives the device its original font back; StyleIndex becomes -1 and no
+    // style is chosen.
     void ReleaseFont();
     // Zeroes LogFont and fills it from Font (face cut to MaxFaceName).
     static void MakeLogFont(TLogFont& LogFont, const TStyleFont& Font);
@@ -141,7 +201,8 @@ class TSurface : public TXif {
     static void MakeLogFont(tagLOGFONTA& LogFont, const TStyleFont& Font);
 #endif
 
-    // Extent of S in the selected font.
+    // Extent of S in the chosen (or selected) font; known extents come
+    // from the font's record, others from the device and are kept.
     TTextExtent MeasureText(const std::string& S);
     void MeasureText(const std::string& S, TTextExtent& Size) {
         Size = MeasureText(S);
@@ -177,16 +238,28 @@ class TSurface : public TXif {
         return *Text;
     }
 
-    int32_t StyleIndex = -1;
+    int32_t StyleIndex = -1;          // the style whose font the device has selected
     TFontHandle FontHandle = nullptr; // none until a text style is selected
     TFontHandle OldFont = nullptr;    // the font the DC had before
     T2D* LinkMap = nullptr;           // not owned
     uint8_t GlyphBlend = 255;
     TCell GlyphKeyColour = 0x00FFFFFF;
+    // Fonts selected in and measures asked of the device (drawing is not
+    // counted), for tests and benchmarks.
+    uint64_t DeviceQueries = 0;
 
   private:
+    // Chosen := Index if it is a text style (false when it is not).
+    bool Choose(int32_t Index);
+    // The chosen style's font into the device, unless it is there.
+    void Realize();
+
     std::unique_ptr<TTextDevice> Text;
     int BatchDepth = 0;
+    int32_t Chosen = -1; // the style text is measured and drawn in; -1 none
+    TLogFont ChosenFont{};
+    uint32_t ChosenColour = 0;
+    TFontMetrics* ChosenMetrics = nullptr; // the device's record of ChosenFont
 };
 
 // Text batching for the span of a scope.

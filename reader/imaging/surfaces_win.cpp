@@ -1,11 +1,17 @@
 // GDI text for surfaces: fonts created from the style's description and
 // selected into the surface's memory DC, text written with TextOut in
 // transparent mode, and the plain-font helper of the message boxes.
+//
+// A book has a few dozen fonts and its pages switch between them all the
+// time, so each font is created once and kept, with its metrics, in one
+// table for the program's life (every surface's DC is a memory DC like the
+// screen's, so a font measures the same in all of them).
 #include <windows.h>
 
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/handles_win.h"
@@ -22,6 +28,29 @@ LOGFONTA ToLogFont(const TLogFont& F) {
     return lf;
 }
 
+// A font made once: its handle and what was measured of it.
+struct TGdiFont {
+    HFONT Handle = nullptr;
+    TFontMetrics Metrics;
+};
+
+// The fonts of all surfaces. A font that cannot be made is not kept; past
+// the limit (far above any book's) fonts are made and freed per use again.
+TGdiFont* KeptFont(const TLogFont& F) {
+    static std::unordered_map<TFontKey, TGdiFont, TFontKeyHash> Fonts;
+    constexpr size_t Limit = 1024;
+    const TFontKey Key(F);
+    auto found = Fonts.find(Key);
+    if (found != Fonts.end()) return &found->second;
+    if (Fonts.size() >= Limit) return nullptr;
+    const LOGFONTA lf = ToLogFont(F);
+    HFONT Handle = CreateFontIndirectA(&lf);
+    if (!Handle) return nullptr;
+    TGdiFont& Made = Fonts[Key];
+    Made.Handle = Handle;
+    return &Made;
+}
+
 class TGdiText : public TTextDevice {
   public:
     explicit TGdiText(TSurface& S) : Surface(S) {
@@ -30,20 +59,40 @@ class TGdiText : public TTextDevice {
 
     ~TGdiText() override { Emit(); }
 
+    // A font that replaces another goes straight in: the DC's own font is
+    // put back only when the surface lets go of fonts altogether.
+    void SwitchFont(const TLogFont& Font, uint32_t Colour) override { SelectFont(Font, Colour); }
+
     void SelectFont(const TLogFont& Font, uint32_t Colour) override {
         Emit();
         // Underline and strike-out run across the whole of one output, so
         // characters of such fonts are never put out together.
         Joinable = !Font.lfUnderline && !Font.lfStrikeOut;
         SetTextColor(Dc(), COLORREF(Colour));
-        const LOGFONTA lf = ToLogFont(Font);
-        TScopedFont Created(CreateFontIndirectA(&lf));
-        if (!Created) return; // drawing goes on in the font the DC has
-        PutBackFont();
-        Surface.OldFont = static_cast<HFONT>(GetCurrentObject(Dc(), OBJ_FONT));
-        Selection.emplace(Dc(), Created.Get());
-        Own = std::move(Created);
-        Surface.FontHandle = Own.Get();
+        HFONT Handle = nullptr;
+        TScopedFont Created;
+        if (TGdiFont* Kept = KeptFont(Font)) {
+            Handle = Kept->Handle;
+        } else {
+            const LOGFONTA lf = ToLogFont(Font);
+            Created.Reset(CreateFontIndirectA(&lf));
+            Handle = Created.Get();
+        }
+        if (!Handle) return; // drawing goes on in the font the DC has
+        if (Selection) {
+            // Ours replaces ours: the DC's own font stays the one to put back.
+            SelectObject(Dc(), Handle);
+        } else {
+            Surface.OldFont = static_cast<HFONT>(GetCurrentObject(Dc(), OBJ_FONT));
+            Selection.emplace(Dc(), Handle);
+        }
+        Own = std::move(Created); // a font made for the previous style goes now
+        Surface.FontHandle = Handle;
+    }
+
+    TFontMetrics* Metrics(const TLogFont& Font) override {
+        TGdiFont* Kept = KeptFont(Font);
+        return Kept ? &Kept->Metrics : nullptr;
     }
 
     void ReleaseFont() override {
@@ -123,7 +172,7 @@ class TGdiText : public TTextDevice {
     std::string Run;      // characters held back, with their advances
     std::vector<INT> Dx;
     int32_t RunX = 0, RunY = 0, LastX = 0;
-    TScopedFont Own;                        // the font made for the style
+    TScopedFont Own;                        // a font made for the style, not kept
     std::optional<TSelectObject> Selection; // Own selected; put back before Own goes
 };
 

@@ -200,8 +200,11 @@ void TWin::Run() {
         return;
     }
     Terminated = false;
-    while (!Terminated)
+    while (!Terminated) {
+        MSG M;
+        if (!PeekMessageA(&M, nullptr, 0, 0, PM_NOREMOVE) && Idle()) continue;
         ProcessNextMessage();
+    }
 }
 
 void TWin::SetWindowPosition(std::int32_t X, std::int32_t Y) {
@@ -254,18 +257,23 @@ void TWin::WinPaint(TMessage&) {
 }
 void TWin::WinMouseMove(TMessage& M) {
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    MouseKeys = M.WParam;
     MouseMove(LowX(M.LParam), HighY(M.LParam));
 }
 void TWin::WinLButtonDown(TMessage& M) {
+    MouseKeys = M.WParam;
     MouseButton(true, 0, LowX(M.LParam), HighY(M.LParam));
 }
 void TWin::WinLButtonUp(TMessage& M) {
+    MouseKeys = M.WParam;
     MouseButton(false, 0, LowX(M.LParam), HighY(M.LParam));
 }
 void TWin::WinRButtonDown(TMessage& M) {
+    MouseKeys = M.WParam;
     MouseButton(true, 1, LowX(M.LParam), HighY(M.LParam));
 }
 void TWin::WinRButtonUp(TMessage& M) {
+    MouseKeys = M.WParam;
     MouseButton(false, 1, LowX(M.LParam), HighY(M.LParam));
 }
 void TWin::WinKeyDown(TMessage& M) {

@@ -96,6 +96,10 @@ class TWin {
     virtual void KeyEvent(bool Down, std::int32_t KeyCode) { (void)Down, (void)KeyCode; }
     virtual void Timer(std::int32_t TimerId) { (void)TimerId; }
     virtual void UserMessage(std::uint16_t A, std::uint16_t B) { (void)A, (void)B; }
+    // Work to do while Run finds no message waiting; true when there was
+    // some (Run asks again before it waits). Keep each call short: input
+    // waits for it. Base: nothing.
+    virtual bool Idle() { return false; }
     // The class's message table; a subclass with handlers of its own returns
     // a table whose Parent is its base's.
     virtual const TMessageTable& MessageTable() const;
@@ -112,9 +116,9 @@ class TWin {
     // GetMessage for any window of the thread (waits) and dispatches it; a
     // WM_QUIT is taken and dropped.
     void ProcessNextMessage();
-    // Terminated := false, then ProcessNextMessage until Terminated. Once
-    // the window is gone (destroyed by the system) it returns at once with
-    // Terminated set.
+    // Terminated := false, then ProcessNextMessage until Terminated, with
+    // Idle called whenever no message is waiting. Once the window is gone
+    // (destroyed by the system) it returns at once with Terminated set.
     void Run();
     void Terminate() { Terminated = true; }
 
@@ -133,6 +137,8 @@ class TWin {
     TControl* Link() const { return Control.get(); }
 
     bool Terminated = false;
+    // The key and button flags (MK_*) of the mouse message being handled.
+    WPARAM MouseKeys = 0;
     HWND Handle = nullptr;
     WNDPROC WindowProc = nullptr;
     HDC DC = nullptr;

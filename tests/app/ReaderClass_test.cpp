@@ -12,6 +12,7 @@
 #include "reader/book/bookclass.h"
 #include "reader/book/bookstyle.h"
 #include "reader/book/paraclasses.h"
+#include "reader/pixels/xif3.h"
 
 using namespace pagorix;
 
@@ -35,6 +36,31 @@ TEST(ReaderTexts, DialogPagesAreSixteenBits) {
     } Cases[] = {{-5, 0}, {0, 0}, {7, 7}, {65535, 65535}, {65536, 65535}, {INT32_MAX, 65535}};
     for (const TCase& C : Cases)
         EXPECT_EQ(DialogPage(C.Page), C.Dialog) << C.Page;
+}
+
+TEST(ReaderTexts, PrintersBelow96DotsPerInchPrintAtScaleOne) {
+    struct TCase {
+        int32_t DotsPerInch;
+        uint32_t Scale;
+    } Cases[] = {{-96, 1},
+                 {0, 1},
+                 {72, 1},
+                 {95, 1},
+                 {96, 1},
+                 {191, 1},
+                 {192, 2},
+                 {300, 3},
+                 {600, 6},
+                 {1200, 12},
+                 {INT32_MAX, INT32_MAX / 96}};
+    for (const TCase& C : Cases)
+        EXPECT_EQ(PrintScale(C.DotsPerInch), C.Scale) << C.DotsPerInch;
+}
+
+TEST(ReaderTexts, ADamagedPageIsNamedWithTheLoadersWords) {
+    EXPECT_EQ(DamagedPageText(7, "page block at offset 4096: damaged bzip2 data at offset 4105"),
+              "Page 7 of this book is damaged and cannot be shown:\r\n"
+              "page block at offset 4096: damaged bzip2 data at\r\noffset 4105");
 }
 
 TEST(ReaderTexts, WrapBreaksAtSpacesOnly) {
@@ -80,15 +106,30 @@ TEST(ReaderTexts, StoredPageIsAWholeNumberOrZero) {
         EXPECT_EQ(StoredPage(C.Text), C.Page) << C.Text;
 }
 
+namespace {
+
+// The page point of window point (X, Y), as the table of the mouse turn
+// gives it: 1: W - X, H - Y; 2: H - Y, X; 3: Y, W - X; then a coordinate
+// not less than the page's side becomes 0.
+void Clicked(uint8_t O, int32_t W, int32_t H, int32_t X, int32_t Y, int32_t PageW, int32_t PageH,
+             int32_t& PX, int32_t& PY) {
+    PX = O == 0 ? X : O == 1 ? W - X : O == 2 ? H - Y : Y;
+    PY = O == 0 ? Y : O == 1 ? H - Y : O == 2 ? X : W - X;
+    if (PX >= PageW) PX = 0;
+    if (PY >= PageH) PY = 0;
+}
+
+} // namespace
+
 TEST(ReaderDisplay, TurnedPointsComeFromTheTurnedPage) {
     struct TCase {
         uint8_t Orientation;
         int32_t W, H, X, Y; // the window and the point in it
         int32_t SX, SY;     // the cell of a 300 x 200 page
     } Cases[] = {
-        {0, 300, 200, 10, 20, 10, 20},   {0, 300, 200, -3, 500, 0, 199},
-        {1, 300, 200, 10, 20, 290, 180}, {1, 300, 200, 0, 0, 299, 199},
-        {2, 200, 300, 5, 7, 293, 5},     {3, 200, 300, 5, 7, 7, 195},
+        {0, 300, 200, 10, 20, 10, 20}, {1, 300, 200, 10, 20, 290, 180}, {1, 300, 200, 0, 0, 0, 0},
+        {1, 300, 200, 299, 199, 1, 1}, {2, 200, 300, 5, 7, 293, 5},     {2, 200, 300, 0, 0, 0, 0},
+        {3, 200, 300, 5, 7, 7, 195},   {3, 200, 300, 0, 299, 299, 0},
     };
     for (const TCase& C : Cases) {
         int32_t SX = -1, SY = -1;
@@ -98,14 +139,46 @@ TEST(ReaderDisplay, TurnedPointsComeFromTheTurnedPage) {
     }
 }
 
+TEST(ReaderDisplay, TurnedPictureShowsWhereEveryClickGoesEdgesIncluded) {
+    // A 7 x 4 page: each pixel of every edge of the turned window shows the
+    // cell a click on it reaches, and the picture shows every cell once.
+    const int32_t PW = 7, PH = 4;
+    TXif Page(PW, PH);
+    for (int32_t y = 0; y < PH; ++y)
+        for (int32_t x = 0; x < PW; ++x)
+            Page.SetCell(x, y, TCell(y * PW + x + 1));
+    for (uint8_t O = 0; O < 4; ++O) {
+        SCOPED_TRACE(int(O));
+        const int32_t W = O < 2 ? PW : PH, H = O < 2 ? PH : PW;
+        TXif Turned{uint32_t(W), uint32_t(H)};
+        Turned.Clear(0);
+        TurnPicture(O, Page, Turned);
+        std::vector<int> Shown(size_t(PW * PH), 0);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                int32_t PX, PY, SX, SY;
+                Clicked(O, W, H, x, y, PW, PH, PX, PY);
+                TurnedSource(O, W, H, x, y, PW, PH, SX, SY);
+                const bool Edge = x == 0 || y == 0 || x == W - 1 || y == H - 1;
+                if (Edge) {
+                    EXPECT_EQ(SX, PX) << x << "," << y;
+                    EXPECT_EQ(SY, PY) << x << "," << y;
+                }
+                EXPECT_EQ(Turned.CellAt(x, y), Page.CellAt(PX, PY)) << x << "," << y;
+                ++Shown[size_t(PY) * size_t(PW) + size_t(PX)];
+            }
+        EXPECT_EQ(Shown, std::vector<int>(size_t(PW * PH), 1));
+    }
+}
+
 TEST(ReaderDisplay, NumberLineHoldsOneDigitPictureADigit) {
     auto Line = NumberLine(305, 10);
     EXPECT_EQ(Line->Align, laCentre);
     ASSERT_EQ(Line->Items.size(), 3u);
     const uint16_t Codes[] = {13, 10, 15};
     for (size_t I = 0; I < 3; ++I) {
-        EXPECT_EQ(Line->Items[I]->Code, Codes[I]);
-        EXPECT_EQ(Line->Items[I]->Style, siGlyph);
+        EXPECT_EQ(Line->Items[I].Code, Codes[I]);
+        EXPECT_EQ(Line->Items[I].Style, siGlyph);
     }
 }
 

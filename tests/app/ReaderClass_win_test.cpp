@@ -351,23 +351,19 @@ TEST_F(ReaderWindow, PageTooLargeForMemoryFailsStartUpCleanly) {
 
 namespace {
 
-std::vector<TCell> Cells(TXif& V) {
-    std::vector<TCell> C;
-    for (uint32_t y = 0; y < V.Height; ++y)
-        for (uint32_t x = 0; x < V.Width; ++x)
-            C.push_back(V.CellAt(int32_t(x), int32_t(y)));
-    return C;
-}
-
 // Every link in the surface's map is an item of a page whose lines are in
-// memory now (the current or the facing one).
+// memory now: the pages the window keeps for its picture, which are the
+// current and the facing one.
 bool LinksPointIntoShownPages(TPagorix& R) {
     std::vector<const TViewItem*> Items;
-    for (int32_t P : {R.Book->PageIndex, R.Book->PageIndex + 1}) {
-        if (P >= R.Book->PageCount() || R.Book->Pages[size_t(P)]->Unloaded) continue;
-        for (auto& Line : R.Book->Pages[size_t(P)]->Lines)
-            for (auto& Item : Line->Items)
-                Items.push_back(Item.get());
+    const auto& Shown = R.ShownPages.Pages;
+    for (size_t I = 0; I < Shown.size(); ++I) {
+        const size_t P = size_t(R.Book->PageIndex) + I;
+        if (I > 1 || P >= R.Book->Pages.size() || Shown[I]->Offset != R.Book->Pages[P]->Offset)
+            return false;
+        for (auto& Line : Shown[I]->Lines)
+            for (TViewItem& Item : Line->Items)
+                Items.push_back(&Item);
     }
     const T2D& M = *R.Surface->LinkMap;
     for (TViewItem* Cell : M.Cells)

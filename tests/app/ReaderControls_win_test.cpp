@@ -9,6 +9,7 @@
 #include "reader/imaging/class2d.h"
 #include "reader/imaging/embed.h"
 #include "readertest_win.h"
+#include "tests/support/message_pump_win.h"
 
 using namespace pagorix;
 using namespace readertest;
@@ -185,13 +186,13 @@ TEST_F(ReaderControls, SliderJumpAndKnob) {
     Press(*R, 290, 55 + 3 * 29); // 87 / 28.5 = 3.05
     EXPECT_EQ(R->Book->PageIndex, 3);
     EXPECT_TRUE(R->DraggingSlider);
-    Move(*R, 290, 55 + 200); // 200 / 28.5 = 7.02
+    Drag(*R, 290, 55 + 200); // 200 / 28.5 = 7.02
     EXPECT_EQ(R->Book->PageIndex, 7);
-    Move(*R, 290, 40); // above the slider: page 0
+    Drag(*R, 290, 40); // above the slider: page 0
     EXPECT_EQ(R->Book->PageIndex, 0);
     TSeenBox Seen;
     CloseNextBox(Seen);
-    Move(*R, 290, 380); // below: past the end
+    Drag(*R, 290, 380); // below: past the end
     EXPECT_TRUE(Seen.Seen);
     EXPECT_EQ(Seen.Text, "THE END");
     EXPECT_EQ(R->Book->PageIndex, 0);
@@ -352,7 +353,7 @@ TEST_F(ReaderControls, DragMovesTheWindowAndBlocksTheCloseButton) {
     EXPECT_TRUE(R->DraggingWindow);
     EXPECT_EQ(GetCapture(), R->Handle);
     SetCursorPos(L + 170, T + 230);
-    Move(*R, 170, 230);
+    Drag(*R, 170, 230);
     EXPECT_EQ(R->WindowLeft(), L + 20);
     EXPECT_EQ(R->WindowTop(), T + 30);
     // Released over the close button while dragging: no end, and the drag
@@ -388,7 +389,7 @@ TEST_F(ReaderControls, ReleaseOverALinkEndsADrag) {
         EXPECT_FALSE(R->DraggingSlider) << C.PressX;
         EXPECT_NE(GetCapture(), R->Handle) << C.PressX;
         SetCursorPos(L + C.PressX + 5, T + 300);
-        Move(*R, 290, 300); // a slider drag would jump to page 5 here
+        Drag(*R, 290, 300); // a slider drag would jump to page 5 here
         EXPECT_EQ(R->Book->PageIndex, 3) << C.PressX;
         EXPECT_EQ(R->WindowLeft(), L) << C.PressX;
         EXPECT_EQ(R->WindowTop(), T) << C.PressX;
@@ -445,5 +446,108 @@ TEST_F(ReaderControls, EscapeAndTheMinimiseButtonMinimise) {
         EXPECT_EQ(R->Intensity, 0);
         EXPECT_FALSE(R->Terminated);
     }
+    R->Terminate();
+}
+
+TEST_F(ReaderControls, SliderAndCornerDragsEndWithTheirButtonReleasedOutsideTheWindow) {
+    // With the mouse captured a release outside the window still comes, at
+    // a point off the window (left of or above it as numbers near 65535).
+    // It ends the drag or the hold and acts on nothing: released above the
+    // close button, say, it does not end the program.
+    struct TCase {
+        const char* Name;
+        int PressX, PressY; // a press in the slider or a corner
+        int ReleaseX, ReleaseY;
+    } Cases[] = {
+        {"slider, released right of the window", 290, 100, 340, 100},
+        {"slider, released above it", 290, 100, 290, 65530},
+        {"next corner, released below it", 295, 395, 296, 430},
+        {"next corner, released above the close button", 295, 395, 295, 65530},
+        {"previous corner, released left of it", 3, 395, 65533, 395},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto R = Open({.Pages = 40});
+        R->Show();
+        SetCursorPos(R->WindowLeft() + C.PressX, R->WindowTop() + C.PressY);
+        Move(*R, C.PressX, C.PressY);
+        Press(*R, C.PressX, C.PressY);
+        EXPECT_EQ(GetCapture(), R->Handle);
+        const int32_t Page = R->Book->PageIndex;
+        Release(*R, C.ReleaseX, C.ReleaseY);
+        EXPECT_FALSE(R->Terminated);
+        EXPECT_FALSE(R->DraggingSlider);
+        EXPECT_FALSE(R->ButtonDown);
+        EXPECT_NE(GetCapture(), R->Handle);
+        EXPECT_EQ(R->Book->PageIndex, Page);
+        // Back over the page nothing follows the mouse: no jumps, no turns.
+        SetCursorPos(R->WindowLeft() + C.PressX, R->WindowTop() + C.PressY);
+        Move(*R, 290, 300);
+        Move(*R, C.PressX, C.PressY);
+        for (int i = 0; i < 30; ++i)
+            R->Timer(1);
+        EXPECT_EQ(R->Book->PageIndex, Page);
+        R->Terminate();
+    }
+}
+
+TEST_F(ReaderControls, AMoveWithoutTheButtonEndsADragWhoseReleaseWasMissed) {
+    auto R = Open({.Pages = 10});
+    Press(*R, 290, 55 + 3 * 29);
+    ASSERT_TRUE(R->DraggingSlider);
+    ASSERT_EQ(R->Book->PageIndex, 3);
+    Move(*R, 290, 55 + 200); // no button: the drag is over, no jump to 7
+    EXPECT_FALSE(R->DraggingSlider);
+    EXPECT_EQ(R->Book->PageIndex, 3);
+    EXPECT_NE(GetCapture(), R->Handle);
+    // A held corner likewise stops repeating.
+    SetCursorPos(R->WindowLeft() + 295, R->WindowTop() + 395);
+    Move(*R, 295, 395);
+    Press(*R, 295, 395);
+    ASSERT_EQ(R->Book->PageIndex, 4);
+    Move(*R, 294, 395);
+    EXPECT_FALSE(R->ButtonDown);
+    for (int i = 0; i < 30; ++i)
+        R->Timer(1);
+    EXPECT_EQ(R->Book->PageIndex, 4);
+    R->Terminate();
+}
+
+namespace {
+
+// Real mouse input, as the system delivers it to the window under the
+// cursor (or the one that captured the mouse).
+void Mouse(int X, int Y, DWORD Flags) {
+    SetCursorPos(X, Y);
+    INPUT In{};
+    In.type = INPUT_MOUSE;
+    In.mi.dwFlags = Flags;
+    SendInput(1, &In, sizeof In);
+    // What the input makes of it reaches the window.
+    for (DWORD Until = GetTickCount() + 150; GetTickCount() < Until;) {
+        PumpMessages();
+        Sleep(5);
+    }
+}
+
+} // namespace
+
+TEST_F(ReaderControls, ASliderDragByTheSystemsOwnInputEndsWhenReleasedOffTheWindow) {
+    auto R = Open({.Pages = 10});
+    R->Show();
+    const int L = R->WindowLeft(), T = R->WindowTop();
+    Mouse(L + 290, T + 55 + 3 * 29, MOUSEEVENTF_MOVE);
+    Mouse(L + 290, T + 55 + 3 * 29, MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(R->DraggingSlider);
+    EXPECT_EQ(R->Book->PageIndex, 3);
+    Mouse(L + 290, T + 55 + 200, MOUSEEVENTF_MOVE);
+    EXPECT_EQ(R->Book->PageIndex, 7);
+    Mouse(L + 420, T + 55 + 200, MOUSEEVENTF_MOVE); // off the window, still dragging
+    Mouse(L + 420, T + 55 + 200, MOUSEEVENTF_LEFTUP);
+    EXPECT_FALSE(R->DraggingSlider);
+    EXPECT_NE(GetCapture(), R->Handle);
+    Mouse(L + 290, T + 55 + 60, MOUSEEVENTF_MOVE); // hovering the slider jumps nowhere
+    EXPECT_EQ(R->Book->PageIndex, 7);
+    EXPECT_FALSE(R->Terminated);
     R->Terminate();
 }

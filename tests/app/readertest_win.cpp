@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "reader/app/regstuff.h"
@@ -117,6 +118,20 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
             Page.Lines.push_back(L);
         };
         AddText("Page " + std::to_string(p), Text);
+        for (int l = 0; l < Spec.Lines; ++l) {
+            const std::string Words =
+                "line " + std::to_string(l) + " of page " + std::to_string(p) + " with a few words";
+            TBookLine L;
+            L.Height = LineHeight;
+            L.Ascent = 15;
+            L.Descent = 5;
+            L.Align = uint8_t(l % 4);
+            for (size_t c = 0; c < Words.size(); ++c) {
+                const int Style = (c + size_t(l)) % 9 == 0 ? Dead : c % 13 == 5 ? Link : Text;
+                L.Items.push_back(TBookItem{uint16_t(uint8_t(Words[c])), uint16_t(Style)});
+            }
+            Page.Lines.push_back(L);
+        }
         if (Spec.Links && p == 0) {
             AddText("WWWWWWWW", Link);
             AddText("MMMMMMMM", Dead);
@@ -126,7 +141,43 @@ std::vector<uint8_t> BookBytes(const TBookSpec& Spec) {
                 AddText("LINK", Style);
         W.AddPage(Page);
     }
-    return W.Build();
+    std::vector<uint8_t> Bytes = W.Build();
+    for (int p : Spec.Damaged) {
+        // The page table follows the header, the image and the anchor block.
+        int32_t At = 1595, N = 0;
+        for (int Block = 0; Block < 2; ++Block) {
+            std::memcpy(&N, &Bytes[size_t(At)], 4);
+            At += 4 + N;
+        }
+        int32_t Offset = 0;
+        std::memcpy(&Offset, &Bytes[size_t(At) + 4 + 4 * size_t(p)], 4);
+        // Past the block's reserved byte, its length, the stream's length
+        // and its header: the compressed data itself.
+        for (int32_t K = Offset + 17; K < Offset + 41; ++K)
+            Bytes[size_t(K)] ^= 0x5A;
+    }
+    return Bytes;
+}
+
+std::vector<TCell> Cells(TXif& View) {
+    std::vector<TCell> C;
+    for (uint32_t y = 0; y < View.Height; ++y)
+        for (uint32_t x = 0; x < View.Width; ++x)
+            C.push_back(View.CellAt(int32_t(x), int32_t(y)));
+    return C;
+}
+
+std::vector<TCell> WindowCells(pagorix::TWin& W) {
+    const int32_t Width = W.WindowWidth(), Height = W.WindowHeight();
+    TXif Shot(uint32_t(Width), uint32_t(Height), true);
+    HDC Window = GetDC(W.Handle);
+    BitBlt(static_cast<HDC>(Shot.DC), 0, 0, Width, Height, Window, 0, 0, SRCCOPY);
+    ReleaseDC(W.Handle, Window);
+    GdiFlush();
+    std::vector<TCell> C = Cells(Shot);
+    for (TCell& Cell : C)
+        Cell &= 0x00FFFFFF; // the screen has no fourth byte
+    return C;
 }
 
 std::unique_ptr<TBook> LoadTestBook(const TBookSpec& Spec) {

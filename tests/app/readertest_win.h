@@ -30,6 +30,11 @@ struct TBookSpec {
     // Page 0 gets one line linking to each, below the lines above; the page
     // grows to hold them.
     std::vector<std::string> LinkTargets = {};
+    // Lines of text added to every page (bold and link words among them,
+    // each line aligned its own way), for pictures with something on them.
+    int Lines = 0;
+    // Pages whose block is damaged (its bzip2 stream spoilt).
+    std::vector<int> Damaged = {};
 };
 
 // Page-0 line that links to LinkTargets[I]: its middle row.
@@ -37,6 +42,11 @@ int LinkTargetRow(const TBookSpec& Spec, int I);
 
 std::vector<uint8_t> BookBytes(const TBookSpec& Spec);
 std::unique_ptr<TBook> LoadTestBook(const TBookSpec& Spec);
+
+// The cells of a view, row by row from the top.
+std::vector<TCell> Cells(TXif& View);
+// What the window shows, read back from its DC, as cells.
+std::vector<TCell> WindowCells(pagorix::TWin& W);
 
 // Marks the greeting as shown and removes the test books' stored pages.
 void CleanSettings(bool GreetingShown = true);
@@ -67,8 +77,12 @@ inline void Key(pagorix::TWin& W, int Code) {
 inline void Move(pagorix::TWin& W, int X, int Y) {
     SendMessageA(W.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(X, Y));
 }
+// A move with the left button held, as a drag sends it.
+inline void Drag(pagorix::TWin& W, int X, int Y) {
+    SendMessageA(W.Handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X, Y));
+}
 inline void Press(pagorix::TWin& W, int X, int Y) {
-    SendMessageA(W.Handle, WM_LBUTTONDOWN, 0, MAKELPARAM(X, Y));
+    SendMessageA(W.Handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Y));
 }
 inline void Release(pagorix::TWin& W, int X, int Y) {
     SendMessageA(W.Handle, WM_LBUTTONUP, 0, MAKELPARAM(X, Y));

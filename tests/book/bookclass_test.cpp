@@ -171,12 +171,12 @@ TEST(Bookclass, OnlyTheShownPagesHoldLines) {
             EXPECT_TRUE(I == St.To || I == St.To + 1) << I;
         TPage& Page = B.CurrentPage();
         ASSERT_EQ(Page.Lines.size(), 2u);
-        EXPECT_EQ(Page.Lines[0]->Items[0]->Code, St.To); // read again from the source
+        EXPECT_EQ(Page.Lines[0]->Items[0].Code, St.To); // read again from the source
         TPage* Facing = St.Facing ? B.FacingPage() : nullptr;
         if (St.Facing && St.To + 1 < B.PageCount()) {
             ASSERT_NE(Facing, nullptr);
             ASSERT_EQ(Facing->Lines.size(), 2u);
-            EXPECT_EQ(Facing->Lines[0]->Items[0]->Code, St.To + 1);
+            EXPECT_EQ(Facing->Lines[0]->Items[0].Code, St.To + 1);
         }
         EXPECT_EQ(Loaded(), St.Loaded) << "at " << St.To;
     }
@@ -215,11 +215,70 @@ TEST(Bookclass, APageThatFindsNoMemoryIsReadAgainLater) {
     EXPECT_TRUE(B.Pages[1]->Unloaded);
     File.Starved = false;
     ASSERT_EQ(B.CurrentPage().Lines.size(), 2u);
-    EXPECT_EQ(B.CurrentPage().Lines[0]->Items[0]->Code, 1);
+    EXPECT_EQ(B.CurrentPage().Lines[0]->Items[0].Code, 1);
     // At load time the same is told apart from a damaged book.
     auto Hungry = std::make_unique<TStarvedFile>();
     Hungry->Data = S.Writer.Build();
     Hungry->Starved = true;
     TBook Other;
     EXPECT_THROW(LoadBook(Other, std::move(Hungry)), EBookMemory);
+}
+
+TEST(Bookclass, PageAfterAndBeforeAreWhereTheStepsGo) {
+    for (bool TwoPage : {false, true})
+        for (int32_t First : {0, 1, 2}) {
+            TBook B;
+            Pages(B, 9);
+            Geometry(B, TwoPage, First);
+            for (int32_t From = 0; From < 9; ++From) {
+                B.PageIndex = From;
+                B.NextPage();
+                const int32_t After = B.PageAfter(From);
+                EXPECT_EQ(B.PageIndex, After <= 8 ? After : From) << TwoPage << First << From;
+                B.PageIndex = From;
+                B.PrevPage();
+                EXPECT_EQ(B.PageIndex, std::max(B.PageBefore(From), 0)) << TwoPage << First << From;
+            }
+        }
+}
+
+TEST(Bookclass, ReadPageGivesACopyAndLeavesTheBooksPages) {
+    bookfix::TSample S = bookfix::SampleBook(4);
+    std::vector<uint8_t> Bytes = S.Writer.Build();
+    TBook B;
+    LoadBook(B, bookfix::Source(Bytes));
+    std::string Error = "old";
+    // Read from the source while the book's page has no lines.
+    std::unique_ptr<TPage> Two = B.ReadPage(2, Error);
+    EXPECT_EQ(Error, "");
+    ASSERT_EQ(Two->Lines.size(), 2u);
+    EXPECT_EQ(Two->Lines[0]->Items[0].Code, 2);
+    EXPECT_FALSE(Two->Unloaded);
+    EXPECT_EQ(Two->Offset, B.Pages[2]->Offset);
+    EXPECT_TRUE(B.Pages[2]->Unloaded);
+    // Copied while it has them, measured widths and all; the copy is the
+    // reader's own.
+    B.GoToPage(1);
+    B.CurrentPage().Lines[0]->Items[1].Width = 77;
+    std::unique_ptr<TPage> One = B.ReadPage(1, Error);
+    ASSERT_EQ(One->Lines.size(), 2u);
+    EXPECT_EQ(One->Lines[0]->Items[1].Width, 77);
+    EXPECT_NE(&One->Lines[0]->Items[1], &B.CurrentPage().Lines[0]->Items[1]);
+    B.GoToPage(3);
+    EXPECT_TRUE(B.Pages[1]->Unloaded);
+    EXPECT_EQ(One->Lines[0]->Items[0].Code, 1); // outlives the book's lines
+    // A damaged block: no lines, and the loader's word for it.
+    const int32_t At = B.Pages[3]->Offset;
+    for (int32_t K = At + 9 + 8; K < At + 9 + 24; ++K)
+        Bytes[size_t(K)] ^= 0x5A;
+    TBook Damaged;
+    LoadBook(Damaged, bookfix::Source(Bytes));
+    std::unique_ptr<TPage> Three = Damaged.ReadPage(3, Error);
+    EXPECT_TRUE(Three->Lines.empty());
+    EXPECT_FALSE(Three->Unloaded);
+    EXPECT_NE(Error.find("page block at offset " + std::to_string(At)), std::string::npos) << Error;
+    EXPECT_EQ(Damaged.PageError, Error);
+    std::unique_ptr<TPage> Fine = Damaged.ReadPage(2, Error);
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Fine->Lines.size(), 2u);
 }

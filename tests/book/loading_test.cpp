@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "base/littleendian.h"
 #include "reader/book/anchorz.h"
@@ -258,11 +259,11 @@ TEST(Loading, HandLaidBookLoadsEveryField) {
         EXPECT_EQ(L.RightIndent, 4);
         EXPECT_EQ(L.Align, 2);
         ASSERT_EQ(L.Items.size(), 2u);
-        EXPECT_EQ(L.Items[0]->Code, 0x41);
-        EXPECT_EQ(L.Items[0]->Style, 5);
-        EXPECT_EQ(L.Items[0]->Width, -1);
-        EXPECT_EQ(L.Items[1]->Code, 0);
-        EXPECT_EQ(L.Items[1]->Style, 1);
+        EXPECT_EQ(L.Items[0].Code, 0x41);
+        EXPECT_EQ(L.Items[0].Style, 5);
+        EXPECT_EQ(L.Items[0].Width, -1);
+        EXPECT_EQ(L.Items[1].Code, 0);
+        EXPECT_EQ(L.Items[1].Style, 1);
     }
 }
 
@@ -299,10 +300,10 @@ TEST(Loading, WriterBooksLoadAlikeWhereverTheirPageBlocksLie) {
             Book.GoToPage(P);
             TPage& Page = Book.CurrentPage();
             ASSERT_EQ(Page.Lines.size(), 2u) << Book.PageError;
-            EXPECT_EQ(Page.Lines[0]->Items[0]->Code, P);
-            EXPECT_EQ(Page.Lines[0]->Items[1]->Code, 'H');
+            EXPECT_EQ(Page.Lines[0]->Items[0].Code, P);
+            EXPECT_EQ(Page.Lines[0]->Items[1].Code, 'H');
             EXPECT_EQ(Page.Lines[1]->Align, 2);
-            EXPECT_EQ(Page.Lines[1]->Items[1]->Style, 4);
+            EXPECT_EQ(Page.Lines[1]->Items[1].Style, 4);
         }
     }
 }
@@ -584,6 +585,23 @@ TEST(Loading, FindsBookBinThenTheSaveFolder) {
         std::ofstream(Name, std::ios::binary)
             .write(reinterpret_cast<const char*>(B.data()), long(B.size()));
     };
+    auto Read = [](const std::string& Name) {
+        std::ifstream F(Name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+    };
+    // The book's stream is opened for reading only: what is written through
+    // it never reaches the file (permissions cannot tell: the tests may run
+    // as a user whom no permission stops).
+    auto WritesNothing = [&Read](TBook& Book, const std::string& Name) {
+        const std::vector<uint8_t> Before = Read(Name);
+        const uint8_t Zeros[16] = {};
+        Book.Source->Seek(0);
+        Book.Source->Write(Zeros, sizeof Zeros);
+        Book.Source->Seek(Book.Source->GetSize());
+        Book.Source->Write(Zeros, sizeof Zeros);
+        Book.Source.reset(); // closed: anything buffered would reach the file now
+        return Read(Name) == Before;
+    };
     bookfix::TSample One = bookfix::SampleBook(1);
     bookfix::TSample Three = bookfix::SampleBook(3);
     {
@@ -594,7 +612,9 @@ TEST(Loading, FindsBookBinThenTheSaveFolder) {
         } catch (const EBookError& E) {
             EXPECT_NE(std::string(E.what()).find("no book found"), std::string::npos);
         }
-        EXPECT_FALSE(FileExists("book.bin")); // looking created nothing
+        // Looking created nothing, in this folder or the save folder.
+        EXPECT_FALSE(FileExists("book.bin"));
+        EXPECT_FALSE(FileExists("c:\\save\\book.bin"));
     }
 #ifndef _WIN32
     // Natively the fallback name is an ordinary file name in this folder.
@@ -603,6 +623,7 @@ TEST(Loading, FindsBookBinThenTheSaveFolder) {
         TBook Book;
         LoadBookResource(Book);
         EXPECT_EQ(Book.PageCount(), 1);
+        EXPECT_TRUE(WritesNothing(Book, "c:\\save\\book.bin"));
     }
 #endif
     Write("book.bin", Three.Writer.Build());
@@ -613,6 +634,12 @@ TEST(Loading, FindsBookBinThenTheSaveFolder) {
         EXPECT_EQ(Book.PageCount(), 3); // book.bin comes first, read-only is fine
     }
     fs::permissions("book.bin", fs::perms::owner_all);
+    {
+        TBook Book;
+        LoadBookResource(Book);
+        ASSERT_EQ(Book.PageCount(), 3);
+        EXPECT_TRUE(WritesNothing(Book, "book.bin"));
+    }
     Write("book.bin", {});
     {
         TBook Book;

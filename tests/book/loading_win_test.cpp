@@ -69,7 +69,7 @@ TEST(LoadingWin, ResourceComesBeforeBookBinAndIsReadInPlace) {
         EXPECT_EQ(Loaded.PageCount(), 3);
         Loaded.GoToPage(2);
         ASSERT_EQ(Loaded.CurrentPage().Lines.size(), 2u) << Loaded.PageError;
-        EXPECT_EQ(Loaded.CurrentPage().Lines[0]->Items[0]->Code, 2);
+        EXPECT_EQ(Loaded.CurrentPage().Lines[0]->Items[0].Code, 2);
 
         // Without the resource, book.bin is the book.
         TBook FromFile;

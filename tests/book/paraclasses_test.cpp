@@ -44,8 +44,8 @@ class Paraclasses : public testing::Test {
     bookfix::TSurfaceScope Scope;
 };
 
-std::unique_ptr<TViewItem> Item(uint16_t Code, int32_t Style) {
-    return std::make_unique<TViewItem>(Code, uint16_t(Style));
+TViewItem Item(uint16_t Code, int32_t Style) {
+    return TViewItem(Code, uint16_t(Style));
 }
 
 } // namespace
@@ -172,12 +172,14 @@ TEST_F(Paraclasses, AddItemControlCodes) {
         EXPECT_EQ(L.Items.size(), C.Items);
         EXPECT_EQ(L.Width, C.Width);
     }
-    // An item made with new is taken over; a dropped one is freed (the
-    // leak checker of the sanitizer build sees it otherwise).
+    // A dropped item leaves nothing; a kept one is a copy in the line.
     TLine L(laLeft);
-    L.AddItem(new TViewItem(13, uint16_t(siControl)));
-    L.AddItem(new TViewItem(2, uint16_t(siControl)));
-    EXPECT_EQ(L.Items.size(), 1u);
+    L.AddItem(Item(13, siControl));
+    TViewItem Align = Item(2, siControl);
+    L.AddItem(Align);
+    Align.SetCode(7);
+    ASSERT_EQ(L.Items.size(), 1u);
+    EXPECT_EQ(L.Items[0].Code, 2);
     EXPECT_EQ(L.Align, laRight);
 }
 

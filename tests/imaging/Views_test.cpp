@@ -2,6 +2,7 @@
 // the blend formula with its two special levels, mirroring, grabbing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -44,7 +45,7 @@ TEST(ViewsLayout, ClearWhiteIsSixWhiteCellsInMemory) {
     const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0x00};
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(v.Bits);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(0, std::memcmp(bytes + 4 * i, white, 4)) << i;
+        EXPECT_EQ(0, std::memcmp(bytes + std::ptrdiff_t(4) * i, white, 4)) << i;
 }
 
 TEST(ViewsLayout, RowsAreStoredBottomUp) {

@@ -1,11 +1,14 @@
 // The link map: clamped rectangle fills and lookups.
 #include <gtest/gtest.h>
 
+#include "reader/book/paraclasses.h"
 #include "reader/imaging/class2d.h"
 
 namespace {
+// Distinct items to store in the map.
 TViewItem* Tag(int n) {
-    return reinterpret_cast<TViewItem*>(uintptr_t(0x1000 * n));
+    static TViewItem Items[3];
+    return &Items[n];
 }
 } // namespace
 

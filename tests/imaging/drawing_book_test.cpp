@@ -35,7 +35,7 @@ TEST(PainterBook, WriterBookPaintsEveryKindOfItem) {
     w.GlyphBlend = 255;
     w.GlyphKeyColour = 0x00FFFFFF;
     const int32_t paper =
-        w.AddImage(Picture(200, 100, std::vector<uint32_t>(200 * 100, 0x00EEEEEE), 0));
+        w.AddImage(Picture(200, 100, std::vector<uint32_t>(size_t(200) * 100, 0x00EEEEEE), 0));
     // A glyph: two ink cells and a key cell between them.
     const int32_t glyph = w.AddImage(Picture(3, 1, {0x00000080, 0x00FFFFFF, 0x00000080}, 1));
     TBookStyle link;
@@ -93,9 +93,78 @@ TEST(PainterBook, WriterBookPaintsEveryKindOfItem) {
     EXPECT_EQ(surface.CellAt(number, baseline - ascent), 0x00FF0000u);
     // The link map: the letter, then the page number; the glyph is no link.
     TPage& page = book.CurrentPage();
-    EXPECT_EQ(map.ItemAt(20, baseline - 1), page.Lines[1]->Items[0].get());
+    EXPECT_EQ(map.ItemAt(20, baseline - 1), &page.Lines[1]->Items[0]);
     EXPECT_EQ(map.ItemAt(20 + adv + 1, baseline - 1), nullptr);
-    EXPECT_EQ(map.ItemAt(number, baseline - 1), page.Lines[1]->Items[2].get());
+    EXPECT_EQ(map.ItemAt(number, baseline - 1), &page.Lines[1]->Items[2]);
+    ClearImages();
+    ResetStyles();
+    Anchors.clear();
+}
+
+TEST(PainterBook, APageReadAgainIsMeasuredWithoutAskingTheTextDevice) {
+    // Lines of three text styles and an anchor's page number, on the
+    // surface's own device (GDI under Windows).
+    TBookWriter w;
+    w.BookWidth = 400;
+    w.BookHeight = 300;
+    w.LeftMargin = w.RightMargin = w.TopMargin = 10;
+    w.AddImage(Picture(1, 1, {0x00FFFFFF}, 0));
+    const int32_t body = w.AddStyle(TBookStyle{"Arial", 0, 11, 0, 1, ""});
+    const int32_t bold = w.AddStyle(TBookStyle{"Times New Roman", 1, 12, 0x00204080, 1, ""});
+    const int32_t link = w.AddStyle(TBookStyle{"Arial", 2, 10, 0x00FF0000, 1, "#there"});
+    w.AddAnchor("there", 1);
+    TBookPage page;
+    const std::string text = "Every quiet harbour keeps its lantern lit";
+    for (int l = 0; l < 6; ++l) {
+        TBookLine line;
+        line.Height = 20;
+        line.Ascent = 15;
+        line.Descent = 5;
+        line.Align = uint8_t(l % 4);
+        for (size_t c = 0; c < text.size(); ++c) {
+            const int32_t style = (c + size_t(l)) % 7 == 0 ? bold : c % 9 == 0 ? link : body;
+            line.Items.push_back({uint16_t(uint8_t(text[c])), uint16_t(style)});
+        }
+        line.Items.push_back({0, 4});
+        page.Lines.push_back(line);
+    }
+    w.AddPage(page);
+    w.AddPage(TBookPage{});
+    auto source = std::make_unique<TMemFile>();
+    source->Data = w.Build();
+    TBook book;
+    LoadBook(book, std::move(source));
+
+    TSurface surface(uint32_t(book.BookWidth), uint32_t(book.BookHeight));
+    PageSurface = &surface;
+    auto measure = [&] {
+        std::vector<int32_t> sizes;
+        for (auto& line : book.CurrentPage().Lines) {
+            line->MeasureLine();
+            sizes.push_back(line->Width);
+            for (TViewItem& item : line->Items) {
+                sizes.push_back(item.ItemHeight());
+                sizes.push_back(item.ItemAscent());
+            }
+        }
+        return sizes;
+    };
+    const std::vector<int32_t> first = measure();
+    const uint64_t asked = surface.DeviceQueries;
+    book.GoToPage(1);
+    book.GoToPage(0); // its lines went, and are read anew
+    ASSERT_TRUE(book.Pages[0]->Unloaded);
+    // A new surface of the same device kind knows them as well.
+    TSurface other(uint32_t(book.BookWidth), uint32_t(book.BookHeight));
+    PageSurface = &other;
+    EXPECT_EQ(measure(), first);
+    EXPECT_EQ(other.DeviceQueries, 0u);
+    PageSurface = &surface;
+    book.GoToPage(1);
+    book.GoToPage(0);
+    EXPECT_EQ(measure(), first);
+    EXPECT_EQ(surface.DeviceQueries, asked);
+    PageSurface = nullptr;
     ClearImages();
     ResetStyles();
     Anchors.clear();

@@ -3,6 +3,7 @@
 // wine; the GDI text path has its own test).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +47,11 @@ TStyle MakeStyle(uint8_t Kind, const std::string& Link, int32_t Colour = 0) {
     return s;
 }
 
-std::unique_ptr<TLine> Line(uint8_t Align, std::vector<std::pair<uint16_t, uint16_t>> Items,
+std::unique_ptr<TLine> Line(uint8_t Align, const std::vector<std::pair<uint16_t, uint16_t>>& Items,
                             int32_t Height = 20, int32_t Ascent = 15, int32_t Descent = 5) {
     auto line = std::make_unique<TLine>(Align);
     for (auto [code, style] : Items)
-        line->Items.push_back(std::make_unique<TViewItem>(code, style));
+        line->Items.emplace_back(code, style);
     line->Height = Height;
     line->Ascent = Ascent;
     line->Descent = Descent;
@@ -216,11 +217,11 @@ TEST_F(Painter, JustifySpreadsExtraPixelsOverInnerSpacesOnce) {
         auto line = Line(laJustify, items);
         line->MeasureLine();
         std::vector<int32_t> before;
-        for (auto& i : line->Items)
-            before.push_back(i->ItemWidth());
+        for (TViewItem& i : line->Items)
+            before.push_back(i.ItemWidth());
         Justify(line->Items, c.extra);
         for (size_t i = 0; i < c.codes.size(); ++i)
-            EXPECT_EQ(line->Items[i]->ItemWidth() - before[i], c.added[i])
+            EXPECT_EQ(line->Items[i].ItemWidth() - before[i], c.added[i])
                 << c.extra << " item " << i;
     }
 }
@@ -237,7 +238,7 @@ TEST_F(Painter, JustifiedLineFillsTheColumnAndPaintsTheSameTwice) {
     for (int32_t x = 0; x < 400; ++x)
         if (surface->CellAt(x, 14) == Red) last = x;
     EXPECT_EQ(last, 10 + 300 - 2 - 1);
-    std::vector<TCell> first(surface->Bits, surface->Bits + 400 * 450);
+    std::vector<TCell> first(surface->Bits, surface->Bits + std::ptrdiff_t(400) * 450);
     y = 0;
     DrawLine(10, *line, y, 300);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), surface->Bits));
@@ -355,11 +356,11 @@ TEST_F(Painter, LinkMapOwnership) {
                               {1, siAnchorPage}});
     int32_t y = 50;
     DrawLine(10, *line, y, 300);
-    TViewItem* a = line->Items[0].get();
-    TViewItem* space = line->Items[1].get();
-    TViewItem* b = line->Items[2].get();
-    TViewItem* pic = line->Items[4].get();
-    TViewItem* page = line->Items[5].get();
+    TViewItem* a = &line->Items[0];
+    TViewItem* space = &line->Items[1];
+    TViewItem* b = &line->Items[2];
+    TViewItem* pic = &line->Items[4];
+    TViewItem* page = &line->Items[5];
     const int32_t top = 50 + 15 - 9;
     const int32_t xs = 10 + Adv('a'), xb = xs + Adv(' '), xc = xb + Adv('b');
     const int32_t xp = xc + Adv('c'), xn = xp + 19;
@@ -408,7 +409,7 @@ TEST_F(Painter, ItemsOffTheSurfaceAreClipped) {
     EXPECT_EQ(surface->CellAt(40, 447), 0x00000000u);
     // Positions at the ends of the range: nothing lands on the surface
     // (and under the sanitizers nothing outside it is touched).
-    std::vector<TCell> before(surface->Bits, surface->Bits + 400 * 450);
+    std::vector<TCell> before(surface->Bits, surface->Bits + std::ptrdiff_t(400) * 450);
     for (int32_t x : {INT32_MIN, INT32_MAX}) {
         line->LeftIndent = x;
         y = INT32_MAX - 3;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "reader/book/bookstyle.h"
@@ -128,6 +130,92 @@ TEST_F(SurfaceStyles, SelectStyleSkipsTheSameStyleAndNonTextStyles) {
     }
     s.ReleaseFont();
     EXPECT_EQ(s.StyleIndex, -1);
+}
+
+TEST_F(SurfaceStyles, ChosenStylesReachTheDeviceOnlyForWhatTheirFontsRecordLacks) {
+    // A device that keeps metrics per font, as GDI's does, and counts.
+    struct TKeeping : TRecorder {
+        std::unordered_map<TFontKey, TFontMetrics, TFontKeyHash>* Known;
+        int measures = 0, ascents = 0;
+        TTextExtent MeasureText(const std::string& S) override {
+            ++measures;
+            return TRecorder::MeasureText(S);
+        }
+        int32_t TextAscent() override {
+            ++ascents;
+            return TRecorder::TextAscent();
+        }
+        TFontMetrics* Metrics(const TLogFont& F) override { return &(*Known)[TFontKey(F)]; }
+    };
+    std::unordered_map<TFontKey, TFontMetrics, TFontKeyHash> Known;
+    const int32_t a = AddStyle(TextStyle("A", 10, 0x0000FF));
+    const int32_t b = AddStyle(TextStyle("B", 12, 0x00FF00));
+    TSurface s(4, 4), t(4, 4);
+    auto dev = std::make_unique<TKeeping>(), other = std::make_unique<TKeeping>();
+    TKeeping* rec = dev.get();
+    TKeeping* rec2 = other.get();
+    rec->Known = rec2->Known = &Known;
+    s.SetTextDevice(std::move(dev));
+    t.SetTextDevice(std::move(other));
+    struct Step {
+        const char* what;
+        std::function<int32_t()> act;
+        int32_t result;
+        std::vector<std::string> calls; // what reaches the device
+        int measures;
+    } steps[] = {
+        {"choose a", [&] { return s.ChooseStyle(a), 0; }, 0, {}, 0},
+        {"first x in a", [&] { return s.TextWidth("x"); }, 3, {"release", "select A 255"}, 1},
+        {"x again", [&] { return s.TextWidth("x"); }, 3, {}, 0},
+        {"its height is known too", [&] { return s.TextHeight("x"); }, 11, {}, 0},
+        {"choose b, measure x",
+         [&] { return s.ChooseStyle(b), s.TextWidth("x"); },
+         3,
+         {"release", "select B 65280"},
+         1},
+        {"back to a: known, nothing selected",
+         [&] { return s.ChooseStyle(a), s.TextWidth("x"); },
+         3,
+         {},
+         0},
+        {"ascent of a is new", [&] { return s.TextAscent(); }, 7, {"release", "select A 255"}, 0},
+        {"and kept", [&] { return s.TextAscent(); }, 7, {}, 0},
+        {"short texts are kept",
+         [&] { return s.TextWidth("0000") + s.TextWidth("0000"); },
+         24,
+         {},
+         1},
+        {"a picture style changes nothing",
+         [&] { return s.ChooseStyle(siGlyph), s.StyleIndex; },
+         a,
+         {},
+         0},
+        {"drawing selects what is chosen",
+         [&] { return s.ChooseStyle(b), s.DrawText("y", 1, 2), 0; },
+         0,
+         {"release", "select B 65280", "draw 'y' 1,2"},
+         0},
+    };
+    for (const Step& st : steps) {
+        rec->calls.clear();
+        const int before = rec->measures;
+        EXPECT_EQ(st.act(), st.result) << st.what;
+        EXPECT_EQ(rec->calls, st.calls) << st.what;
+        EXPECT_EQ(rec->measures - before, st.measures) << st.what;
+    }
+    // Another surface of the same device kind knows a's metrics already.
+    const uint64_t asked = t.DeviceQueries;
+    t.ChooseStyle(a);
+    EXPECT_EQ(t.TextWidth("x"), 3);
+    EXPECT_EQ(t.TextAscent(), 7);
+    EXPECT_EQ(t.DeviceQueries, asked);
+    EXPECT_EQ(rec2->measures + rec2->ascents, 0);
+    EXPECT_TRUE(rec2->calls.empty());
+    // A text no record holds (no style chosen) always asks the device.
+    t.ReleaseFont();
+    EXPECT_EQ(t.TextWidth("x"), 3);
+    EXPECT_EQ(t.TextWidth("x"), 3);
+    EXPECT_EQ(rec2->measures, 2);
 }
 
 TEST(SurfaceText, DrawTextAndDrawLines) {

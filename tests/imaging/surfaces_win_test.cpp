@@ -158,7 +158,7 @@ TEST_F(GdiSurface, PainterDrawsRealTextInsideEachItemAndMarksIt) {
     PageSurface = &s;
     TLine line(laLeft);
     for (char c : std::string("Hi W"))
-        line.Items.push_back(std::make_unique<TViewItem>(uint8_t(c), link));
+        line.Items.emplace_back(uint8_t(c), link);
     line.Height = 30;
     line.Ascent = 22;
     line.Descent = 8;
@@ -166,23 +166,23 @@ TEST_F(GdiSurface, PainterDrawsRealTextInsideEachItemAndMarksIt) {
     DrawLine(12, line, y, 180);
     EXPECT_EQ(y, 34);
     int32_t x = 12;
-    for (auto& item : line.Items) {
-        const int32_t w = item->ItemWidth(), h = item->ItemHeight();
-        const int32_t top = 4 + 22 - item->ItemAscent();
+    for (TViewItem& item : line.Items) {
+        const int32_t w = item.ItemWidth(), h = item.ItemHeight();
+        const int32_t top = 4 + 22 - item.ItemAscent();
         ASSERT_GT(w, 0);
         int ink = 0;
         for (int32_t yy = top; yy < top + h; ++yy)
             for (int32_t xx = x; xx < x + w; ++xx)
                 ink += s.CellAt(xx, yy) == 0x000000FF;
-        if (item->Code == ' ')
+        if (item.Code == ' ')
             EXPECT_EQ(ink, 0);
         else
-            EXPECT_GT(ink, 3) << char(item->Code);
-        EXPECT_EQ(map.ItemAt(x, top), item.get());
-        EXPECT_EQ(map.ItemAt(x + w - 1, top + h), item.get());
+            EXPECT_GT(ink, 3) << char(item.Code);
+        EXPECT_EQ(map.ItemAt(x, top), &item);
+        EXPECT_EQ(map.ItemAt(x + w - 1, top + h), &item);
         x += w;
     }
-    EXPECT_EQ(map.ItemAt(x, 10), line.Items.back().get()); // one past the last item
+    EXPECT_EQ(map.ItemAt(x, 10), &line.Items.back()); // one past the last item
     EXPECT_EQ(map.ItemAt(x + 1, 10), nullptr);
 }
 
@@ -204,7 +204,7 @@ TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
         const std::string text = "Wavy fjord, quick AV!";
         for (size_t i = 0; i < text.size(); ++i) {
             const uint16_t style = i < 6 ? plain : i < 12 ? italic : under;
-            line.Items.push_back(std::make_unique<TViewItem>(uint8_t(text[i]), style));
+            line.Items.emplace_back(uint8_t(text[i]), style);
         }
         line.Height = 30;
         line.Ascent = 20;
@@ -213,9 +213,9 @@ TEST_F(GdiSurface, BatchedTextPutsEveryGlyphWhereSingleOutputsWould) {
         Justify(line, 290 - line.Width);
         int32_t x = 5;
         if (batched) s->BeginTextBatch();
-        for (auto& item : line.Items) {
-            DrawItem(*item, x, 24);
-            x += item->ItemWidth();
+        for (TViewItem& item : line.Items) {
+            DrawItem(item, x, 24);
+            x += item.ItemWidth();
         }
         if (batched) s->EndTextBatch();
         s->FlushText();

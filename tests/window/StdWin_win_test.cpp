@@ -2,6 +2,8 @@
 // operations, the window procedure's order of tests, the loops.
 #include "reader/window/StdWin_win.h"
 
+#include "tests/support/message_pump_win.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -61,13 +63,6 @@ class TRecorder : public TWin {
         return T;
     }
 };
-
-void DrainQueue() {
-    MSG M;
-    while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
-        if (M.message != WM_QUIT) DispatchMessageA(&M);
-    }
-}
 
 TWin* Stuck = nullptr;
 void CALLBACK EndStuckLoop(HWND, UINT, UINT_PTR, DWORD) {
@@ -156,7 +151,7 @@ TEST(StdWinWindow, DoubleClickIsPressReleasePressRelease) {
     W->Log.clear();
     for (UINT M : Seq)
         PostMessageA(W->Handle, M, 0, MAKELPARAM(4, 4));
-    DrainQueue();
+    PumpMessages();
     EXPECT_EQ(W->Log,
               (std::vector<std::string>{"Down 0 4 4", "Up 0 4 4", "Down 0 4 4", "Up 0 4 4"}));
 }
@@ -198,7 +193,7 @@ TEST(StdWinWindow, UntouchedCloseDestroysTheWindowUnderTheLiveObject) {
     auto W = NewWin<TRecorder>();
     HWND H = W->Handle;
     TControl* Link = W->Link();
-    DrainQueue();
+    PumpMessages();
     SendMessageA(H, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(H));
     EXPECT_EQ(Link->LinkState, 0);
@@ -209,7 +204,7 @@ TEST(StdWinWindow, UntouchedCloseDestroysTheWindowUnderTheLiveObject) {
     // waiting for a Terminate that cannot come, and the pending-message
     // step takes nothing meant for other windows.
     auto Other = NewWin<TRecorder>();
-    DrainQueue();
+    PumpMessages();
     Other->Log.clear();
     PostMessageA(Other->Handle, WM_KEYDOWN, 'O', 0);
     // Should Run wait after all, a thread timer ends it after two seconds.
@@ -222,7 +217,7 @@ TEST(StdWinWindow, UntouchedCloseDestroysTheWindowUnderTheLiveObject) {
     EXPECT_TRUE(Other->Log.empty()); // Run took no message
     W->ProcessPendingMessage();
     EXPECT_TRUE(Other->Log.empty());
-    DrainQueue();
+    PumpMessages();
     EXPECT_EQ(Other->Log, (std::vector<std::string>{"KeyDown 79"}));
     W->Log.clear();
     W.reset(); // BeforeDestroy still runs; nothing touches the dead window
@@ -268,7 +263,7 @@ TEST(StdWinWindow, TwoWindowsShareTheClassAndKeepTheirOwnMessages) {
 TEST(StdWinWindow, PendingMessageTakesOnlyOwnWindowAndNeverWaits) {
     auto A = NewWin<TRecorder>();
     auto B = NewWin<TRecorder>();
-    DrainQueue();
+    PumpMessages();
     A->Log.clear();
     B->Log.clear();
     A->ProcessPendingMessage(); // nothing there: returns at once
@@ -277,14 +272,14 @@ TEST(StdWinWindow, PendingMessageTakesOnlyOwnWindowAndNeverWaits) {
     A->ProcessPendingMessage();
     EXPECT_EQ(A->Log, (std::vector<std::string>{"KeyDown 65"}));
     EXPECT_TRUE(B->Log.empty());
-    DrainQueue();
+    PumpMessages();
     EXPECT_EQ(B->Log, (std::vector<std::string>{"KeyDown 66"}));
 }
 
 TEST(StdWinWindow, RunServesEveryWindowAndIgnoresQuitUntilTerminated) {
     auto A = NewWin<TRecorder>();
     auto B = NewWin<TRecorder>();
-    DrainQueue();
+    PumpMessages();
     A->Log.clear();
     B->Log.clear();
     A->TerminateOnKey = true;
@@ -304,7 +299,7 @@ TEST(StdWinWindow, RunServesEveryWindowAndIgnoresQuitUntilTerminated) {
 TEST(StdWinWindow, FreeingRunsBeforeDestroyThenDestroysTheWindow) {
     auto W = NewWin<TRecorder>();
     HWND H = W->Handle;
-    DrainQueue();
+    PumpMessages();
     QuitPosted();
     W->Terminate();
     TRecorder* Raw = W.get();

@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             if (!Page) continue;
             for (auto& Line : Page->Lines) {
                 Line->MeasureLine();
-                for (auto& Item : Line->Items) {
-                    Item->ItemHeight();
-                    Item->ItemAscent();
-                    Item->ItemOverlap();
+                for (TViewItem& Item : Line->Items) {
+                    Item.ItemHeight();
+                    Item.ItemAscent();
+                    Item.ItemOverlap();
                 }
             }
         }

@@ -66,17 +66,16 @@ std::unique_ptr<TPage> Column(uint16_t Body, uint16_t Italic, uint16_t Link, uns
             r = r * 1103515245u + 12345u;
             const std::string word = words[(r >> 16) % (sizeof words / sizeof *words)];
             const uint16_t style = (w % 13 == 12) ? Link : (w % 7 == 6) ? Italic : Body;
-            std::vector<std::unique_ptr<TViewItem>> add;
+            std::vector<TViewItem> add;
             for (char c : word)
-                add.push_back(std::make_unique<TViewItem>(uint8_t(c), style));
-            add.push_back(std::make_unique<TViewItem>(' ', Body));
+                add.emplace_back(uint8_t(c), style);
+            add.emplace_back(' ', Body);
             int32_t extra = 0;
-            for (auto& it : add)
-                extra += it->ItemWidth();
+            for (TViewItem& it : add)
+                extra += it.ItemWidth();
             if (width + extra > ColumnWidth) break;
             width += extra;
-            for (auto& it : add)
-                line->Items.push_back(std::move(it));
+            line->Items.insert(line->Items.end(), add.begin(), add.end());
         }
         Items += line->Items.size();
         page->Lines.push_back(std::move(line));
@@ -86,8 +85,8 @@ std::unique_ptr<TPage> Column(uint16_t Body, uint16_t Italic, uint16_t Link, uns
 
 void ForgetWidths(TPage& Page) {
     for (auto& line : Page.Lines)
-        for (auto& item : line->Items)
-            item->Width = -1;
+        for (TViewItem& item : line->Items)
+            item.Width = -1;
 }
 
 } // namespace

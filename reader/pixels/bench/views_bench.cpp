@@ -6,6 +6,7 @@
 //   build/<dir>/reader/pixels/imaging_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -48,9 +49,9 @@ void Count(benchmark::State& state) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<TCell> a(W * H, 1), b(W * H, 2);
+    std::vector<TCell> a(size_t(W) * H, 1), b(size_t(W) * H, 2);
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), W * H * 4);
+        std::memcpy(b.data(), a.data(), size_t(W) * H * 4);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
     }
@@ -62,7 +63,8 @@ void BM_CopyRect(benchmark::State& state) {
     FillSource(src, 30);
     dst.Clear(0);
     src.CopyRect(dst, 0, 0, int32_t(W), int32_t(H), 0, 0);
-    if (std::memcmp(src.Bits, dst.Bits, W * H * 4) != 0) state.SkipWithError("copy differs");
+    if (std::memcmp(src.Bits, dst.Bits, size_t(W) * H * 4) != 0)
+        state.SkipWithError("copy differs");
     for (auto _ : state) {
         src.CopyRect(dst, 0, 0, int32_t(W), int32_t(H), 0, 0);
         benchmark::ClobberMemory();
