@@ -24,6 +24,7 @@
 #include "duoleaf/app/EbookU.h"
 #include "duoleaf/app/kxFormIni.h"
 #include "duoleaf/archive/backup.h"
+#include "duoleaf/archive/bookfile.h"
 #include "duoleaf/forms/Buttons_win.h"
 #include "duoleaf/forms/ComCtrls_win.h"
 #include "duoleaf/forms/ExtCtrls_win.h"
@@ -65,7 +66,8 @@ class TEbookF : public TForm {
     TkxFormIni kxFormIni1;
 
     // --- state ---
-    std::unique_ptr<TFileStream> ExeStream;
+    // The executable, read through a buffer of its own (bookfile.h).
+    std::unique_ptr<TBookFileStream> ExeStream;
     uint32_t ArchiveOffset = 0;
     std::unique_ptr<TMemoryStream> ImageStream;
     std::string ProgramFolder, ListFileName;

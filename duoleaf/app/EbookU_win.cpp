@@ -83,6 +83,9 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     Lpop.Name = "Lpop";
     Rpop.Name = "Rpop";
     BackupFile1.Name = "BackupFile1";
+    // The executable does not change while it runs: one walk over its
+    // archive serves every later request, wherever its member lies.
+    BackupFile1.UseMemberIndex = true;
     kxFormIni1.Name = "kxFormIni1";
     BuildViewers();
     SetMinimumSize();
@@ -263,7 +266,7 @@ void TEbookF::FormCreate(TObject*) {
     // its window (without pages); the reason is shown once the settings
     // are in place.
     try {
-        ExeStream = std::make_unique<TFileStream>(exePath_, fmOpenRead);
+        ExeStream = std::make_unique<TBookFileStream>(exePath_);
         ArchiveOffset = ReadArchiveOffset(*ExeStream);
     } catch (const std::exception& e) {
         archiveError_ = e.what();

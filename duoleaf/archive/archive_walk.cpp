@@ -182,6 +182,13 @@ bool TArchiveWalk::NextBlock(TMemberBlock& block) {
     return false;
 }
 
+void TArchiveWalk::MoveTo(int64_t offset) {
+    EndMember();
+    aheadAt_ = aheadEnd_ = 0;
+    pos_ = start_ + offset;
+    a_.SetPosition(pos_);
+}
+
 void TArchiveWalk::EndMember() {
     member_ = mmNone;
     readAhead_ = false;

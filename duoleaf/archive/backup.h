@@ -11,11 +11,13 @@
 // "ECS" data is an int32 byte count followed by int32-counted LZRW1-KH
 // chunks (see LZRW1KH.h).
 //
-// There is no directory: every restore walks the archive from its header
+// The archive has no directory: a restore walks it from its header
 // (archive_walk.h) and passes over the members before the wanted one, zlib
 // members by seeking past their blocks, LZRW1-KH members by reading their
 // chunks. The walk keeps fixed-size buffers, so memory does not grow with
-// the file.
+// the file. With UseMemberIndex on, what the walk learned is kept
+// (member_index.h) and a later restore goes to its member directly, with
+// the walk's own answer.
 //
 // Damaged archives are reported, never trusted: a count that reaches past
 // the archive or past its buffer, a zlib block that does not end within
@@ -29,6 +31,7 @@
 
 #include "base/Classes.h"
 #include "duoleaf/archive/archive_walk.h"
+#include "duoleaf/archive/member_index.h"
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +117,19 @@ class TBackupFile : public TComponent {
     bool RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream,
                              const std::string& FileName);
 
+    // With the member index on, the first restore from an archive stream
+    // keeps what its walk learned (member_index.h), and later restores from
+    // the same stream, start and size walk only the part of the archive
+    // no restore has walked yet; the members before the wanted one are not
+    // read again. Each restore still gives the result, error, events and
+    // output of a walk from the header; only the window messages run after
+    // the blocks actually read. The caller promises that the archive's
+    // bytes do not change while it restores from the same stream with the
+    // index on. Off (a walk from the header for every restore) by default.
+    // When the index cannot be built (memory runs out, the stream throws),
+    // the restore walks from the header instead.
+    bool UseMemberIndex = false;
+
     // Published settings. Only OnProgress and OnError take part in a
     // restore; the others belong to archive writing and are kept as set.
     std::string Version() const { return "3.00"; }
@@ -151,6 +167,15 @@ class TBackupFile : public TComponent {
   private:
     class TMemberRestore;
     void ReportError(int code);
+    // Counts produced bytes into BytesDone and calls OnProgress.
+    void Progress(int64_t produced);
+    bool RestoreByWalk(TStream& ArchiveStream, TStream& OutStream, const std::string& FileName);
+    // False when the index could not serve the request (nothing was
+    // changed then); found tells whether the member was found.
+    bool RestoreThroughIndex(TStream& ArchiveStream, TStream& OutStream,
+                             const std::string& FileName, bool& found);
+    // The events of a member passed over; false when the output failed.
+    bool ReplayPassedOver(const TIndexedMember& m, bool outIsFile, TStream& OutStream, bool first);
 
     TBackupMode backupMode_ = bmAll;
     std::string currentFileName_;
@@ -163,4 +188,5 @@ class TBackupFile : public TComponent {
     int32_t membersRead_ = 0;
     // Block and read-ahead buffers, allocated on the first restore and kept.
     std::unique_ptr<uint8_t[]> in_, out_, ahead_;
+    std::unique_ptr<TMemberIndex> index_;
 };

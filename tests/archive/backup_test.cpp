@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/restore_run.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_folder.h"
@@ -43,7 +44,22 @@ struct TOutcome {
     int membersRead = 0;
 };
 
+// The restore through the member index against the walk from the header,
+// on the same archive and request: everything the caller sees must agree.
+void ExpectIndexAgrees(const Bytes& archive, const std::string& name, const std::string& before) {
+    TRestoreRun runs[2];
+    for (bool indexed : {false, true}) {
+        TMemoryStream a = StreamOf(archive), o;
+        o.WriteBuffer(before.data(), static_cast<int32_t>(before.size()));
+        TBackupFile backup;
+        backup.UseMemberIndex = indexed;
+        runs[indexed] = RunRestore(backup, a, o, name);
+    }
+    EXPECT_EQ(runs[1].Text(), runs[0].Text()) << "request " << name;
+}
+
 TOutcome Restore(const Bytes& archive, const std::string& name, const std::string& before = "") {
+    ExpectIndexAgrees(archive, name, before);
     TMemoryStream a = StreamOf(archive);
     TMemoryStream o;
     o.WriteBuffer(before.data(), static_cast<int32_t>(before.size()));
@@ -458,6 +474,7 @@ TEST(BackupDamage, AnArchiveCutBeforeAnEntryHeadRaisesTheReadError) {
         {"no end marker after a filler", TArc{one}.I32(-7).Bytes, "nothere", 1},
     };
     for (const auto& c : cases) {
+        ExpectIndexAgrees(c.archive, c.request, "");
         TMemoryStream a = StreamOf(c.archive), o;
         TBackupFile backup;
         int reports = 0;
@@ -510,6 +527,7 @@ TEST(BackupHeader, AnUnreadableHeaderRaisesCannotReadArchive) {
         TArc().I32(0x7FFFFFF0).Raw("BOOK").Bytes,
     };
     for (const Bytes& b : cases) {
+        ExpectIndexAgrees(b, "x", "");
         TMemoryStream a = StreamOf(b), o;
         TBackupFile backup;
         int reports = 0;
@@ -663,12 +681,21 @@ TEST(BackupMessages, PendingMessagesRunAfterEveryBlockAndChunk) {
                         .ZlibMember("C:\\w", "wanted")
                         .End()
                         .Bytes;
-    int rounds = 0;
-    SetBackupHooks({[&] { ++rounds; }, nullptr});
-    TOutcome r = Restore(a, "w");
-    SetBackupHooks({});
-    EXPECT_TRUE(r.result);
-    EXPECT_EQ(rounds, 3 + 2 + 2);
+    // The walk from the header pumps after every block it passes; through
+    // the index only the blocks read (the wanted member's block and end),
+    // even on the first request, whose index walk reads no block.
+    for (bool indexed : {false, true}) {
+        int rounds = 0;
+        SetBackupHooks({[&] { ++rounds; }, nullptr});
+        TMemoryStream archive = StreamOf(a), out;
+        TBackupFile backup;
+        backup.UseMemberIndex = indexed;
+        const bool ok = backup.RestoreFileToStream(archive, out, "w");
+        SetBackupHooks({});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Contents(out), "wanted");
+        EXPECT_EQ(rounds, indexed ? 2 : 3 + 2 + 2);
+    }
 }
 
 TEST(BackupBusy, ASecondRestoreDuringOneReturnsFalseAndTouchesNothing) {

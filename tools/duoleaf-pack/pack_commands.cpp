@@ -320,6 +320,8 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
                            " files, the archive holds " + std::to_string(index.Entries.size()));
 
     TBackupFile backup;
+    // Every member is restored: the index keeps that one walk long.
+    backup.UseMemberIndex = true;
     std::string error;
     backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
     std::set<std::string> names;
