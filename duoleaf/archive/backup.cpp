@@ -100,13 +100,53 @@ bool BackupSameName(const std::string& a, const std::string& b) {
     return SameTextAscii(a, b);
 }
 
+namespace {
+
+// Reads n bytes at at, or fails.
+bool ReadAt(TStream& s, int64_t size, int64_t at, uint8_t* to, int32_t n) {
+    return at >= 0 && at <= size - n && s.Seek(at, soBeginning) == at && s.Read(to, n) == n;
+}
+
+} // namespace
+
+int64_t CertificateTableStart(TStream& exe) {
+    const int64_t size = exe.Size();
+    uint8_t b[8];
+    // The DOS header's "MZ" and where the PE header starts.
+    if (!ReadAt(exe, size, 0, b, 2) || b[0] != 'M' || b[1] != 'Z') return -1;
+    if (!ReadAt(exe, size, 0x3C, b, 4)) return -1;
+    const int64_t pe = GetLE32(b);
+    // "PE\0\0", then the file header, whose last but one field is the
+    // optional header's size.
+    if (!ReadAt(exe, size, pe, b, 4) || b[0] != 'P' || b[1] != 'E' || b[2] != 0 || b[3] != 0)
+        return -1;
+    if (!ReadAt(exe, size, pe + 20, b, 2)) return -1;
+    const int64_t optionalSize = GetLE16(b);
+    const int64_t optional = pe + 24;
+    if (!ReadAt(exe, size, optional, b, 2)) return -1;
+    // The directory count and the directories stand later in PE32+.
+    const uint16_t magic = GetLE16(b);
+    const int64_t counted = magic == 0x10B ? 92 : magic == 0x20B ? 108 : -1;
+    if (counted < 0 || !ReadAt(exe, size, optional + counted, b, 4)) return -1;
+    const uint32_t directories = GetLE32(b);
+    const int64_t security = optional + counted + 4 + 4 * 8; // the fifth directory
+    if (directories < 5 || security + 8 > optional + optionalSize) return -1;
+    if (!ReadAt(exe, size, security, b, 8)) return -1;
+    // Its address is a file offset, not one in memory.
+    const int64_t table = GetLE32(b), length = GetLE32(b + 4);
+    if (length == 0 || table < 4 || table + length != size) return -1;
+    return table;
+}
+
 uint32_t ReadArchiveOffset(TStream& exe) {
     const int64_t size = exe.Size();
+    // A signature appended to the book sits after the offset.
+    const int64_t table = size >= 4 ? CertificateTableStart(exe) : -1;
+    const int64_t end = table >= 0 ? table : size;
     uint8_t b[4];
-    if (size < 4 || exe.Seek(size - 4, soBeginning) != size - 4 || exe.Read(b, 4) != 4)
-        throw EBackupError("Cannot read archive");
+    if (end < 4 || !ReadAt(exe, size, end - 4, b, 4)) throw EBackupError("Cannot read archive");
     const uint32_t offset = GetLE32(b);
-    if (int64_t(offset) >= size - 4) throw EBackupError("Cannot read archive");
+    if (int64_t(offset) >= end - 4) throw EBackupError("Cannot read archive");
     return offset;
 }
 

@@ -82,11 +82,19 @@ std::string BackupFileNamePart(const std::string& path);
 // lower-casing A to Z only.
 bool BackupSameName(const std::string& a, const std::string& b);
 
-// Reads the archive offset from the executable's last 4 bytes. Throws
-// EBackupError("Cannot read archive") when the stream is shorter than 4
-// bytes or the offset is at or past the start of those 4 bytes (no archive
-// is appended).
+// Reads the archive offset from the executable's last 4 bytes, or, in a
+// signed book, from the 4 bytes before its certificate table (see
+// CertificateTableStart). Throws EBackupError("Cannot read archive") when
+// there are no such 4 bytes or the offset is at or past their start (no
+// archive is appended). The signature itself is not judged: that is the
+// system's business, and a damaged one reads the same.
 uint32_t ReadArchiveOffset(TStream& exe);
+
+// Where the certificate table of a signed executable starts: the file
+// offset in its PE header's security directory, when that table ends at
+// the end of the file. -1 for any other file (not a PE file, no table, or
+// a table that something was appended after).
+int64_t CertificateTableStart(TStream& exe);
 
 class TBackupFile : public TComponent {
   public:
