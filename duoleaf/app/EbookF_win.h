@@ -126,6 +126,18 @@ class TEbookF : public TForm {
     // that could not be read). Throws std::bad_alloc when out could not
     // hold the file.
     bool RestoreFile(const std::string& name, TStream& out);
+    // Restores what src, a reference written in the document viewer shows
+    // (a link without its "#" part, a picture, a sound, a stylesheet),
+    // names: resolved against that document's name first, then as written
+    // (bookrefs.h). found gets the name it was found by. False as
+    // RestoreFile, and without trying further once a damaged member was
+    // reported.
+    bool RestoreReference(const THTMLViewer& viewer, const std::string& src, TStream& out,
+                          std::string* found = nullptr);
+    // The name of the book file the viewer shows ("" for none), which its
+    // references are resolved against; a picture page resolves from the
+    // book's top.
+    std::string DocumentName(const THTMLViewer& viewer) const;
     // True while a restore runs.
     bool Restoring() const { return restoring_ > 0; }
 
@@ -155,8 +167,15 @@ class TEbookF : public TForm {
     };
     class TRestoreTarget;
     void HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& handled);
-    void ImageRequest(const std::string& src, TMemoryStream*& stream);
-    void PlaySound(const std::string& name, const std::string& ext);
+    void ImageRequest(const THTMLViewer& viewer, const std::string& src, TMemoryStream*& stream);
+    void PlaySound(const THTMLViewer& viewer, const std::string& src, const std::string& ext);
+    // Loads the book file name into viewer as its document (a picture as
+    // its generated page); false when it is not in the book.
+    bool ShowDocument(THTMLViewer& viewer, const std::string& name, const std::string& anchor);
+    // Loads the documents the viewers show again (their include texts are
+    // made anew), each at its scroll position.
+    void ReloadDocuments();
+    int SideOf(const THTMLViewer& viewer) const { return &viewer == RViewer.get() ? 1 : 0; }
     void Include(int pageIndex, const std::string& command, const char*& buffer, int& size);
 
     std::string exePath_;
@@ -169,5 +188,12 @@ class TEbookF : public TForm {
     bool problemShown_ = false;
     bool lowMemory_ = false;                  // an allocation failed while a page loaded
     TRestoreTarget* restoreTarget_ = nullptr; // where the running restore writes
+    bool damageReported_ = false;             // by the last RestoreFile
+    // What each viewer (0 left, 1 right) shows: the book file its document
+    // came from, "" for none; Picture for a picture's generated page.
+    struct TShown {
+        std::string Name;
+        bool Picture = false;
+    } shown_[2];
     std::deque<std::function<void()>> pending_;
 };

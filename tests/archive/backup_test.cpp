@@ -302,8 +302,6 @@ const TRestoreCase kRestores[] = {
      "hi", 1},
     {"an empty LZRW1-KH member", TArc().Header().Entry("C:\\l", "ECS").I32(0).End().Bytes, "l", "",
      "", 1},
-    {"a kind tag with bytes after its zero",
-     TArc().Header().Entry("C:\\k", "EC2").End().End().Bytes, "k", "", "", 1},
     {"a zlib stream followed by stray bytes inside its block",
      TArc()
          .Header()
@@ -370,6 +368,23 @@ const TDamageCase kDamage[] = {
     {"archive ends inside a kind tag", TArc().Header().I32(3).Raw("C:a").I32(0).Raw("EC").Bytes,
      "a", 1},
     {"unknown kind tag", TArc().Header().Entry("C:\\a", "EC3").End().End().Bytes, "a", 1},
+    // The tag is text up to its first zero byte: "EC" is no kind, whatever
+    // follows the zero.
+    {"a kind tag EC and two zero bytes", TArc().Header().Entry("C:\\k", "EC\0").End().End().Bytes,
+     "k", 1},
+    {"a kind tag with a byte after its zero",
+     TArc()
+         .Header()
+         .I32(4)
+         .Raw("C:\\k")
+         .I32(kArchiveBuilderTime)
+         .Raw(std::string_view("EC\0"
+                               "2",
+                               4))
+         .End()
+         .End()
+         .Bytes,
+     "k", 1},
     {"unknown kind tag on a member passed over",
      TArc().Header().Entry("C:\\a", "XYZ").End().ZlibMember("C:\\b", "b").End().Bytes, "b", 1},
     {"zlib block longer than its buffer",

@@ -237,7 +237,7 @@ TEST(EbookU, IncludeKeywords) {
         {"page", "3"},
         {"Page", ""},
         {"unknown", ""},
-        {"quensoft", QuirewrightLink()},
+        {"quensoft", "<a href=\"http://www.quirewright.example/\">Quirewright Free Programs</a>"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(IncludeTextFor(k.command, c), k.text) << k.command;
