@@ -48,6 +48,7 @@ class EArchiveDamage : public std::runtime_error {
 };
 
 struct TArchiveHeader {
+    std::string Title;     // its first 256 bytes at most; readers pass over it
     int32_t TotalSize = 0; // the files' bytes, as the writer counted them
     int32_t FileCount = 0;
 };

@@ -39,6 +39,11 @@
 #include <stdexcept>
 #include <string>
 
+// Bytes every duoleaf reader program carries, by which duoleaf-pack tells
+// it from other programs before it appends a book to it.
+inline constexpr char DuoleafReaderMark[] =
+    "duoleaf reader: its book is the archive appended to this program";
+
 // Raised with "Cannot read archive" when the archive header cannot be read
 // (and by ReadArchiveOffset when an executable carries no archive).
 class EBackupError : public std::runtime_error {
