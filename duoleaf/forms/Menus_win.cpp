@@ -5,13 +5,7 @@
 #include "duoleaf/forms/Forms_win.h"
 
 namespace {
-// A menu of ours until a window or a parent menu takes it.
-struct TMenuTraits {
-    using THandle = HMENU;
-    static HMENU Empty() { return nullptr; }
-    static void Close(HMENU m) { DestroyMenu(m); }
-};
-using TScopedMenu = TScopedHandleOf<TMenuTraits>;
+// Menus are held in a TScopedMenu until a window or a parent menu takes them.
 
 UINT NextCommand() {
     static UINT next = 100;
