@@ -79,6 +79,7 @@ THtViewSettings THTMLViewer::Settings() const {
     s.Style.Link = DefHotSpotColor;
     s.Style.Visited = DefVisitedLinkColor;
     s.ViewImages = ViewImages;
+    s.PlainTextGuess = PlainTextGuess;
     s.Background = DefBackground;
     s.OverLink = DefOverLinkColor;
     s.OverLinksActive = (htOptions & htOverLinksActive) != 0;

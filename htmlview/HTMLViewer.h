@@ -94,7 +94,12 @@ class THTMLViewer : public TComponent {
     THTMLViewer& operator=(const THTMLViewer&) = delete;
 
     // --- settings ---
-    bool ViewImages = true;                 // false: pictures are not requested, boxes shown
+    bool ViewImages = true; // false: pictures are not requested, boxes shown
+    // Whether a document without markup is shown as plain text (monospaced,
+    // as written): the guess a text file (.txt) needs. False: every document
+    // is read as HTML, whatever it starts with (.htm and .html pages, which
+    // may well start with a line of text and hold few tags). Read at each load.
+    bool PlainTextGuess = true;
     THtBorderStyle BorderStyle = htFocused; // htNone: no frame around the client area
     int HistoryMaxCount = 0;                // kept for callers; the control keeps no history
     std::string DefFontName = "Times New Roman";
@@ -121,7 +126,8 @@ class THTMLViewer : public TComponent {
 
     // --- operations ---
     // Reads the document from the stream's position to its end (bytes in
-    // Windows-1252; a document without markup reads as plain text), lays it
+    // Windows-1252; with PlainTextGuess, a document without markup reads as
+    // plain text), lays it
     // out for the current width and shows it from the top. Raises the sound,
     // image and include events while it loads. A stream that cannot be read
     // leaves an empty document.

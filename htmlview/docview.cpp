@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "base/ascii.h"
 #include "htmlview/charset.h"
@@ -126,7 +127,7 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
 
 void THtDocumentView::Build(std::string text) {
     text = ToWindows1252(std::move(text));
-    if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
+    if (settings_.PlainTextGuess && LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
     THtStyleDefaults defaults = settings_.Style;
     defaults.IsVisited = [this](const std::string& href) { return visited_.count(href) != 0; };
@@ -277,6 +278,19 @@ THtDocumentView::THtHotSpot THtDocumentView::HotSpotAt(int x, int y) const {
                         return {-1, area};
                 }
         if (it->Link >= 0) return {it->Link, nullptr};
+    }
+    // A link is one area over its whole run, as in browsers: the spaces
+    // between its words (and between its words and pictures) take the
+    // point too, within the height both sides of a space share.
+    const THtItem* before = nullptr;
+    for (const THtItem& it : list_.Items) {
+        if (it.Type != THtItem::ikText && it.Type != THtItem::ikPicture) continue;
+        const THtItem* prev = std::exchange(before, &it);
+        if (!prev || it.Link < 0 || prev->Link != it.Link || it.LineStart) continue;
+        if (dx >= prev->Box.Right && dx < it.Box.Left &&
+            dy >= std::max(prev->Box.Top, it.Box.Top) &&
+            dy < std::min(prev->Box.Bottom, it.Box.Bottom))
+            return {it.Link, nullptr};
     }
     return {};
 }

@@ -43,6 +43,7 @@
 struct THtViewSettings {
     THtStyleDefaults Style;
     bool ViewImages = true;
+    bool PlainTextGuess = true; // a document without markup is shown as plain text
     THtColor Background = 0xFFFFFF;
     THtColor OverLink = 0x0000FF;
     bool OverLinksActive = false;

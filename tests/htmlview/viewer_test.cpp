@@ -342,6 +342,72 @@ TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu); // after it
 }
 
+// A link is one area over its run: the spaces between its words (and
+// between a word and a picture of it) show the hand and click, the space
+// after it does not.
+TEST(HtmlViewer, LinkHitAreaCoversTheSpacesBetweenItsWords) {
+    Fixture f;
+    std::vector<std::string> clicks;
+    f.v.OnHotSpotClick = [&](TObject*, const std::string& src, bool& handled) {
+        clicks.push_back(src);
+        handled = true;
+    };
+    TMemoryStream stream;
+    std::vector<uint8_t> bmp = MakeTestBmp(10, 10, 0x00FF00);
+    stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+    f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*& s) { s = &stream; };
+    f.v.LoadFromString("<p><a href=x.htm>one <b>two</b> <img src=p.bmp></a> three");
+    const THtItem *one = nullptr, *two = nullptr, *three = nullptr, *pic = nullptr;
+    for (const THtItem& it : f.v.View().List().Items) {
+        if (it.Text == "one") one = &it;
+        if (it.Text == "two") two = &it;
+        if (it.Text == "three") three = &it;
+        if (it.Type == THtItem::ikPicture) pic = &it;
+    }
+    ASSERT_TRUE(one && two && three && pic);
+    int y = one->Baseline - 2;
+    struct Case {
+        int X;
+        const char* Href;
+    } cases[] = {{one->Box.Right, "x.htm"},     {two->Box.Left - 1, "x.htm"},
+                 {two->Box.Right + 1, "x.htm"}, {pic->Box.Left - 1, "x.htm"},
+                 {pic->Box.Right + 1, ""},      {three->Box.Left - 1, ""},
+                 {one->Box.Left - 1, ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.v.LinkAt(c.X, y), c.Href) << c.X;
+        f.v.MouseMove(c.X, y);
+        EXPECT_EQ(f.host.Cursor == hcHand, *c.Href != 0) << c.X;
+    }
+    int gap = (one->Box.Right + two->Box.Left) / 2;
+    f.v.MouseDown(gap, y, false);
+    f.v.MouseUp(gap, y);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], "x.htm");
+    // Above and below the line the space is no link.
+    EXPECT_EQ(f.v.LinkAt(gap, one->Box.Top - 1), "");
+    EXPECT_EQ(f.v.LinkAt(gap, one->Box.Bottom), "");
+}
+
+// The plain-text guess holds only with PlainTextGuess (text files): with
+// it off a page that starts with a line of text and holds few tags is
+// read as HTML all the same.
+TEST(HtmlViewer, PlainTextGuessOnlyWhenAsked) {
+    const std::string page = "Notes on the book\nwritten by hand\nand wrapped\nat "
+                             "forty\ncolumns\n<p>A <b>bold</b> word\n";
+    for (bool guess : {true, false}) {
+        Fixture f;
+        f.v.PlainTextGuess = guess;
+        f.v.LoadFromString(page);
+        f.v.View().SelectAll();
+        std::string text = f.v.SelText();
+        EXPECT_EQ(text.find("<b>") != std::string::npos, guess) << text;
+        bool bold = false;
+        for (const THtItem& it : f.v.View().List().Items)
+            bold = bold || (it.Text == "bold" && f.host.Fonts()[static_cast<size_t>(it.Font)].Bold);
+        EXPECT_EQ(bold, !guess);
+    }
+}
+
 TEST(HtmlViewer, FramesetShowsItsNoframesTextAndMapsTheirText) {
     Fixture f;
     f.v.LoadFromString(
