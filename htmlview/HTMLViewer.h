@@ -5,11 +5,13 @@
 // plus, in the Win32 build, a child window that owns a GDI host and feeds
 // the view its paint, size, scroll, mouse and key messages. It builds on
 // base/ (streams, string lists, ASCII case) and nothing else. Everything the
-// page asks for outside its own text goes through the events below, raised
+// page asks for outside its own text (pictures, style sheets, sounds,
+// includes, link clicks) goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
 // An exception thrown by a handler never leaves the control (nor its window
 // procedure): a failed picture request shows the picture as missing, a
-// failed include inserts nothing, a failed sound request is passed over,
+// failed style sheet request leaves the sheet out, a failed include
+// inserts nothing, a failed sound request is passed over,
 // and a failed link click ends there (the viewer does not follow the link
 // on its own); the document and the control stay as they were otherwise.
 //
@@ -64,6 +66,28 @@ using THotSpotClickEvent =
 // ignored), else all of it. Left null, the picture shows as missing.
 using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
+
+// The page needs a style sheet: a <link rel="stylesheet" href="..."> (not
+// one for print only, nor an alternate sheet), or an @import of a sheet
+// the page applies. Raised while the document loads, in the order the
+// sheets apply, once per distinct URL of a load (URLs that differ only in
+// ASCII case are one), for at most 64 URLs; a layout for another window
+// size asks nothing more. URL is the href as the page writes it; a sheet
+// that a linked sheet imports comes resolved against that sheet's URL (its
+// folder joined with '/', "." and ".." steps taken: "css/main.css"
+// importing "../base.css" asks for "base.css", "css/x/../y.css" for
+// "css/y.css"), and one with a scheme or from the root ("http://...",
+// "/x.css") comes as written. Pictures a linked sheet names (url(...))
+// are asked for through OnImageRequest resolved the same way. Stream
+// comes in null and is handed over as in OnImageRequest (read from its
+// beginning during the event, up to its position when that is past the
+// start, else all of it; a sheet of more than 4 MB is left out); its
+// bytes are read as a page's are
+// (Windows-1252, or UTF-8 turned into it). Left null, the sheet is missing
+// and the page shows without it. Without a handler no linked sheet is
+// read, and a page shows as it did before linked sheets were read.
+using TGetStyleSheetEvent =
+    std::function<void(TObject* Sender, const std::string& URL, TMemoryStream*& Stream)>;
 
 // A document's <bgsound src loop> was read (Loop: the loop attribute, 1 when
 // absent, -1 for "infinite"; Terminate false), or a document with a sound is
@@ -121,6 +145,7 @@ class THTMLViewer : public TComponent {
     // --- events ---
     THotSpotClickEvent OnHotSpotClick;
     TGetImageEvent OnImageRequest;
+    TGetStyleSheetEvent OnStyleSheetRequest;
     TSoundType OnSoundRequest;
     TIncludeType OnInclude;
 
