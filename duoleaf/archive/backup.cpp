@@ -382,8 +382,30 @@ bool TBackupFile::RestoreThroughIndex(TStream& ArchiveStream, TStream& OutStream
     const std::vector<TIndexedMember>& members = index_->Members();
     const bool outIsFile = dynamic_cast<TFileStream*>(&OutStream) != nullptr;
     const int before = at >= 0 ? at : static_cast<int>(members.size());
+    if (!OnProgress && before > 0) {
+        // No event to give per member: what the walk sums up, at once, so
+        // that a request costs the same wherever its member lies.
+        currentFileName_ = members[0].FileName;
+        try {
+            OutStream.SetPosition(0);
+        } catch (...) {
+            if (errorCode_ == 0) errorCode_ = 1;
+            continueFlag_ = false;
+            return true;
+        }
+        currentFileName_ = members[static_cast<size_t>(before - 1)].FileName;
+        if (outIsFile) bytesDone_ += index_->ZlibBytesBefore(before);
+        membersRead_ = before;
+        if (members[static_cast<size_t>(before - 1)].Damaged) {
+            // The walk stops inside it (only the last member can be so).
+            --membersRead_;
+            errorCode_ = 1;
+            continueFlag_ = false;
+            return true;
+        }
+    }
     // The members a walk from the header passes over before it stops.
-    for (int i = 0; i < before; ++i) {
+    for (int i = 0; OnProgress && i < before; ++i) {
         const TIndexedMember& m = members[static_cast<size_t>(i)];
         // Its blocks up to its end, or for a damaged one up to the damage.
         if (!ReplayPassedOver(m, outIsFile, OutStream, i == 0)) return true;

@@ -36,12 +36,14 @@ int32_t TBookFileStream::Read(void* buffer, int32_t count) {
     }
     const int64_t at = position_ + done;
     const int32_t rest = count - done;
-    if (rest >= BookFileBuffer / 4) {
+    if (rest >= BookFileDirect) {
         // A block's worth or more: straight into the caller's memory, and
         // the buffer keeps what it had.
         done += ReadAt(at, to + done, rest);
     } else if (rest > 0) {
-        const bool onward = at == bufferAt_ + buffered_;
+        // Reading on, or a hop of less than a buffer past its end.
+        const int64_t end = bufferAt_ + buffered_;
+        const bool onward = buffered_ > 0 && at >= end && at - end < BookFileBuffer;
         const int64_t want =
             std::min<int64_t>(std::max(rest, onward ? BookFileBuffer : BookFileWindow), size_ - at);
         bufferAt_ = at;

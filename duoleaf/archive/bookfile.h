@@ -6,10 +6,14 @@
 // and a refill, that is several system calls. This stream keeps its own
 // position and one buffer: a seek only moves the position, a read that
 // lies in the buffer is a copy, and a miss costs one positioned read of
-// the system (ReadFile at an offset, pread), no seek. A miss right after
-// the buffer's end fills the whole buffer (reading on), any other miss a
-// small window (an entry head, a block length); reads as long as a block
-// go straight into the caller's memory.
+// the system (ReadFile at an offset, pread), no seek. A miss a little
+// past the buffer's end (reading on, or hopping over a block or two as the
+// walk does) fills the whole buffer, which is large: such a positioned
+// read costs a system round trip under wine whatever its length, so a walk
+// over a 50 MB book takes some fifty reads instead of one per block. Any
+// other miss (a jump back, or far ahead to an indexed member) reads a
+// small window; reads as long as a block go straight into the caller's
+// memory.
 //
 // A mapped view would save the copies, but a book may come near 2 GB,
 // which a 32-bit process cannot map whole, and a sliding view costs a map
@@ -26,9 +30,11 @@
 #include <memory>
 #include <string>
 
-// Bytes of the buffer, and of the window a read after a seek fills.
-constexpr int32_t BookFileBuffer = 65536;
+// Bytes of the buffer, of the window a read after a jump fills, and the
+// length from which a read goes straight into the caller's memory.
+constexpr int32_t BookFileBuffer = 1 << 20;
 constexpr int32_t BookFileWindow = 4096;
+constexpr int32_t BookFileDirect = 16384;
 
 class TBookFileStream : public TStream {
   public:

@@ -59,6 +59,8 @@ int TMemberIndex::Find(TArchiveWalk& walk, const std::string& lowerName) {
         m.Lzrw = walk.Entry().Kind == "ECS";
         m.Blocks = walk.Entry().Blocks;
         const std::string lower = LowerCaseAscii(m.FileName);
+        zlibBytes_.push_back(zlibBytes_.back() +
+                             (m.Lzrw ? 0 : int64_t{BackupBlockSize} * m.Blocks));
         members_.push_back(std::move(m));
         if (members_.back().Damaged) {
             end_ = ieMemberDamage;

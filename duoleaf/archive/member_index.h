@@ -64,6 +64,9 @@ class TMemberIndex {
     int Find(TArchiveWalk& walk, const std::string& lowerName);
 
     const std::vector<TIndexedMember>& Members() const { return members_; }
+    // The zlib blocks of the first count members times 16384: what passing
+    // over them adds to the progress count of a file output.
+    int64_t ZlibBytesBefore(int count) const { return zlibBytes_[static_cast<size_t>(count)]; }
     // Once Find returned -1: how the walk ended.
     TIndexEnd End() const { return end_; }
 
@@ -75,5 +78,6 @@ class TMemberIndex {
     int64_t resume_ = 0; // the next entry head
     TIndexEnd end_ = ieOpen;
     std::vector<TIndexedMember> members_;
+    std::vector<int64_t> zlibBytes_{0}; // zlibBytes_[i]: of members_[0..i-1]
     std::unordered_map<std::string, int> first_;
 };

@@ -11,6 +11,7 @@
 #include "tests/archive/restore_run.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/case_names.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdio>
@@ -76,14 +77,6 @@ TOutcome Restore(const Bytes& archive, const std::string& name, const std::strin
     r.membersRead = backup.MembersRead();
     EXPECT_FALSE(backup.Busy());
     return r;
-}
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
 }
 
 TEST(BackupFixture, RestoresBothMembersOfTheHandLaidArchive) {

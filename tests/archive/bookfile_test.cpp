@@ -8,20 +8,13 @@
 
 #include "duoleaf/archive/backup.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <random>
 #include <string>
 
 namespace {
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
-}
 
 TEST(BookFile, ReadsWhatTheFileHoldsWhereverItIsRead) {
     TTempFolder folder("duoleaf-bookfile");
@@ -53,7 +46,7 @@ TEST(BookFile, ReadsWhatTheFileHoldsWhereverItIsRead) {
 
 TEST(BookFile, SeeksAndReadsInsideTheBufferCostNoSystemCall) {
     TTempFolder folder("duoleaf-bookfile");
-    const std::string data = Random(200000, 3);
+    const std::string data = Random(4 * size_t{BookFileBuffer}, 3);
     TBookFileStream f(folder.Write("book.exe", data).string());
     char b[16];
     f.SetPosition(1000);
@@ -65,18 +58,63 @@ TEST(BookFile, SeeksAndReadsInsideTheBufferCostNoSystemCall) {
     }
     EXPECT_EQ(f.SystemReads(), 1);
     // Reading on past the window fills the whole buffer, then reads in it.
-    f.SetPosition(1000 + BookFileWindow);
+    const int64_t filled = 1000 + BookFileWindow;
+    f.SetPosition(filled);
     f.ReadBuffer(b, 8);
     EXPECT_EQ(f.SystemReads(), 2);
-    f.SetPosition(1000 + BookFileWindow + BookFileBuffer - 8);
+    f.SetPosition(filled + BookFileBuffer - 8);
     f.ReadBuffer(b, 8);
     EXPECT_EQ(f.SystemReads(), 2);
     // A block's worth goes straight to the caller, once.
     std::string big(40000, '\0');
-    f.SetPosition(150000);
+    const int64_t far = 3 * int64_t{BookFileBuffer};
+    f.SetPosition(far);
     f.ReadBuffer(big.data(), 40000);
-    EXPECT_EQ(big, data.substr(150000, 40000));
+    EXPECT_EQ(big, data.substr(size_t(far), 40000));
     EXPECT_EQ(f.SystemReads(), 3);
+    // A hop over a block past the buffer's end, as a walk passing over a
+    // member makes, fills a whole buffer again ...
+    const int64_t hop = filled + BookFileBuffer + 16388;
+    f.SetPosition(hop);
+    f.ReadBuffer(b, 4);
+    EXPECT_EQ(f.SystemReads(), 4);
+    f.SetPosition(hop + BookFileBuffer - 4);
+    f.ReadBuffer(b, 4);
+    EXPECT_EQ(std::string(b, 4), data.substr(size_t(hop + BookFileBuffer - 4), 4));
+    EXPECT_EQ(f.SystemReads(), 4);
+    // ... and a jump back reads a window only.
+    f.SetPosition(100);
+    f.ReadBuffer(b, 4);
+    f.SetPosition(100 + BookFileWindow);
+    f.ReadBuffer(b, 4);
+    EXPECT_EQ(std::string(b, 4), data.substr(size_t(100 + BookFileWindow), 4));
+    EXPECT_EQ(f.SystemReads(), 6);
+}
+
+// Passing over stored members seeks over every block: the stream reads a
+// buffer at a time, not once per block.
+TEST(BookFile, AWalkOverStoredMembersReadsABufferAtATime) {
+    TTempFolder folder("duoleaf-bookfile");
+    std::vector<TArchiveFile> files = {{"c:\\b\\Book.rea", "c:\\b\\last.htm\r\n"}};
+    for (int i = 0; i < 24; ++i)
+        files.push_back({"c:\\b\\f" + std::to_string(i) + ".bin", Random(200000, 40 + i), true});
+    files.push_back({"c:\\b\\last.htm", "<p>the last page</p>"});
+    const std::string exe = BookExecutable(ProgramBytes(), ArchiveOf(files));
+    const std::string path = folder.Write("Book.exe", exe).string();
+    TBookFileStream book(path);
+    const uint32_t offset = ReadArchiveOffset(book);
+    const int64_t before = book.SystemReads();
+    TBackupFile walk;
+    TMemoryStream out;
+    book.SetPosition(offset);
+    ASSERT_TRUE(walk.RestoreFileToStream(book, out, "last.htm"));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.Memory()), size_t(out.Size())),
+              "<p>the last page</p>");
+    const int64_t blocks = 24 * (200000 / 16384 + 1);
+    const int64_t buffers = int64_t(exe.size()) / BookFileBuffer + 1;
+    // The header's window, the page list's read-ahead, one fill per buffer
+    // passed and the last member's read-ahead.
+    EXPECT_LE(book.SystemReads() - before, buffers + 4) << blocks << " blocks";
 }
 
 TEST(BookFile, IsReadOnlyAndSaysWhyItCannotOpen) {

@@ -12,6 +12,7 @@
 #include "tests/archive/archive_fixture.h"
 #include "tests/archive/restore_run.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <new>
@@ -27,14 +28,6 @@ TMemoryStream StreamOf(const TBytes& b) {
     TMemoryStream s;
     if (!b.empty()) s.WriteBuffer(b.data(), static_cast<int32_t>(b.size()));
     s.SetPosition(0);
-    return s;
-}
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
     return s;
 }
 
@@ -94,8 +87,9 @@ TBytes Damaged(const TBytes& archive, unsigned seed) {
     return b;
 }
 
-// Every request of kRequests (in an order and with a progress stop chosen
-// by seed) through one indexed component, each against a fresh walk.
+// Every request of kRequests (in an order, with a progress stop or without
+// a progress handler, chosen by seed) through one indexed component, each
+// against a fresh walk.
 void ExpectSameAnswers(const TBytes& archive, unsigned seed, bool toFile) {
     std::mt19937 g(seed);
     std::vector<std::string> requests = kRequests;
@@ -107,6 +101,8 @@ void ExpectSameAnswers(const TBytes& archive, unsigned seed, bool toFile) {
     for (const std::string& name : requests) {
         // Stop at some progress event now and then.
         const int stopAt = g() % 4 == 0 ? 1 + static_cast<int>(g() % 4) : 0;
+        // The reader sets no progress handler: the index sums up then.
+        const bool withProgress = g() % 3 != 0;
         TRestoreRun runs[2];
         for (bool useIndex : {false, true}) {
             TMemoryStream fresh = StreamOf(archive);
@@ -117,15 +113,16 @@ void ExpectSameAnswers(const TBytes& archive, unsigned seed, bool toFile) {
             if (toFile) {
                 TFileStream out((folder / (useIndex ? "index.bin" : "walk.bin")).string(),
                                 fmCreate);
-                runs[useIndex] = RunRestore(backup, a, out, name, stopAt);
+                runs[useIndex] = RunRestore(backup, a, out, name, stopAt, withProgress);
             } else {
                 TMemoryStream out;
                 out.WriteBuffer("old bytes", 9);
-                runs[useIndex] = RunRestore(backup, a, out, name, stopAt);
+                runs[useIndex] = RunRestore(backup, a, out, name, stopAt, withProgress);
             }
         }
         ASSERT_EQ(runs[1].Text(), runs[0].Text())
-            << "seed " << seed << ", request " << name << ", stop at " << stopAt;
+            << "seed " << seed << ", request " << name << ", stop at " << stopAt
+            << (withProgress ? "" : ", no progress handler");
     }
 }
 

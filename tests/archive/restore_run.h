@@ -40,15 +40,18 @@ struct TRestoreRun {
 
 // Restores name from archive (from its position) into out through backup;
 // a progress handler records every event and stops the restore at event
-// stopAt (counted from 1; 0: never).
+// stopAt (counted from 1; 0: never). Without withProgress no progress
+// handler is set.
 inline TRestoreRun RunRestore(TBackupFile& backup, TStream& archive, TStream& out,
-                              const std::string& name, int stopAt = 0) {
+                              const std::string& name, int stopAt = 0, bool withProgress = true) {
     TRestoreRun r;
     backup.OnError = [&](TObject*, int, const std::string& text) { r.reports.push_back(text); };
-    backup.OnProgress = [&](TObject*, const std::string& file, TPercentage p, bool& go) {
-        r.progress.push_back(file + " " + std::to_string(p));
-        if (static_cast<int>(r.progress.size()) == stopAt) go = false;
-    };
+    backup.OnProgress = nullptr;
+    if (withProgress)
+        backup.OnProgress = [&](TObject*, const std::string& file, TPercentage p, bool& go) {
+            r.progress.push_back(file + " " + std::to_string(p));
+            if (static_cast<int>(r.progress.size()) == stopAt) go = false;
+        };
     try {
         r.result = backup.RestoreFileToStream(archive, out, name);
     } catch (const EBackupError& e) {

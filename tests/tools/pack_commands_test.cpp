@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ struct TRun {
     int status;
     std::string out, err;
 };
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
-}
 
 // A build that names no reader writes the archive alone here: these tests
 // read books back with the tool and need no program in front.
