@@ -70,6 +70,8 @@ class TEbookF : public TForm {
     std::unique_ptr<TBookFileStream> ExeStream;
     uint32_t ArchiveOffset = 0;
     std::unique_ptr<TMemoryStream> ImageStream;
+    // Serves the style sheets a page links, as ImageStream its pictures.
+    std::unique_ptr<TMemoryStream> SheetStream;
     std::string ProgramFolder, ListFileName;
     std::unique_ptr<TStringList> PageList;
     int FirstPage = 0;     // list index of the first page
@@ -108,6 +110,8 @@ class TEbookF : public TForm {
     void RviewerHotSpotClick(TObject* Sender, const std::string& SRC, bool& Handled);
     void LviewerImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
     void RviewerImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
+    void LviewerStyleSheetRequest(TObject* Sender, const std::string& URL, TMemoryStream*& Stream);
+    void RviewerStyleSheetRequest(TObject* Sender, const std::string& URL, TMemoryStream*& Stream);
     void LviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
     void RviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
     void LViewerInclude(TObject* Sender, const std::string& Command,
@@ -167,7 +171,10 @@ class TEbookF : public TForm {
     };
     class TRestoreTarget;
     void HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& handled);
-    void ImageRequest(const THTMLViewer& viewer, const std::string& src, TMemoryStream*& stream);
+    // A picture or a style sheet the viewer's document names, restored
+    // into to (ImageStream or SheetStream) and handed over in stream.
+    void ImageRequest(const THTMLViewer& viewer, const std::string& src, TMemoryStream*& stream,
+                      std::unique_ptr<TMemoryStream>& to);
     void PlaySound(const THTMLViewer& viewer, const std::string& src, const std::string& ext);
     // Loads the book file name into viewer as its document (a picture as
     // its generated page); false when it is not in the book.

@@ -91,22 +91,22 @@ void TEbookF::RviewerHotSpotClick(TObject*, const std::string& SRC, bool& Handle
 // --- pictures ---
 
 void TEbookF::ImageRequest(const THTMLViewer& viewer, const std::string& src,
-                           TMemoryStream*& stream) {
-    // Pictures are asked for while a page loads, never while a restore
-    // runs; should one come then, it stays missing rather than wait.
-    if (!ImageStream || Restoring()) return;
+                           TMemoryStream*& stream, std::unique_ptr<TMemoryStream>& to) {
+    // Pictures and sheets are asked for while a page loads, never while a
+    // restore runs; should one come then, it stays missing rather than wait.
+    if (!to || Restoring()) return;
     try {
-        ImageStream->SetPosition(0);
-        if (!RestoreReference(viewer, src, *ImageStream)) return;
-        // The stream serves every picture; cut what a larger earlier one
-        // left behind so the viewer reads exactly this picture.
-        ImageStream->SetSize(ImageStream->Position());
-        stream = ImageStream.get();
+        to->SetPosition(0);
+        if (!RestoreReference(viewer, src, *to)) return;
+        // The stream serves every picture (or sheet); cut what a larger
+        // earlier one left behind so the viewer reads exactly this one.
+        to->SetSize(to->Position());
+        stream = to.get();
     } catch (const std::bad_alloc&) {
         // The picture stays missing and its memory is given back; the page
         // that asked for it says so once its load is over (a box now would
         // run messages in the middle of the viewer's load).
-        ImageStream->Clear();
+        to->Clear();
         lowMemory_ = true;
     } catch (...) {
         ShowHandlerException();
@@ -123,12 +123,26 @@ struct TLoadEvent {
 
 void TEbookF::LviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
     TLoadEvent during(inLoadEvent_);
-    ImageRequest(*LViewer, SRC, Stream);
+    ImageRequest(*LViewer, SRC, Stream, ImageStream);
 }
 
 void TEbookF::RviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
     TLoadEvent during(inLoadEvent_);
-    ImageRequest(*RViewer, SRC, Stream);
+    ImageRequest(*RViewer, SRC, Stream, ImageStream);
+}
+
+// --- style sheets ---
+// A linked sheet is found as a picture is: resolved against the page's
+// name (the viewer resolves a sheet's imports against the sheet's URL).
+
+void TEbookF::LviewerStyleSheetRequest(TObject*, const std::string& URL, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
+    ImageRequest(*LViewer, URL, Stream, SheetStream);
+}
+
+void TEbookF::RviewerStyleSheetRequest(TObject*, const std::string& URL, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
+    ImageRequest(*RViewer, URL, Stream, SheetStream);
 }
 
 // --- sounds ---

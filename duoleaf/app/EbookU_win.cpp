@@ -244,6 +244,12 @@ void TEbookF::BuildViewers() {
     RViewer->OnImageRequest = [this](TObject* s, const std::string& src, TMemoryStream*& st) {
         RviewerImageRequest(s, src, st);
     };
+    LViewer->OnStyleSheetRequest = [this](TObject* s, const std::string& url, TMemoryStream*& st) {
+        LviewerStyleSheetRequest(s, url, st);
+    };
+    RViewer->OnStyleSheetRequest = [this](TObject* s, const std::string& url, TMemoryStream*& st) {
+        RviewerStyleSheetRequest(s, url, st);
+    };
     LViewer->OnSoundRequest = [this](TObject* s, const std::string& src, int loop, bool t) {
         LviewerSoundRequest(s, src, loop, t);
     };
@@ -263,6 +269,7 @@ void TEbookF::BuildViewers() {
 void TEbookF::FormCreate(TObject*) {
     TProblemScope scope(*this);
     ImageStream = std::make_unique<TMemoryStream>();
+    SheetStream = std::make_unique<TMemoryStream>();
     // An executable that cannot be read or carries no archive still opens
     // its window (without pages); the reason is shown once the settings
     // are in place.
@@ -419,6 +426,7 @@ bool TEbookF::ShowDocument(THTMLViewer& viewer, const std::string& name,
         TStringList doc;
         for (const std::string& line : PictureDocument(name))
             doc.Add(line);
+        viewer.PlainTextGuess = false;
         viewer.LoadStrings(doc);
         return true;
     }
@@ -427,6 +435,7 @@ bool TEbookF::ShowDocument(THTMLViewer& viewer, const std::string& name,
     page.SetPosition(0);
     // Set before the load: the pictures it asks for resolve against it.
     shown = {name, false};
+    viewer.PlainTextGuess = GuessesPlainText(name);
     viewer.LoadFromStream(page);
     if (!anchor.empty()) viewer.ScrollToAnchor(anchor);
     return true;

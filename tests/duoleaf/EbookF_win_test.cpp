@@ -1011,3 +1011,58 @@ TEST(EbookFWin, TheSystemMenusCloseWritesTheSettings) {
     EXPECT_TRUE(run.app.Terminated());
     EXPECT_NE(ReadAll(ChangeFileExt(exe, ".ini")).find("BookOwner=Menu Reader"), std::string::npos);
 }
+
+// A book packed with its folders: a page of a subfolder links a sheet of
+// another folder ("../css/book.css"), which imports one beside it; both
+// come from the archive and apply (each hides a paragraph), on a page turn
+// as on a followed link. The top folder's sheet of the same file name is
+// not the one meant.
+TEST(EbookFWin, StyleSheetsOfAPageInASubfolderComeFromTheBook) {
+    const std::string page =
+        "<html><head><title>Sub</title><link rel=stylesheet href=\"../css/book.css\"></head>"
+        "<body><p class=a>hidden-a</p><p class=b>hidden-b</p><p class=c>shown-c</p></body></html>";
+    std::vector<TArchiveFile> files = {
+        {"C:\\Book\\Sample.rea", "C:\\Book\\bookbegin.htm\r\nC:\\Book\\chapters/one.htm\r\n"
+                                 "C:\\Book\\top.htm\r\nC:\\Book\\bookend.htm\r\n"},
+        {"C:\\Book\\chapters/one.htm", page},
+        {"C:\\Book\\top.htm", Page("Top", "<p><a href=\"chapters/one.htm\">one</a></p>")},
+        {"C:\\Book\\css/book.css", "@import \"more.css\"; p.a { display: none }"},
+        {"C:\\Book\\css/more.css", "p.b { display: none }"},
+        {"C:\\Book\\book.css", "p.c { display: none }"},
+    };
+    TRun run(NewBook("sheets", files));
+    TEbookF& f = *run.form;
+    ASSERT_EQ(run.Status(0), "page 1 - chapters/one");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "Sub");
+    EXPECT_EQ(Text(*f.LViewer), "shown-c");
+    // Followed from the top page in the other viewer.
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Top");
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "chapters/one.htm", handled);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Sub");
+    EXPECT_EQ(Text(*f.RViewer), "shown-c");
+}
+
+// An .htm page that starts with a line of text and has few tags is HTML
+// all the same; the same text in a .txt page is plain text, tags shown.
+TEST(EbookFWin, HtmPagesAreNeverGuessedPlainText) {
+    const std::string text = "A line of text to begin with\r\nthen <b>bold</b> words\r\n"
+                             "and a third line\r\nand a fourth\r\nand the last\r\n";
+    std::vector<TArchiveFile> files = {
+        {"c:\\b\\Sample.rea",
+         "c:\\b\\bookbegin.htm\r\nc:\\b\\frag.htm\r\nc:\\b\\frag.txt\r\nc:\\b\\bookend.htm\r\n"},
+        {"c:\\b\\frag.htm", text},
+        {"c:\\b\\frag.txt", text},
+    };
+    TRun run(NewBook("plaintext", files));
+    TEbookF& f = *run.form;
+    ASSERT_EQ(run.Status(1), "page 2 - frag");
+    EXPECT_NE(Text(*f.LViewer).find("then bold words"), std::string::npos) << Text(*f.LViewer);
+    EXPECT_EQ(Text(*f.LViewer).find("<b>"), std::string::npos) << Text(*f.LViewer);
+    EXPECT_NE(Text(*f.RViewer).find("then <b>bold</b> words"), std::string::npos)
+        << Text(*f.RViewer);
+    // After the text page, an .htm page in the same viewer is HTML again.
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "frag.htm", handled);
+    EXPECT_EQ(Text(*f.RViewer).find("<b>"), std::string::npos) << Text(*f.RViewer);
+}
