@@ -129,7 +129,7 @@ int64_t CertificateTableStart(TStream& exe) {
     const int64_t counted = magic == 0x10B ? 92 : magic == 0x20B ? 108 : -1;
     if (counted < 0 || !ReadAt(exe, size, optional + counted, b, 4)) return -1;
     const uint32_t directories = GetLE32(b);
-    const int64_t security = optional + counted + 4 + 4 * 8; // the fifth directory
+    const int64_t security = optional + counted + 4 + int64_t{4} * 8; // the fifth directory
     if (directories < 5 || security + 8 > optional + optionalSize) return -1;
     if (!ReadAt(exe, size, security, b, 8)) return -1;
     // Its address is a file offset, not one in memory.

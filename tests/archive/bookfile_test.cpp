@@ -110,7 +110,7 @@ TEST(BookFile, AWalkOverStoredMembersReadsABufferAtATime) {
     ASSERT_TRUE(walk.RestoreFileToStream(book, out, "last.htm"));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out.Memory()), size_t(out.Size())),
               "<p>the last page</p>");
-    const int64_t blocks = 24 * (200000 / 16384 + 1);
+    const int64_t blocks = int64_t{24} * (200000 / 16384 + 1);
     const int64_t buffers = int64_t(exe.size()) / BookFileBuffer + 1;
     // The header's window, the page list's read-ahead, one fill per buffer
     // passed and the last member's read-ahead.

@@ -161,6 +161,7 @@ class TCountingStream : public TMemoryStream {
 
 TBytes ManyMembers(int count) {
     std::vector<TArchiveFile> files;
+    files.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         files.push_back({"C:\\book\\m" + std::to_string(i) + ".htm",
                          "<p>member " + std::to_string(i) + "</p>" + std::string(3000, 'm')});

@@ -154,6 +154,7 @@ std::vector<TFound> LinkOrder(const fs::path& folder, const std::vector<TFound>&
         }
     }
     std::vector<TFound> r;
+    r.reserve(pages.size());
     for (size_t i : order)
         r.push_back(pages[i]);
     for (size_t i = 0; i < pages.size(); ++i)
