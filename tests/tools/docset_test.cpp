@@ -78,13 +78,24 @@ TEST(DocSet, EveryLinkPictureAndStylesheetIsFound) {
     for (const char* set : kDocSets) {
         if (!fs::is_directory(set)) continue;
         ++sets;
-        if (!fs::exists(fs::path(set) / "FAQ.html") || !fs::exists(fs::path(set) / "faq.html")) {
+        // Both names listed: a system that ignores case (wine) finds either
+        // name for one file and lists one of them only.
+        int faqs = 0;
+        for (const auto& e : fs::directory_iterator(set)) {
+            std::string name = e.path().filename().string();
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            faqs += name == "faq.html";
+        }
+        if (faqs < 2) {
             ExpectEveryReferenceFound(set);
             continue;
         }
         // The Valgrind manual holds FAQ.html and faq.html, which the reader
         // cannot tell apart: refused, as any such pair is. Without the
-        // first it packs.
+        // first it packs. The copy leaves it out file by file: on a file
+        // system that ignores case (Windows) the two cannot be copied side
+        // by side.
         TTempFolder dir("duoleaf-docset");
         std::ostringstream out, err;
         EXPECT_EQ(RunDuoleafPack({"build", set, "-o", (dir / "M.exe").string(), "--archive-only"},
@@ -93,8 +104,14 @@ TEST(DocSet, EveryLinkPictureAndStylesheetIsFound) {
         EXPECT_NE(err.str().find("\"FAQ.html\" and \"faq.html\" have the same name"),
                   std::string::npos)
             << err.str();
-        fs::copy(set, dir / "manual", fs::copy_options::recursive);
-        fs::remove(dir / "manual" / "FAQ.html");
+        fs::create_directories(dir / "manual");
+        for (const auto& e : fs::recursive_directory_iterator(set)) {
+            const fs::path to = dir / "manual" / e.path().lexically_relative(set);
+            if (e.is_directory())
+                fs::create_directories(to);
+            else if (e.path().filename() != "FAQ.html")
+                fs::copy_file(e.path(), to);
+        }
         ExpectEveryReferenceFound(dir / "manual");
     }
     if (sets == 0)
