@@ -10,6 +10,18 @@
 namespace {
 // Pictures and documents larger than this are not read.
 constexpr int64_t kMaxStreamBytes = 64ll << 20;
+
+// How many bytes of a stream a handler handed over are the file: a stream
+// that is reused keeps older bytes past the new file, and one handed over
+// with its position after the file says where the file ends; rewound, it
+// is taken whole. 0 for none, or for more than limit.
+int64_t HandedOver(TMemoryStream* stream, int64_t limit) {
+    if (!stream) return 0;
+    int64_t size = stream->Position();
+    if (size <= 0 || size > stream->Size()) size = stream->Size();
+    if (size <= 0 || size > limit) return 0;
+    return size;
+}
 } // namespace
 
 THTMLViewer::THTMLViewer(TComponent* owner)
@@ -19,7 +31,7 @@ THTMLViewer::THTMLViewer(TComponent* owner)
         if (!OnInclude) return std::string();
         auto list = std::make_unique<TStringList>();
         for (const auto& [name, value] : params)
-            list->Add(name + "=" + value);
+            list->Add(std::string(name).append("=").append(value));
         const char* buffer = nullptr;
         int size = 0;
         try {
@@ -33,21 +45,31 @@ THTMLViewer::THTMLViewer(TComponent* owner)
     };
     view_->OnPicture = [this](const std::string& src, std::vector<uint8_t>& bytes) {
         if (!OnImageRequest) return false;
-        TMemoryStream* stream = nullptr;
         try {
+            TMemoryStream* stream = nullptr;
             OnImageRequest(this, src, stream);
-            if (!stream) return false;
-            // A stream that is reused keeps older bytes past the new picture;
-            // one handed over with its position after the picture says where
-            // the picture ends. Rewound, it is taken whole.
-            int64_t size = stream->Position();
-            if (size <= 0 || size > stream->Size()) size = stream->Size();
-            if (size <= 0 || size > kMaxStreamBytes) return false;
+            int64_t size = HandedOver(stream, kMaxStreamBytes);
+            if (size <= 0) return false;
             bytes.assign(stream->Memory(), stream->Memory() + size);
             return true;
         } catch (...) {
             bytes.clear();
             return false; // shown as a missing picture
+        }
+    };
+    view_->OnStyleSheet = [this](const std::string& url, std::string& bytes) {
+        if (!OnStyleSheetRequest) return false;
+        try {
+            TMemoryStream* stream = nullptr;
+            OnStyleSheetRequest(this, url, stream);
+            int64_t size = HandedOver(stream, THtDocumentView::htMaxSheetBytes);
+            if (size <= 0) return false;
+            bytes.assign(reinterpret_cast<const char*>(stream->Memory()),
+                         static_cast<size_t>(size));
+            return true;
+        } catch (...) {
+            bytes.clear();
+            return false; // the page shows without the sheet
         }
     };
     view_->OnSound = [this](const std::string& src, int loop, bool terminate) {
@@ -79,6 +101,7 @@ THtViewSettings THTMLViewer::Settings() const {
     s.Style.Link = DefHotSpotColor;
     s.Style.Visited = DefVisitedLinkColor;
     s.ViewImages = ViewImages;
+    s.PlainTextGuess = PlainTextGuess;
     s.Background = DefBackground;
     s.OverLink = DefOverLinkColor;
     s.OverLinksActive = (htOptions & htOverLinksActive) != 0;

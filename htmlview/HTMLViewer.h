@@ -5,11 +5,13 @@
 // plus, in the Win32 build, a child window that owns a GDI host and feeds
 // the view its paint, size, scroll, mouse and key messages. It builds on
 // base/ (streams, string lists, ASCII case) and nothing else. Everything the
-// page asks for outside its own text goes through the events below, raised
+// page asks for outside its own text (pictures, style sheets, sounds,
+// includes, link clicks) goes through the events below, raised
 // synchronously while a document loads or while a click is processed.
 // An exception thrown by a handler never leaves the control (nor its window
 // procedure): a failed picture request shows the picture as missing, a
-// failed include inserts nothing, a failed sound request is passed over,
+// failed style sheet request leaves the sheet out, a failed include
+// inserts nothing, a failed sound request is passed over,
 // and a failed link click ends there (the viewer does not follow the link
 // on its own); the document and the control stay as they were otherwise.
 //
@@ -65,6 +67,28 @@ using THotSpotClickEvent =
 using TGetImageEvent =
     std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
 
+// The page needs a style sheet: a <link rel="stylesheet" href="..."> (not
+// one for print only, nor an alternate sheet), or an @import of a sheet
+// the page applies. Raised while the document loads, in the order the
+// sheets apply, once per distinct URL of a load (URLs that differ only in
+// ASCII case are one), for at most 64 URLs; a layout for another window
+// size asks nothing more. URL is the href as the page writes it; a sheet
+// that a linked sheet imports comes resolved against that sheet's URL (its
+// folder joined with '/', "." and ".." steps taken: "css/main.css"
+// importing "../base.css" asks for "base.css", "css/x/../y.css" for
+// "css/y.css"), and one with a scheme or from the root ("http://...",
+// "/x.css") comes as written. Pictures a linked sheet names (url(...))
+// are asked for through OnImageRequest resolved the same way. Stream
+// comes in null and is handed over as in OnImageRequest (read from its
+// beginning during the event, up to its position when that is past the
+// start, else all of it; a sheet of more than 4 MB is left out); its
+// bytes are read as a page's are
+// (Windows-1252, or UTF-8 turned into it). Left null, the sheet is missing
+// and the page shows without it. Without a handler no linked sheet is
+// read, and a page shows as it did before linked sheets were read.
+using TGetStyleSheetEvent =
+    std::function<void(TObject* Sender, const std::string& URL, TMemoryStream*& Stream)>;
+
 // A document's <bgsound src loop> was read (Loop: the loop attribute, 1 when
 // absent, -1 for "infinite"; Terminate false), or a document with a sound is
 // replaced, or the document is cleared (always): SRC empty, Loop 0,
@@ -94,7 +118,12 @@ class THTMLViewer : public TComponent {
     THTMLViewer& operator=(const THTMLViewer&) = delete;
 
     // --- settings ---
-    bool ViewImages = true;                 // false: pictures are not requested, boxes shown
+    bool ViewImages = true; // false: pictures are not requested, boxes shown
+    // Whether a document without markup is shown as plain text (monospaced,
+    // as written): the guess a text file (.txt) needs. False: every document
+    // is read as HTML, whatever it starts with (.htm and .html pages, which
+    // may well start with a line of text and hold few tags). Read at each load.
+    bool PlainTextGuess = true;
     THtBorderStyle BorderStyle = htFocused; // htNone: no frame around the client area
     int HistoryMaxCount = 0;                // kept for callers; the control keeps no history
     std::string DefFontName = "Times New Roman";
@@ -116,12 +145,14 @@ class THTMLViewer : public TComponent {
     // --- events ---
     THotSpotClickEvent OnHotSpotClick;
     TGetImageEvent OnImageRequest;
+    TGetStyleSheetEvent OnStyleSheetRequest;
     TSoundType OnSoundRequest;
     TIncludeType OnInclude;
 
     // --- operations ---
     // Reads the document from the stream's position to its end (bytes in
-    // Windows-1252; a document without markup reads as plain text), lays it
+    // Windows-1252; with PlainTextGuess, a document without markup reads as
+    // plain text), lays it
     // out for the current width and shows it from the top. Raises the sound,
     // image and include events while it loads. A stream that cannot be read
     // leaves an empty document.

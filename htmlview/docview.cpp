@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "base/ascii.h"
 #include "htmlview/charset.h"
@@ -77,6 +78,7 @@ void THtDocumentView::Drop() {
     styles_ = THtStyledDocument();
     list_ = THtDisplayList();
     pictures_.clear();
+    sheets_.clear();
     background_ = {};
     if (host_) host_->FreePictures();
     pos_ = xpos_ = 0;
@@ -126,11 +128,9 @@ void THtDocumentView::Load(std::string text, const THtViewSettings& settings) {
 
 void THtDocumentView::Build(std::string text) {
     text = ToWindows1252(std::move(text));
-    if (LooksLikePlainText(text)) text = PlainTextToHtml(text);
+    if (settings_.PlainTextGuess && LooksLikePlainText(text)) text = PlainTextToHtml(text);
     doc_ = BuildDocument(std::move(text), OnInclude);
-    THtStyleDefaults defaults = settings_.Style;
-    defaults.IsVisited = [this](const std::string& href) { return visited_.count(href) != 0; };
-    styles_ = ComputeStyles(doc_, defaults);
+    Restyle();
     maps_.Build(*doc_.Root);
     if (const THtNode* snd = FindFirst(*doc_.Root, "bgsound")) {
         const std::string* src = snd->Attr("src");
@@ -140,6 +140,30 @@ void THtDocumentView::Build(std::string text) {
         }
     }
     Relayout();
+}
+
+bool THtDocumentView::SheetText(const std::string& url, std::string& text) {
+    auto it = sheets_.find(url);
+    if (it == sheets_.end()) {
+        std::string bytes;
+        if (sheets_.size() >= htMaxSheets || !OnStyleSheet || !OnStyleSheet(url, bytes))
+            bytes.clear();
+        if (bytes.size() > htMaxSheetBytes) bytes.resize(htMaxSheetBytes);
+        it = sheets_.emplace(url, ToWindows1252(std::move(bytes))).first;
+    }
+    text = it->second;
+    return !text.empty();
+}
+
+void THtDocumentView::Restyle() {
+    THtStyleDefaults defaults = settings_.Style;
+    defaults.IsVisited = [this](const std::string& href) { return visited_.count(href) != 0; };
+    defaults.SheetText = [this](const std::string& url, std::string& text) {
+        return SheetText(url, text);
+    };
+    styledFor_ = {width_, height_};
+    defaults.Window = styledFor_;
+    styles_ = ComputeStyles(doc_, defaults);
 }
 
 void THtDocumentView::Clear(const THtViewSettings& settings) {
@@ -153,7 +177,8 @@ void THtDocumentView::Clear(const THtViewSettings& settings) {
 void THtDocumentView::Resize(int width, int height) {
     width = std::max(0, width);
     height = std::max(0, height);
-    bool relayout = width != width_;
+    // A new height alone lays nothing out again, unless media queries test it.
+    bool relayout = width != width_ || (styles_.SizeDependent && height != height_);
     width_ = width;
     height_ = height;
     if (relayout)
@@ -177,6 +202,9 @@ void THtDocumentView::Relayout() {
     std::string topText = keep >= 0 ? list_.Items[static_cast<size_t>(keep)].Text : std::string();
     int oldPos = pos_;
     try {
+        // Rules of media queries for other window sizes may hold now.
+        if (styles_.SizeDependent && (styledFor_.Width != width_ || styledFor_.Height != height_))
+            Restyle();
         list_ = LayoutDocument(
             doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
         if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
@@ -277,6 +305,19 @@ THtDocumentView::THtHotSpot THtDocumentView::HotSpotAt(int x, int y) const {
                         return {-1, area};
                 }
         if (it->Link >= 0) return {it->Link, nullptr};
+    }
+    // A link is one area over its whole run, as in browsers: the spaces
+    // between its words (and between its words and pictures) take the
+    // point too, within the height both sides of a space share.
+    const THtItem* before = nullptr;
+    for (const THtItem& it : list_.Items) {
+        if (it.Type != THtItem::ikText && it.Type != THtItem::ikPicture) continue;
+        const THtItem* prev = std::exchange(before, &it);
+        if (!prev || it.Link < 0 || prev->Link != it.Link || it.LineStart) continue;
+        if (dx >= prev->Box.Right && dx < it.Box.Left &&
+            dy >= std::max(prev->Box.Top, it.Box.Top) &&
+            dy < std::min(prev->Box.Bottom, it.Box.Bottom))
+            return {it.Link, nullptr};
     }
     return {};
 }

@@ -43,6 +43,7 @@
 struct THtViewSettings {
     THtStyleDefaults Style;
     bool ViewImages = true;
+    bool PlainTextGuess = true; // a document without markup is shown as plain text
     THtColor Background = 0xFFFFFF;
     THtColor OverLink = 0x0000FF;
     bool OverLinksActive = false;
@@ -100,11 +101,19 @@ class THtDocumentView {
     using PictureBytesFn = std::function<bool(const std::string& src, std::vector<uint8_t>& bytes)>;
     using SoundFn = std::function<void(const std::string& src, int loop, bool terminate)>;
     using LinkFn = std::function<void(const std::string& href)>;
+    // url -> the style sheet's bytes; false when there are none.
+    using SheetBytesFn = std::function<bool(const std::string& url, std::string& bytes)>;
 
     IncludeFn OnInclude;
     PictureBytesFn OnPicture;
     SoundFn OnSound;
     LinkFn OnLink; // a link was clicked
+    // A linked or imported style sheet is needed: asked once per distinct
+    // URL (without regard to ASCII case) and load, at most htMaxSheets of
+    // them, each read up to htMaxSheetBytes.
+    SheetBytesFn OnStyleSheet;
+    static constexpr size_t htMaxSheets = 64;
+    static constexpr size_t htMaxSheetBytes = 4u << 20;
 
     void SetHost(THtHost* host);
     THtHost* Host() const { return host_; }
@@ -187,6 +196,9 @@ class THtDocumentView {
 
   private:
     void Build(std::string text);
+    // The styles for the window's size as it is now.
+    void Restyle();
+    bool SheetText(const std::string& url, std::string& text);
     THtPictureInfo Picture(const std::string& src);
     // Forgets the document and all made for it; raises no event.
     void Drop();
@@ -202,6 +214,9 @@ class THtDocumentView {
     THtStyledDocument styles_;
     THtDisplayList list_;
     std::map<std::string, THtPictureInfo, THtSourceLess> pictures_;
+    // The style sheets read for the document, by URL: "" for one that is missing.
+    std::map<std::string, std::string, THtSourceLess> sheets_;
+    THtMediaWindow styledFor_; // the window the styles were computed for
     THtPictureInfo background_;
     int width_ = 0, height_ = 0, pos_ = 0, xpos_ = 0;
     THtImageMaps maps_;

@@ -69,6 +69,9 @@ class Builder {
                 EndTag(t);
                 break;
             case THtToken::Doctype:
+                // Only a doctype before the page's content counts.
+                if (!content_) doc_.Mode = ModeOfDoctype(t.Data);
+                content_ = true;
                 break;
             case THtToken::Comment:
                 Comment(tok, t.Data);
@@ -121,13 +124,15 @@ class Builder {
         if (text.empty()) return;
         THtNode* cur = Current();
         bool spaceOnly = IsSpaceOnly(text);
+        content_ = content_ || !spaceOnly;
         if (kTableText.Has(cur->TagId) && spaceOnly) return;
         if (!spaceOnly && cur->TagId != tgStyle && cur->TagId != tgTitle && cur->TagId != tgScript)
             Reopen();
         cur = Current();
         THtNode* before = nullptr;
         THtNode* parent = TextParent(before);
-        if (cur->TagId == tgStyle) doc_.StyleSheets.push_back(text);
+        if (cur->TagId == tgStyle && IsCss(*cur))
+            doc_.StyleSheets.push_back({text, "", cur->Attr("media") ? *cur->Attr("media") : ""});
         if (cur->TagId == tgTitle && doc_.Title.empty()) doc_.Title = text;
         auto n = Node();
         n->Type = THtNode::nkText;
@@ -189,8 +194,38 @@ class Builder {
                 into->Attrs.push_back(a);
     }
 
+    // A <style> or <link> of CSS: no type, or text/css.
+    static bool IsCss(const THtNode& n) {
+        std::string type = n.LowerAttr("type");
+        return type.empty() || type.compare(0, 8, "text/css") == 0;
+    }
+
+    // <link rel="stylesheet" href>: its sheet, to be asked for, in its place
+    // among the page's sheets. Alternate sheets are not applied.
+    void Link(const THtNode& link) {
+        const std::string* href = link.Attr("href");
+        std::string rel = link.LowerAttr("rel");
+        if (!href || href->empty() || !IsCss(link)) return;
+        bool sheet = false, alternate = false;
+        size_t i = 0;
+        while (i < rel.size()) {
+            while (i < rel.size() && IsHtmlSpace(rel[i]))
+                ++i;
+            size_t st = i;
+            while (i < rel.size() && !IsHtmlSpace(rel[i]))
+                ++i;
+            std::string_view word(rel.data() + st, i - st);
+            sheet = sheet || word == "stylesheet";
+            alternate = alternate || word == "alternate";
+        }
+        if (!sheet || alternate) return;
+        const std::string* media = link.Attr("media");
+        doc_.StyleSheets.push_back({"", *href, media ? *media : ""});
+    }
+
     void Start(THtToken& t) {
         THtTagId id = TagIdOf(t.Name);
+        content_ = true;
         if (id == tgHtml || id == tgHead) {
             MergeAttrs(id == tgHtml ? doc_.Root.get() : doc_.Head, t.Attrs);
             return;
@@ -234,6 +269,7 @@ class Builder {
         auto n = Element(id, std::move(t.Name));
         n->Attrs = std::move(t.Attrs);
         THtNode* node = Insert(parent, before, std::move(n));
+        if (id == tgLink) Link(*node);
         // "<div/>" opens a div, as browsers read it: a closing slash only
         // counts on elements that have no content anyway. Scripts and the
         // like written so are left empty rather than taking in the rest of
@@ -317,6 +353,7 @@ class Builder {
     std::vector<THtNode*> reopen_; // formatting elements to open again
     size_t included_ = 0;
     int includes_ = 0;
+    bool content_ = false; // an element or text has been read: a doctype comes too late
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ struct THtNode final {
     THtNode* Parent = nullptr;
     std::vector<std::unique_ptr<THtNode>> Children;
     int StyleIndex = -1; // set by style computation
+    uint32_t Index = 0;  // place among the parent's children; set by style computation
 
     // Attribute value, or null when absent.
     const std::string* Attr(std::string_view name) const;
@@ -61,13 +63,33 @@ struct THtNode final {
     static void operator delete(void* p, THtNodeSlabs& from) noexcept;
 };
 
+// The document modes of browsers, which the doctype chooses: without one,
+// or with one of the era's, old pages get the old browsers' habits.
+enum THtMode { hmQuirks, hmLimitedQuirks, hmStandards };
+
+// A style sheet of the page: a <style> element's text, or a <link
+// rel=stylesheet> whose text the viewer asks for by its href.
+struct THtSheetSource {
+    std::string Text;  // <style>: its contents
+    std::string Href;  // <link>: the href as written; empty for <style>
+    std::string Media; // the element's media attribute as written ("" for all)
+};
+
 struct THtDocument {
     std::unique_ptr<THtNode> Root; // <html>
     THtNode* Head = nullptr;
     THtNode* Body = nullptr;
     std::string Title;
-    std::vector<std::string> StyleSheets; // contents of <style> elements, in order
+    std::vector<THtSheetSource> StyleSheets; // in document order
+    THtMode Mode = hmQuirks;
 };
+
+// The mode a <!DOCTYPE ...> chooses (its text between "<!" and ">"), as
+// browsers choose it: the standards mode for "<!DOCTYPE html>" and the
+// strict doctypes, the limited quirks mode for the transitional doctypes
+// of XHTML 1.0 and (with a system identifier) HTML 4.01, and the quirks
+// mode for the rest of the old ones and for any other name than html.
+THtMode ModeOfDoctype(std::string_view doctype);
 
 // keyword, parameters (name, value) -> text to read in place.
 using THtIncludeFn = std::function<std::string(

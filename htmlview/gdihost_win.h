@@ -3,10 +3,10 @@
 // that several hosts share (picturestore_win.h) and, for the control's
 // window, its window services (gdiwindow_win.h).
 //
-// Text is measured with each font's glyph advances read at a large design
-// size and scaled, and every glyph is drawn where those advances put it, so
-// that text takes the width its font was designed for at any size and on
-// any device, as browsers lay it out (gditext_win.cpp). Pictures with
+// Text is measured with the advances the device gives each font at its
+// size (hinted, in whole pixels), and every glyph is drawn where those
+// advances put it: words are spaced as GDI spaces them, and as a browser
+// on Windows shows them (gditext_win.cpp). Pictures with
 // transparency are alpha-blended where the device can, else drawn over
 // white. The window paints through a recording host over this one
 // (recordhost.h), which draws only what changed.
@@ -89,9 +89,8 @@ class THtGdiHost : public THtHost {
         HFONT Handle;
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
-        std::vector<int> Advances; // of the 256 bytes at the design size, read on first use
+        std::vector<int> Advances; // of the 256 bytes on the device, read on first use
         std::string Face;          // as chosen
-        double Scale;              // em size in pixels, exact
     };
     // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
     // dropSpaces: without the spaces, every other glyph in its place.

@@ -1,7 +1,8 @@
 // The GDI host's fonts and text (see gdihost_win.h): the face picked from
 // a spec's list, one GDI font per spec, metrics with the line gap shared
-// out above and below, and text measured and placed by the advances of the
-// font's design.
+// out above and below, and text measured and placed by the advances the
+// device gives the font at its size (hinted, whole pixels), so that words
+// are spaced as GDI itself spaces them.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,12 +17,6 @@ int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
     *reinterpret_cast<bool*>(found) = true;
     return 0;
 }
-
-// Advances are read at this em size, where hinting no longer rounds them,
-// and scaled: text then takes the width its font was designed for at any
-// size and on any device (as browsers lay it out), and glyphs are placed
-// at those positions when drawn.
-constexpr int kDesignEm = 2048;
 
 } // namespace
 
@@ -86,7 +81,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     TScopedFont owned(h);
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, face, 1.0});
+    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, face});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -119,17 +114,15 @@ const std::vector<int>& THtGdiHost::Advances(int font) {
     FontEntry& f = fonts_[static_cast<size_t>(font)];
     if (f.Advances.empty()) {
         f.Advances.assign(256, 0);
-        const THtFontSpec& sp = f.Spec;
-        TScopedFont big(CreateFontA(-kDesignEm, 0, 0, 0, sp.Bold ? FW_BOLD : FW_NORMAL, sp.Italic,
-                                    FALSE, FALSE, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, f.Face.c_str()));
-        TScopedMemDC mem(CreateCompatibleDC(nullptr));
-        if (big && mem) {
-            TSelectObject selected(mem.Get(), big.Get());
-            GetCharWidth32A(mem.Get(), 0, 255, f.Advances.data());
+        // The device's own advances of the font as drawn; a host without a
+        // device yet measures on the screen's.
+        TScopedMemDC screen(dc_ ? nullptr : CreateCompatibleDC(nullptr));
+        HDC dc = dc_ ? dc_ : screen.Get();
+        if (dc) {
+            TSelectObject selected(dc, f.Handle);
+            if (!GetCharWidth32A(dc, 0, 255, f.Advances.data())) f.Advances.assign(256, 0);
+            if (dc == dc_) selected_ = -1; // the font selected before is back
         }
-        f.Scale = sp.Size > 0 ? sp.Size : std::max(1, sp.SizePx);
     }
     return f.Advances;
 }
@@ -140,30 +133,22 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
     long long total = 0;
     for (unsigned char c : text)
         total += adv[c];
-    double size = fonts_[static_cast<size_t>(font)].Scale;
-    return static_cast<int>(std::lround(static_cast<double>(total) * size / kDesignEm));
+    return static_cast<int>(std::min<long long>(total, 1 << 30));
 }
 
 void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
     if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
     if (!dc_) return;
+    // Each glyph where TextWidth of the text before it says.
+    const std::vector<int>& adv = Advances(font);
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    // Each glyph where TextWidth of the text before it says.
-    const std::vector<int>& adv = Advances(font);
-    double size = fonts_[static_cast<size_t>(font)].Scale;
     size_t n = std::min<size_t>(text.size(), 32767);
     dx_.resize(n);
-    long long sum = 0;
-    int prev = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum += adv[static_cast<unsigned char>(text[i])];
-        int pos = static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
-        dx_[i] = pos - prev;
-        prev = pos;
-    }
+    for (size_t i = 0; i < n; ++i)
+        dx_[i] = adv[static_cast<unsigned char>(text[i])];
     const FontEntry& f = fonts_[static_cast<size_t>(font)];
     Emit(x, baselineY, text.substr(0, n), !f.Spec.Underline && !f.Spec.StrikeOut);
     SetTextAlign(dc_, align);
@@ -182,39 +167,22 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text,
     // An underline or strike-out runs on through the spaces between the
     // words, as in one call of the whole text: those keep their spaces.
     bool lined = f.Spec.Underline || f.Spec.StrikeOut;
+    const std::vector<int>& adv = Advances(font);
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    const std::vector<int>& adv = Advances(font);
-    double size = f.Scale;
     size_t n = text.size();
     dx_.resize(n);
-    // Pen positions from the first word's x, as the calls of the default
-    // would place the glyphs: from the start of each piece on, where a
-    // word not at its natural place starts a piece.
-    int x0 = words[0].X, prev = 0, start = 0;
-    size_t w = 0;
-    long long sum = 0;
+    // Each glyph advances by its width, and the space before a word
+    // reaches to where the word is put (justified lines put it further).
+    int x0 = words[0].X, pen = x0;
+    size_t w = 1;
     for (size_t i = 0; i < n; ++i) {
-        if (w + 1 < words.size() && i + 1 == words[w + 1].Offset) {
-            ++w;
-            long long with = sum + adv[static_cast<unsigned char>(text[i])];
-            int natural =
-                start + static_cast<int>(std::lround(static_cast<double>(with) * size / kDesignEm));
-            if (natural != words[w].X - x0) { // a new piece; the space reaches to the word
-                sum = 0;
-                start = words[w].X - x0;
-                dx_[i] = start - prev;
-                prev = start;
-                continue;
-            }
-        }
-        sum += adv[static_cast<unsigned char>(text[i])];
-        int pos =
-            start + static_cast<int>(std::lround(static_cast<double>(sum) * size / kDesignEm));
-        dx_[i] = pos - prev;
-        prev = pos;
+        int advance = adv[static_cast<unsigned char>(text[i])];
+        if (w < words.size() && i + 1 == words[w].Offset) advance = words[w++].X - pen;
+        dx_[i] = advance;
+        pen += advance;
     }
     Emit(x0, baselineY, text, !lined);
     SetTextAlign(dc_, align);

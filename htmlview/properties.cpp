@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "htmlview/urls.h"
 
 // Without the library call, which some C runtimes make slow.
 int RoundPx(double v) {
@@ -218,9 +219,23 @@ class TProperties {
         THtColor c;
         if (p == "color") {
             if (ParseColour(v, c)) s.Colour = c;
+        } else if (p == "background-image") {
+            std::string url;
+            if (ReadCssUrl(v, url))
+                s.BackgroundPicture = url;
+            else if (LowerCaseAscii(v) == "none")
+                s.BackgroundPicture.clear();
         } else if (p == "background-color" || p == "background") {
             std::string low = LowerCaseAscii(v);
             if (low == "transparent") s.HasBackground = false;
+            if (p == "background") {
+                // The shorthand sets the picture too: the url in it, or none.
+                std::string url;
+                size_t at = low.find("url(");
+                s.BackgroundPicture.clear();
+                if (at != std::string::npos && ReadCssUrl(std::string_view(v).substr(at), url))
+                    s.BackgroundPicture = url;
+            }
             size_t i = 0;
             while (i < v.size()) { // the first word that is a colour
                 size_t e = v.find(' ', i);

@@ -41,10 +41,28 @@ void Inherit(THtStyle& s, const THtStyle& p) {
     s.LinkUnderline = p.LinkUnderline;
 }
 
-std::vector<THtRule> ReadRules(const THtDocument& doc) {
+// The rules of the page's sheets in order: its <style> elements and the
+// sheets it links, with what they import, those for the screen only.
+std::vector<THtRule> ReadRules(const THtDocument& doc, const THtStyleDefaults& d,
+                               bool* sizeDependent) {
     std::vector<THtRule> rules;
-    for (const auto& sheet : doc.StyleSheets)
-        ParseStyleSheet(sheet, rules);
+    THtSheetContext cx;
+    cx.Window = d.Window;
+    cx.Standards = doc.Mode != hmQuirks;
+    cx.SizeDependent = sizeDependent;
+    cx.Import = d.SheetText;
+    for (const THtSheetSource& sheet : doc.StyleSheets) {
+        if (!MediaMatches(sheet.Media, d.Window, sizeDependent)) continue;
+        if (sheet.Href.empty()) {
+            cx.Base.clear();
+            ParseStyleSheet(sheet.Text, rules, cx);
+            continue;
+        }
+        std::string text;
+        if (!d.SheetText || !d.SheetText(sheet.Href, text)) continue;
+        cx.Base = sheet.Href;
+        ParseStyleSheet(text, rules, cx);
+    }
     return rules;
 }
 
@@ -65,7 +83,9 @@ size_t CountElements(const THtNode& n) {
 class Computer {
   public:
     Computer(THtDocument& doc, const THtStyleDefaults& d)
-        : doc_(doc), def_(d), rules_(ReadRules(doc)), tags_(d, out_, VisitedColour(doc, d)) {}
+        : doc_(doc), def_(d),
+          rules_(ReadRules(doc, d, &out_.SizeDependent), {d.IsVisited, doc.Mode == hmQuirks}),
+          tags_(d, out_, VisitedColour(doc, d)) {}
 
     THtStyledDocument Run() {
         THtStyle root;
@@ -88,7 +108,7 @@ class Computer {
         // the parent's stays where it is while its children's are added.
         out_.Styles.reserve(CountElements(*doc_.Root));
         Walk(*doc_.Root, root, 0);
-        // A background colour given to body or html by a rule paints the page.
+        // A background given to body or html by a rule paints the page.
         for (THtNode* n : {doc_.Root.get(), doc_.Body}) {
             THtStyle& s = out_.Styles[static_cast<size_t>(n->StyleIndex)];
             if (s.HasBackground) {
@@ -96,6 +116,8 @@ class Computer {
                 out_.HasBodyBackground = true;
                 s.HasBackground = false;
             }
+            if (!s.BackgroundPicture.empty()) out_.BodyPicture = std::move(s.BackgroundPicture);
+            s.BackgroundPicture.clear();
         }
         return std::move(out_);
     }
@@ -118,6 +140,8 @@ class Computer {
         for (const auto& child : n.Children)
             elements = elements || child->Type == THtNode::nkElement;
         if (!elements) return;
+        for (size_t i = 0; i < n.Children.size(); ++i)
+            n.Children[i]->Index = static_cast<uint32_t>(i); // for sibling selectors
         rules_.Descend(n);
         for (auto& child : n.Children)
             if (child->Type == THtNode::nkElement) Walk(*child, s, depth);

@@ -14,6 +14,7 @@
 
 #include "htmlview/dom.h"
 #include "htmlview/host.h"
+#include "htmlview/media.h"
 
 enum THtDisplay {
     dsInline,
@@ -88,6 +89,11 @@ struct THtStyleDefaults {
     // True for an href the reader has followed: the link takes the visited
     // colour (body vlink, else Visited). Empty: no link is visited.
     std::function<bool(const std::string& href)> IsVisited;
+    // The text of a linked or imported style sheet by its URL (as the page
+    // or, resolved, the importing sheet writes it); false when there is
+    // none. Empty: linked sheets and imports are not read.
+    std::function<bool(const std::string& url, std::string& text)> SheetText;
+    THtMediaWindow Window; // what media queries test
 };
 
 struct THtStyledDocument {
@@ -96,6 +102,8 @@ struct THtStyledDocument {
     THtColor LinkColour = 0, BodyBackground = 0;
     bool HasBodyBackground = false;
     std::string BodyPicture; // body background attribute
+    // A media query tested the window's size: another size may give other styles.
+    bool SizeDependent = false;
 };
 
 // Computes the styles of every element of doc (setting StyleIndex).

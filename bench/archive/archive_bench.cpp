@@ -7,11 +7,21 @@
 // blocks from memory with nothing around them; Restore/PassOver restores
 // "marker.htm", which costs the walk over the 200 members in front.
 // Lzrw/* and Lz4/* unpack the same 32 KB pieces of text and random bytes.
+//
+// Members/* restore the first and the last of 5,000 members of 2 to 6 KB
+// (a book of many small pages and pictures; the first and the last are
+// the same 4 KB of text): through the C library's file
+// stream walking from the header (as the reader did before), through the
+// reader's own buffered stream walking, and through that stream with the
+// member index (as the reader does now). The index is built by the untimed
+// first restore.
 #include "duoleaf/archive/LZRW1KH.h"
 #include "duoleaf/archive/backup.h"
+#include "duoleaf/archive/bookfile.h"
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/lzrw_pack.h"
 
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +29,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,14 +51,6 @@ std::string Prose(size_t n, unsigned seed) {
     while (s.size() < n)
         s += words[g() % (sizeof words / sizeof *words)];
     s.resize(n);
-    return s;
-}
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
     return s;
 }
 
@@ -134,6 +137,64 @@ void BM_RestoreBigMember(benchmark::State& state) {
 }
 void BM_RestorePassOver(benchmark::State& state) {
     RestoreMember(state, "marker.htm", 13);
+}
+
+// 5,000 members of a book made of many small files.
+struct TManyMembers {
+    TManyMembers() {
+        path = (folder / "many.bin").string();
+        std::mt19937 g(5);
+        std::vector<std::string> data;
+        int64_t total = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const size_t size = 2048 + g() % 4096;
+            // The first and the last alike, so that only their place differs.
+            if (i == 0 || i == kCount - 1)
+                data.push_back(Prose(4096, 1));
+            else
+                data.push_back(i % 4 == 3 ? Random(size, i) : Prose(size, i));
+            total += static_cast<int64_t>(data.back().size());
+        }
+        TFileStream f(path, fmCreate);
+        TArchiveWriter w(f, static_cast<int32_t>(total), kCount);
+        for (int i = 0; i < kCount; ++i) {
+            TMemoryStream s;
+            s.WriteBuffer(data[i].data(), static_cast<int32_t>(data[i].size()));
+            s.SetPosition(0);
+            w.Add("C:\\book\\m" + std::to_string(i) + ".htm", 0, s, mkZlib, 6);
+        }
+        w.Finish();
+    }
+    static constexpr int kCount = 5000;
+    TTempFolder folder{"duoleaf-members-bench"};
+    std::string path;
+};
+
+TManyMembers& Many() {
+    static TManyMembers m;
+    return m;
+}
+
+enum TAccess { acLibraryWalk, acBufferedWalk, acBufferedIndex };
+
+void RestoreOfMany(benchmark::State& state, TAccess access, int member) {
+    TManyMembers& a = Many();
+    std::unique_ptr<TStream> archive;
+    if (access == acLibraryWalk)
+        archive = std::make_unique<TFileStream>(a.path, fmOpenRead);
+    else
+        archive = std::make_unique<TBookFileStream>(a.path);
+    const std::string name = "m" + std::to_string(member) + ".htm";
+    TMemoryStream out;
+    TBackupFile backup;
+    backup.UseMemberIndex = access == acBufferedIndex;
+    archive->SetPosition(0);
+    backup.RestoreFileToStream(*archive, out, name); // untimed: the index, the cache
+    for (auto _ : state) {
+        archive->SetPosition(0);
+        if (!backup.RestoreFileToStream(*archive, out, name)) state.SkipWithError("restore failed");
+        benchmark::DoNotOptimize(out.Memory());
+    }
 }
 
 void BM_RawInflateBigMember(benchmark::State& state) {
@@ -245,6 +306,24 @@ void BM_Lz4Random(benchmark::State& s) {
 BENCHMARK(BM_RestoreBigMember)->Name("Restore/BigMember")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInflateBigMember)->Name("RawInflate/BigMember")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestorePassOver)->Name("Restore/PassOver")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RestoreOfMany, LibraryWalkFirst, acLibraryWalk, 0)
+    ->Name("Members/LibraryWalk/First")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RestoreOfMany, LibraryWalkLast, acLibraryWalk, TManyMembers::kCount - 1)
+    ->Name("Members/LibraryWalk/Last")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RestoreOfMany, BufferedWalkFirst, acBufferedWalk, 0)
+    ->Name("Members/BufferedWalk/First")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RestoreOfMany, BufferedWalkLast, acBufferedWalk, TManyMembers::kCount - 1)
+    ->Name("Members/BufferedWalk/Last")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RestoreOfMany, IndexFirst, acBufferedIndex, 0)
+    ->Name("Members/Index/First")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RestoreOfMany, IndexLast, acBufferedIndex, TManyMembers::kCount - 1)
+    ->Name("Members/Index/Last")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzrwText)->Name("Lzrw/Text");
 BENCHMARK(BM_Lz4Text)->Name("Lz4/Text");
 BENCHMARK(BM_LzrwRandom)->Name("Lzrw/Random");

@@ -24,6 +24,7 @@
 #include "duoleaf/app/EbookU.h"
 #include "duoleaf/app/kxFormIni.h"
 #include "duoleaf/archive/backup.h"
+#include "duoleaf/archive/bookfile.h"
 #include "duoleaf/forms/Buttons_win.h"
 #include "duoleaf/forms/ComCtrls_win.h"
 #include "duoleaf/forms/ExtCtrls_win.h"
@@ -65,9 +66,12 @@ class TEbookF : public TForm {
     TkxFormIni kxFormIni1;
 
     // --- state ---
-    std::unique_ptr<TFileStream> ExeStream;
+    // The executable, read through a buffer of its own (bookfile.h).
+    std::unique_ptr<TBookFileStream> ExeStream;
     uint32_t ArchiveOffset = 0;
     std::unique_ptr<TMemoryStream> ImageStream;
+    // Serves the style sheets a page links, as ImageStream its pictures.
+    std::unique_ptr<TMemoryStream> SheetStream;
     std::string ProgramFolder, ListFileName;
     std::unique_ptr<TStringList> PageList;
     int FirstPage = 0;     // list index of the first page
@@ -106,6 +110,8 @@ class TEbookF : public TForm {
     void RviewerHotSpotClick(TObject* Sender, const std::string& SRC, bool& Handled);
     void LviewerImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
     void RviewerImageRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
+    void LviewerStyleSheetRequest(TObject* Sender, const std::string& URL, TMemoryStream*& Stream);
+    void RviewerStyleSheetRequest(TObject* Sender, const std::string& URL, TMemoryStream*& Stream);
     void LviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
     void RviewerSoundRequest(TObject* Sender, const std::string& SRC, int Loop, bool Terminate);
     void LViewerInclude(TObject* Sender, const std::string& Command,
@@ -124,6 +130,18 @@ class TEbookF : public TForm {
     // that could not be read). Throws std::bad_alloc when out could not
     // hold the file.
     bool RestoreFile(const std::string& name, TStream& out);
+    // Restores what src, a reference written in the document viewer shows
+    // (a link without its "#" part, a picture, a sound, a stylesheet),
+    // names: resolved against that document's name first, then as written
+    // (bookrefs.h). found gets the name it was found by. False as
+    // RestoreFile, and without trying further once a damaged member was
+    // reported.
+    bool RestoreReference(const THTMLViewer& viewer, const std::string& src, TStream& out,
+                          std::string* found = nullptr);
+    // The name of the book file the viewer shows ("" for none), which its
+    // references are resolved against; a picture page resolves from the
+    // book's top.
+    std::string DocumentName(const THTMLViewer& viewer) const;
     // True while a restore runs.
     bool Restoring() const { return restoring_ > 0; }
 
@@ -153,8 +171,18 @@ class TEbookF : public TForm {
     };
     class TRestoreTarget;
     void HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& handled);
-    void ImageRequest(const std::string& src, TMemoryStream*& stream);
-    void PlaySound(const std::string& name, const std::string& ext);
+    // A picture or a style sheet the viewer's document names, restored
+    // into to (ImageStream or SheetStream) and handed over in stream.
+    void ImageRequest(const THTMLViewer& viewer, const std::string& src, TMemoryStream*& stream,
+                      std::unique_ptr<TMemoryStream>& to);
+    void PlaySound(const THTMLViewer& viewer, const std::string& src, const std::string& ext);
+    // Loads the book file name into viewer as its document (a picture as
+    // its generated page); false when it is not in the book.
+    bool ShowDocument(THTMLViewer& viewer, const std::string& name, const std::string& anchor);
+    // Loads the documents the viewers show again (their include texts are
+    // made anew), each at its scroll position.
+    void ReloadDocuments();
+    int SideOf(const THTMLViewer& viewer) const { return &viewer == RViewer.get() ? 1 : 0; }
     void Include(int pageIndex, const std::string& command, const char*& buffer, int& size);
 
     std::string exePath_;
@@ -167,5 +195,12 @@ class TEbookF : public TForm {
     bool problemShown_ = false;
     bool lowMemory_ = false;                  // an allocation failed while a page loaded
     TRestoreTarget* restoreTarget_ = nullptr; // where the running restore writes
+    bool damageReported_ = false;             // by the last RestoreFile
+    // What each viewer (0 left, 1 right) shows: the book file its document
+    // came from, "" for none; Picture for a picture's generated page.
+    struct TShown {
+        std::string Name;
+        bool Picture = false;
+    } shown_[2];
     std::deque<std::function<void()>> pending_;
 };

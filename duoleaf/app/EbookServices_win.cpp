@@ -11,6 +11,7 @@
 
 #include <new>
 
+#include "duoleaf/archive/bookrefs.h"
 #include "duoleaf/forms/Dialogs_win.h"
 #include "duoleaf/forms/SysUtils.h"
 
@@ -27,7 +28,7 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         // nothing happens, as for a page that is not in the book.
         return;
     case lkSound:
-        PlaySound(ExtractFileName(src), ExtractFileExt(src));
+        PlaySound(viewer, src, ExtractFileExt(src));
         return;
     case lkPage:
         break;
@@ -38,22 +39,28 @@ void TEbookF::HotSpotClick(THTMLViewer& viewer, const std::string& src, bool& ha
         if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
         return;
     }
+    // The reference as written, without the anchor its file-name part has.
+    const std::string namePart = ExtractFileName(src);
+    const size_t hash = namePart.find('#');
+    const std::string target =
+        hash == std::string::npos ? src : src.substr(0, src.size() - (namePart.size() - hash));
     LoadPage(viewer, [&] {
-        TMemoryStream page;
-        if (!RestoreFile(link.FileName, page)) return;
-        if (PageKindOf(link.FileName) == pkPicture) {
+        for (const std::string& name : BookReferenceNames(DocumentName(viewer), target)) {
+            const std::string file = ExtractFileName(name);
             // A picture is shown the way a picture page is, not as text;
             // one that is not in the book changes nothing, like a missing
             // page.
-            TStringList doc;
-            for (const std::string& line : PictureDocument(link.FileName))
-                doc.Add(line);
-            viewer.LoadStrings(doc);
-            return;
+            if (PageKindOf(file) == pkPicture) {
+                TMemoryStream probe;
+                if (RestoreFile(file, probe)) {
+                    ShowDocument(viewer, file, "");
+                    return;
+                }
+            } else if (ShowDocument(viewer, file, link.Anchor)) {
+                return;
+            }
+            if (damageReported_) return;
         }
-        page.SetPosition(0);
-        viewer.LoadFromStream(page);
-        if (!link.Anchor.empty()) viewer.ScrollToAnchor(link.Anchor);
     });
 }
 
@@ -83,22 +90,23 @@ void TEbookF::RviewerHotSpotClick(TObject*, const std::string& SRC, bool& Handle
 
 // --- pictures ---
 
-void TEbookF::ImageRequest(const std::string& src, TMemoryStream*& stream) {
-    // Pictures are asked for while a page loads, never while a restore
-    // runs; should one come then, it stays missing rather than wait.
-    if (!ImageStream || Restoring()) return;
+void TEbookF::ImageRequest(const THTMLViewer& viewer, const std::string& src,
+                           TMemoryStream*& stream, std::unique_ptr<TMemoryStream>& to) {
+    // Pictures and sheets are asked for while a page loads, never while a
+    // restore runs; should one come then, it stays missing rather than wait.
+    if (!to || Restoring()) return;
     try {
-        ImageStream->SetPosition(0);
-        if (!RestoreFile(ExtractFileName(src), *ImageStream)) return;
-        // The stream serves every picture; cut what a larger earlier one
-        // left behind so the viewer reads exactly this picture.
-        ImageStream->SetSize(ImageStream->Position());
-        stream = ImageStream.get();
+        to->SetPosition(0);
+        if (!RestoreReference(viewer, src, *to)) return;
+        // The stream serves every picture (or sheet); cut what a larger
+        // earlier one left behind so the viewer reads exactly this one.
+        to->SetSize(to->Position());
+        stream = to.get();
     } catch (const std::bad_alloc&) {
         // The picture stays missing and its memory is given back; the page
         // that asked for it says so once its load is over (a box now would
         // run messages in the middle of the viewer's load).
-        ImageStream->Clear();
+        to->Clear();
         lowMemory_ = true;
     } catch (...) {
         ShowHandlerException();
@@ -115,20 +123,34 @@ struct TLoadEvent {
 
 void TEbookF::LviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
     TLoadEvent during(inLoadEvent_);
-    ImageRequest(SRC, Stream);
+    ImageRequest(*LViewer, SRC, Stream, ImageStream);
 }
 
 void TEbookF::RviewerImageRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream) {
     TLoadEvent during(inLoadEvent_);
-    ImageRequest(SRC, Stream);
+    ImageRequest(*RViewer, SRC, Stream, ImageStream);
+}
+
+// --- style sheets ---
+// A linked sheet is found as a picture is: resolved against the page's
+// name (the viewer resolves a sheet's imports against the sheet's URL).
+
+void TEbookF::LviewerStyleSheetRequest(TObject*, const std::string& URL, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
+    ImageRequest(*LViewer, URL, Stream, SheetStream);
+}
+
+void TEbookF::RviewerStyleSheetRequest(TObject*, const std::string& URL, TMemoryStream*& Stream) {
+    TLoadEvent during(inLoadEvent_);
+    ImageRequest(*RViewer, URL, Stream, SheetStream);
 }
 
 // --- sounds ---
 
-void TEbookF::PlaySound(const std::string& name, const std::string& ext) {
+void TEbookF::PlaySound(const THTMLViewer& viewer, const std::string& src, const std::string& ext) {
     if (!IsSoundExtension(ext)) return;
     TMemoryStream sound;
-    if (!RestoreFile(name, sound)) return;
+    if (!RestoreReference(viewer, src, sound)) return;
     std::string path = SoundTempFile(ProgramFolder, ext);
     try {
         sound.SaveToFile(path);
@@ -139,12 +161,12 @@ void TEbookF::PlaySound(const std::string& name, const std::string& ext) {
     OpenInShell(path, true);
 }
 
-void TEbookF::LviewerSoundRequest(TObject*, const std::string& SRC, int, bool) {
-    std::string name = ExtractFileName(SRC);
-    if (!IsSoundExtension(ExtractFileExt(name))) return;
+void TEbookF::LviewerSoundRequest(TObject* Sender, const std::string& SRC, int, bool) {
+    if (!IsSoundExtension(ExtractFileExt(ExtractFileName(SRC)))) return;
+    THTMLViewer* viewer = Sender == RViewer.get() ? RViewer.get() : LViewer.get();
     TLoadEvent during(inLoadEvent_);
     try {
-        Command([this, name] { PlaySound(name, ExtractFileExt(name)); });
+        Command([this, viewer, SRC] { PlaySound(*viewer, SRC, ExtractFileExt(SRC)); });
     } catch (...) {
         ShowHandlerException();
     }
@@ -188,7 +210,13 @@ void TEbookF::RViewerInclude(TObject*, const std::string& Command, std::unique_p
 // --- commands ---
 
 void TEbookF::Owner1Click(TObject*) {
-    Command([this] { OwnerName = InputBox("Book Owner", "Enter your name:", OwnerName); });
+    Command([this] {
+        std::string name = InputBox("Book Owner", "Enter your name:", OwnerName);
+        if (name == OwnerName) return;
+        OwnerName = name;
+        // The pages that show the name get it now, not at the next load.
+        ReloadDocuments();
+    });
 }
 
 void TEbookF::btnleftprintClick(TObject*) {

@@ -105,6 +105,11 @@ TPageKind PageKindOf(const std::string& fileName) {
     return pkNone;
 }
 
+bool GuessesPlainText(const std::string& fileName) {
+    const std::string ext = LowerCaseAscii(ExtractFileExt(fileName));
+    return ext != ".htm" && ext != ".html";
+}
+
 std::vector<std::string> PictureDocument(const std::string& fileName) {
     return {"<html><head><title></title></head>", "<body>", "<img src=\"" + fileName + "\">",
             "</body></html>"};

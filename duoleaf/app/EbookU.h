@@ -65,6 +65,11 @@ enum TPageKind { pkHtml, pkPicture, pkNone };
 // By the extension in small letters: .htm .html .txt are documents,
 // .bmp .gif .jpg pictures, anything else is not shown.
 TPageKind PageKindOf(const std::string& fileName);
+// Whether the viewer may guess that the document is plain text: not for
+// .htm and .html files (any letter case), which are HTML whatever they
+// start with; for .txt pages and other linked files, whose kind only
+// their text tells.
+bool GuessesPlainText(const std::string& fileName);
 // The document that shows a picture page: four lines with the file name
 // in an img element.
 std::vector<std::string> PictureDocument(const std::string& fileName);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "duoleaf/app/Glyphs.h"
+#include "duoleaf/archive/bookrefs.h"
 #include "duoleaf/forms/Dialogs_win.h"
 #include "duoleaf/forms/FileUtils_win.h"
 #include "duoleaf/forms/SysUtils.h"
@@ -83,6 +84,9 @@ TEbookF::TEbookF(TComponent* owner, std::string exePath)
     Lpop.Name = "Lpop";
     Rpop.Name = "Rpop";
     BackupFile1.Name = "BackupFile1";
+    // The executable does not change while it runs: one walk over its
+    // archive serves every later request, wherever its member lies.
+    BackupFile1.UseMemberIndex = true;
     kxFormIni1.Name = "kxFormIni1";
     BuildViewers();
     SetMinimumSize();
@@ -240,6 +244,12 @@ void TEbookF::BuildViewers() {
     RViewer->OnImageRequest = [this](TObject* s, const std::string& src, TMemoryStream*& st) {
         RviewerImageRequest(s, src, st);
     };
+    LViewer->OnStyleSheetRequest = [this](TObject* s, const std::string& url, TMemoryStream*& st) {
+        LviewerStyleSheetRequest(s, url, st);
+    };
+    RViewer->OnStyleSheetRequest = [this](TObject* s, const std::string& url, TMemoryStream*& st) {
+        RviewerStyleSheetRequest(s, url, st);
+    };
     LViewer->OnSoundRequest = [this](TObject* s, const std::string& src, int loop, bool t) {
         LviewerSoundRequest(s, src, loop, t);
     };
@@ -259,11 +269,12 @@ void TEbookF::BuildViewers() {
 void TEbookF::FormCreate(TObject*) {
     TProblemScope scope(*this);
     ImageStream = std::make_unique<TMemoryStream>();
+    SheetStream = std::make_unique<TMemoryStream>();
     // An executable that cannot be read or carries no archive still opens
     // its window (without pages); the reason is shown once the settings
     // are in place.
     try {
-        ExeStream = std::make_unique<TFileStream>(exePath_, fmOpenRead);
+        ExeStream = std::make_unique<TBookFileStream>(exePath_);
         ArchiveOffset = ReadArchiveOffset(*ExeStream);
     } catch (const std::exception& e) {
         archiveError_ = e.what();
@@ -321,8 +332,8 @@ void TEbookF::FindBookPages() {
 }
 
 void TEbookF::FormDestroy(TObject*) {
-    ImageStream.reset();
-    PageList.reset();
+    // ImageStream and PageList go with the form: a session's end runs this
+    // while a restore or a box may still be under way.
     // The settings writes all fail alike when the file cannot be written:
     // one box says so, and the temporary files are still removed.
     if (!kxFormIni1.FileName.empty()) {
@@ -359,6 +370,7 @@ void TEbookF::FormResize(TObject*) {
 // --- pages ---
 
 bool TEbookF::RestoreFile(const std::string& name, TStream& out) {
+    damageReported_ = false;
     if (!ExeStream || !archiveError_.empty()) return false;
     TRestoreTarget target(out);
     struct Running {
@@ -379,11 +391,65 @@ bool TEbookF::RestoreFile(const std::string& name, TStream& out) {
         ok = BackupFile1.RestoreFileToStream(*ExeStream, target, name);
     } catch (const EStreamError&) {
         // The archive ends before the member: it was cut short.
+        damageReported_ = true;
         ShowProblem(DamagedBookText(name, ""));
         return false;
     }
     if (target.OutOfMemory()) throw std::bad_alloc();
+    damageReported_ = BackupFile1.ErrorCode() != 0;
     return ok;
+}
+
+std::string TEbookF::DocumentName(const THTMLViewer& viewer) const {
+    const TShown& s = shown_[SideOf(viewer)];
+    return s.Picture ? std::string() : s.Name;
+}
+
+bool TEbookF::RestoreReference(const THTMLViewer& viewer, const std::string& src, TStream& out,
+                               std::string* found) {
+    for (const std::string& name : BookReferenceNames(DocumentName(viewer), src)) {
+        const std::string file = ExtractFileName(name);
+        if (RestoreFile(file, out)) {
+            if (found) *found = file;
+            return true;
+        }
+        if (damageReported_) return false;
+    }
+    return false;
+}
+
+bool TEbookF::ShowDocument(THTMLViewer& viewer, const std::string& name,
+                           const std::string& anchor) {
+    TShown& shown = shown_[SideOf(viewer)];
+    if (PageKindOf(name) == pkPicture) {
+        shown = {name, true};
+        TStringList doc;
+        for (const std::string& line : PictureDocument(name))
+            doc.Add(line);
+        viewer.PlainTextGuess = false;
+        viewer.LoadStrings(doc);
+        return true;
+    }
+    TMemoryStream page;
+    if (!RestoreFile(name, page)) return false;
+    page.SetPosition(0);
+    // Set before the load: the pictures it asks for resolve against it.
+    shown = {name, false};
+    viewer.PlainTextGuess = GuessesPlainText(name);
+    viewer.LoadFromStream(page);
+    if (!anchor.empty()) viewer.ScrollToAnchor(anchor);
+    return true;
+}
+
+void TEbookF::ReloadDocuments() {
+    for (THTMLViewer* v : {LViewer.get(), RViewer.get()}) {
+        const TShown shown = shown_[SideOf(*v)];
+        if (shown.Name.empty() || shown.Picture) continue;
+        const int position = v->Position();
+        LoadPage(*v, [&] {
+            if (ShowDocument(*v, shown.Name, "")) v->SetPosition(position);
+        });
+    }
 }
 
 void TEbookF::ShowProblem(const std::string& text) {
@@ -401,6 +467,7 @@ bool TEbookF::LoadPage(THTMLViewer& viewer, const std::function<void()>& load) {
     }
     if (!lowMemory_) return true;
     lowMemory_ = false;
+    shown_[SideOf(viewer)] = {};
     viewer.Clear();
     ShowProblem(NoMemoryForPageText());
     return false;
@@ -408,6 +475,7 @@ bool TEbookF::LoadPage(THTMLViewer& viewer, const std::function<void()>& load) {
 
 void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
     if (index == -1) {
+        shown_[SideOf(viewer)] = {};
         viewer.Clear();
         return;
     }
@@ -419,29 +487,12 @@ void TEbookF::ShowSide(int index, THTMLViewer& viewer, int panel) {
     // than the status bar names, and the next page turn goes on from here.
     bool shown = false;
     bool loaded = LoadPage(viewer, [&] {
-        switch (PageKindOf(name)) {
-        case pkHtml: {
-            TMemoryStream page;
-            if (RestoreFile(name, page)) {
-                page.SetPosition(0);
-                viewer.LoadFromStream(page);
-                shown = true;
-            }
-            break;
-        }
-        case pkPicture: {
-            TStringList doc;
-            for (const std::string& line : PictureDocument(name))
-                doc.Add(line);
-            viewer.LoadStrings(doc);
-            shown = true;
-            break;
-        }
-        case pkNone:
-            break;
-        }
+        if (PageKindOf(name) != pkNone) shown = ShowDocument(viewer, name, "");
     });
-    if (loaded && !shown) viewer.Clear();
+    if (loaded && !shown) {
+        shown_[SideOf(viewer)] = {};
+        viewer.Clear();
+    }
 }
 
 void TEbookF::ShowPages() {

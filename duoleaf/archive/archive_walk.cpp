@@ -97,8 +97,11 @@ void TArchiveWalk::Skip(int64_t n, const char* field) {
 
 TArchiveHeader TArchiveWalk::ReadHeader() {
     const int32_t titleLength = Int32("title length");
-    Skip(titleLength, "title");
+    Need(titleLength, "title");
     TArchiveHeader h;
+    h.Title.resize(static_cast<size_t>(std::min(titleLength, 256)));
+    Read(h.Title.data(), static_cast<int64_t>(h.Title.size()), "title");
+    Skip(titleLength - static_cast<int64_t>(h.Title.size()), "title");
     h.TotalSize = Int32("total size");
     h.FileCount = Int32("file count");
     return h;
@@ -180,6 +183,13 @@ bool TArchiveWalk::NextBlock(TMemberBlock& block) {
     if (member_ == mmLzrw) entry_.PackedSize = Offset() - entry_.DataOffset;
     EndMember();
     return false;
+}
+
+void TArchiveWalk::MoveTo(int64_t offset) {
+    EndMember();
+    aheadAt_ = aheadEnd_ = 0;
+    pos_ = start_ + offset;
+    a_.SetPosition(pos_);
 }
 
 void TArchiveWalk::EndMember() {

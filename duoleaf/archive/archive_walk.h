@@ -48,6 +48,7 @@ class EArchiveDamage : public std::runtime_error {
 };
 
 struct TArchiveHeader {
+    std::string Title;     // its first 256 bytes at most; readers pass over it
     int32_t TotalSize = 0; // the files' bytes, as the writer counted them
     int32_t FileCount = 0;
 };
@@ -113,6 +114,11 @@ class TArchiveWalk {
 
     // Where the walk stands, from the archive's first byte.
     int64_t Offset() const { return pos_ - start_; }
+
+    // Goes on from offset (from the archive's first byte): an entry head,
+    // to be read by NextEntry, or a kind tag, to be read by BeginMember.
+    // An index of members comes back to places the walk passed before.
+    void MoveTo(int64_t offset);
 
   private:
     enum TMember { mmNone, mmZlib, mmZlibEnded, mmLzrw };

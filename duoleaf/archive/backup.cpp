@@ -100,13 +100,53 @@ bool BackupSameName(const std::string& a, const std::string& b) {
     return SameTextAscii(a, b);
 }
 
+namespace {
+
+// Reads n bytes at at, or fails.
+bool ReadAt(TStream& s, int64_t size, int64_t at, uint8_t* to, int32_t n) {
+    return at >= 0 && at <= size - n && s.Seek(at, soBeginning) == at && s.Read(to, n) == n;
+}
+
+} // namespace
+
+int64_t CertificateTableStart(TStream& exe) {
+    const int64_t size = exe.Size();
+    uint8_t b[8];
+    // The DOS header's "MZ" and where the PE header starts.
+    if (!ReadAt(exe, size, 0, b, 2) || b[0] != 'M' || b[1] != 'Z') return -1;
+    if (!ReadAt(exe, size, 0x3C, b, 4)) return -1;
+    const int64_t pe = GetLE32(b);
+    // "PE\0\0", then the file header, whose last but one field is the
+    // optional header's size.
+    if (!ReadAt(exe, size, pe, b, 4) || b[0] != 'P' || b[1] != 'E' || b[2] != 0 || b[3] != 0)
+        return -1;
+    if (!ReadAt(exe, size, pe + 20, b, 2)) return -1;
+    const int64_t optionalSize = GetLE16(b);
+    const int64_t optional = pe + 24;
+    if (!ReadAt(exe, size, optional, b, 2)) return -1;
+    // The directory count and the directories stand later in PE32+.
+    const uint16_t magic = GetLE16(b);
+    const int64_t counted = magic == 0x10B ? 92 : magic == 0x20B ? 108 : -1;
+    if (counted < 0 || !ReadAt(exe, size, optional + counted, b, 4)) return -1;
+    const uint32_t directories = GetLE32(b);
+    const int64_t security = optional + counted + 4 + int64_t{4} * 8; // the fifth directory
+    if (directories < 5 || security + 8 > optional + optionalSize) return -1;
+    if (!ReadAt(exe, size, security, b, 8)) return -1;
+    // Its address is a file offset, not one in memory.
+    const int64_t table = GetLE32(b), length = GetLE32(b + 4);
+    if (length == 0 || table < 4 || table + length != size) return -1;
+    return table;
+}
+
 uint32_t ReadArchiveOffset(TStream& exe) {
     const int64_t size = exe.Size();
+    // A signature appended to the book sits after the offset.
+    const int64_t table = size >= 4 ? CertificateTableStart(exe) : -1;
+    const int64_t end = table >= 0 ? table : size;
     uint8_t b[4];
-    if (size < 4 || exe.Seek(size - 4, soBeginning) != size - 4 || exe.Read(b, 4) != 4)
-        throw EBackupError("Cannot read archive");
+    if (end < 4 || !ReadAt(exe, size, end - 4, b, 4)) throw EBackupError("Cannot read archive");
     const uint32_t offset = GetLE32(b);
-    if (int64_t(offset) >= size - 4) throw EBackupError("Cannot read archive");
+    if (int64_t(offset) >= end - 4) throw EBackupError("Cannot read archive");
     return offset;
 }
 
@@ -177,16 +217,7 @@ class TBackupFile::TMemberRestore {
 
     void AfterBlock(bool counted, int64_t produced) {
         if (g_hooks.ProcessMessages) g_hooks.ProcessMessages();
-        if (!counted) return;
-        c_.bytesDone_ += produced;
-        if (!c_.OnProgress) return;
-        const int64_t total = c_.totalSize_;
-        int64_t percent = total > 0 ? c_.bytesDone_ * 100 / total : 100;
-        percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-        bool go = c_.continueFlag_;
-        c_.OnProgress(&c_, c_.currentFileName_, static_cast<TPercentage>(percent), go);
-        // A handler may stop the restore, not resume one stopped by an error.
-        c_.continueFlag_ = c_.continueFlag_ && go;
+        if (counted) c_.Progress(produced);
     }
 
     TBackupFile& c_;
@@ -214,6 +245,18 @@ void TBackupFile::ReportError(int code) {
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void TBackupFile::Progress(int64_t produced) {
+    bytesDone_ += produced;
+    if (!OnProgress) return;
+    const int64_t total = totalSize_;
+    int64_t percent = total > 0 ? bytesDone_ * 100 / total : 100;
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    bool go = continueFlag_;
+    OnProgress(this, currentFileName_, static_cast<TPercentage>(percent), go);
+    // A handler may stop the restore, not resume one stopped by an error.
+    continueFlag_ = continueFlag_ && go;
+}
+
 bool TBackupFile::RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream,
                                       const std::string& FileName) {
     if (busy_) return false;
@@ -233,6 +276,18 @@ bool TBackupFile::RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream
         ahead_.reset(new uint8_t[BackupReadAhead]);
     }
 
+    bool found = false;
+    if (!UseMemberIndex || !RestoreThroughIndex(ArchiveStream, OutStream, FileName, found))
+        found = RestoreByWalk(ArchiveStream, OutStream, FileName);
+
+    const bool result = errorCode_ == 0 && continueFlag_ && found;
+    busy_ = false;
+    if (errorCode_ != 0) ReportError(errorCode_);
+    return result;
+}
+
+bool TBackupFile::RestoreByWalk(TStream& ArchiveStream, TStream& OutStream,
+                                const std::string& FileName) {
     TArchiveWalk walk(ArchiveStream, ahead_.get(), in_.get());
     try {
         const TArchiveHeader header = walk.ReadHeader();
@@ -272,9 +327,118 @@ bool TBackupFile::RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream
         }
         if (found || !continueFlag_) break;
     }
+    return found;
+}
 
-    const bool result = errorCode_ == 0 && continueFlag_ && found;
-    busy_ = false;
-    if (errorCode_ != 0) ReportError(errorCode_);
-    return result;
+bool TBackupFile::ReplayPassedOver(const TIndexedMember& m, bool outIsFile, TStream& OutStream,
+                                   bool first) {
+    currentFileName_ = m.FileName;
+    try {
+        // The walk rewinds the output at every member; once is the same.
+        if (first) OutStream.SetPosition(0);
+    } catch (...) {
+        if (errorCode_ == 0) errorCode_ = 1;
+        continueFlag_ = false;
+        return false;
+    }
+    // Passed over, a zlib block counts 16384 bytes (into file streams
+    // only) and a zlib member's end or a chunk none.
+    if (!m.Lzrw && !outIsFile) return true;
+    if (!OnProgress) {
+        if (!m.Lzrw) bytesDone_ += int64_t{BackupBlockSize} * m.Blocks;
+        return true;
+    }
+    const int events = m.Blocks + (m.Damaged || m.Lzrw ? 0 : 1);
+    for (int i = 0; i < events && continueFlag_; ++i)
+        Progress(m.Lzrw || i >= m.Blocks ? 0 : BackupBlockSize);
+    return true;
+}
+
+bool TBackupFile::RestoreThroughIndex(TStream& ArchiveStream, TStream& OutStream,
+                                      const std::string& FileName, bool& found) {
+    const int64_t start = ArchiveStream.Position();
+    const int64_t size = ArchiveStream.Size();
+    TArchiveWalk walk(ArchiveStream, ahead_.get(), in_.get());
+    TArchiveHeader header;
+    int at = -1;
+    try {
+        if (!index_ || !index_->For(&ArchiveStream, start, size))
+            index_ = std::make_unique<TMemberIndex>(&ArchiveStream, start, size);
+        if (!index_->Header(walk, header)) throw EBackupError("Cannot read archive");
+        at = index_->Find(walk, LowerCaseAscii(BackupFileNamePart(FileName)));
+    } catch (const EBackupError&) {
+        throw;
+    } catch (...) {
+        // Out of memory or a stream that threw: the index cannot be
+        // trusted, and the walk from the header gives the answer.
+        index_.reset();
+        ArchiveStream.SetPosition(start);
+        return false;
+    }
+    totalSize_ = header.TotalSize;
+    fileCount_ = header.FileCount;
+    bytesDone_ = 0;
+
+    const std::vector<TIndexedMember>& members = index_->Members();
+    const bool outIsFile = dynamic_cast<TFileStream*>(&OutStream) != nullptr;
+    const int before = at >= 0 ? at : static_cast<int>(members.size());
+    if (!OnProgress && before > 0) {
+        // No event to give per member: what the walk sums up, at once, so
+        // that a request costs the same wherever its member lies.
+        currentFileName_ = members[0].FileName;
+        try {
+            OutStream.SetPosition(0);
+        } catch (...) {
+            if (errorCode_ == 0) errorCode_ = 1;
+            continueFlag_ = false;
+            return true;
+        }
+        currentFileName_ = members[static_cast<size_t>(before - 1)].FileName;
+        if (outIsFile) bytesDone_ += index_->ZlibBytesBefore(before);
+        membersRead_ = before;
+        if (members[static_cast<size_t>(before - 1)].Damaged) {
+            // The walk stops inside it (only the last member can be so).
+            --membersRead_;
+            errorCode_ = 1;
+            continueFlag_ = false;
+            return true;
+        }
+    }
+    // The members a walk from the header passes over before it stops.
+    for (int i = 0; OnProgress && i < before; ++i) {
+        const TIndexedMember& m = members[static_cast<size_t>(i)];
+        // Its blocks up to its end, or for a damaged one up to the damage.
+        if (!ReplayPassedOver(m, outIsFile, OutStream, i == 0)) return true;
+        if (!continueFlag_) {
+            // A progress handler stopped the walk inside this member.
+            ++membersRead_;
+            return true;
+        }
+        if (m.Damaged) {
+            errorCode_ = 1;
+            continueFlag_ = false;
+            return true;
+        }
+        ++membersRead_;
+    }
+    if (at < 0) {
+        if (index_->End() == ieHeadCut) throw EStreamError("Stream read error");
+        return true;
+    }
+    // The member asked for, unpacked as the walk unpacks it.
+    const TIndexedMember& m = members[static_cast<size_t>(at)];
+    currentFileName_ = m.FileName;
+    found = true;
+    TMemberRestore restore(*this, OutStream);
+    try {
+        OutStream.SetPosition(0);
+        walk.MoveTo(m.TagOffset);
+        walk.BeginMember(true);
+        restore.Member(walk, true);
+        ++membersRead_;
+    } catch (...) {
+        if (errorCode_ == 0) errorCode_ = 1;
+        continueFlag_ = false;
+    }
+    return true;
 }

@@ -11,11 +11,13 @@
 // "ECS" data is an int32 byte count followed by int32-counted LZRW1-KH
 // chunks (see LZRW1KH.h).
 //
-// There is no directory: every restore walks the archive from its header
+// The archive has no directory: a restore walks it from its header
 // (archive_walk.h) and passes over the members before the wanted one, zlib
 // members by seeking past their blocks, LZRW1-KH members by reading their
 // chunks. The walk keeps fixed-size buffers, so memory does not grow with
-// the file.
+// the file. With UseMemberIndex on, what the walk learned is kept
+// (member_index.h) and a later restore goes to its member directly, with
+// the walk's own answer.
 //
 // Damaged archives are reported, never trusted: a count that reaches past
 // the archive or past its buffer, a zlib block that does not end within
@@ -29,12 +31,18 @@
 
 #include "base/Classes.h"
 #include "duoleaf/archive/archive_walk.h"
+#include "duoleaf/archive/member_index.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+// Bytes every duoleaf reader program carries, by which duoleaf-pack tells
+// it from other programs before it appends a book to it.
+inline constexpr char DuoleafReaderMark[] =
+    "duoleaf reader: its book is the archive appended to this program";
 
 // Raised with "Cannot read archive" when the archive header cannot be read
 // (and by ReadArchiveOffset when an executable carries no archive).
@@ -79,11 +87,19 @@ std::string BackupFileNamePart(const std::string& path);
 // lower-casing A to Z only.
 bool BackupSameName(const std::string& a, const std::string& b);
 
-// Reads the archive offset from the executable's last 4 bytes. Throws
-// EBackupError("Cannot read archive") when the stream is shorter than 4
-// bytes or the offset is at or past the start of those 4 bytes (no archive
-// is appended).
+// Reads the archive offset from the executable's last 4 bytes, or, in a
+// signed book, from the 4 bytes before its certificate table (see
+// CertificateTableStart). Throws EBackupError("Cannot read archive") when
+// there are no such 4 bytes or the offset is at or past their start (no
+// archive is appended). The signature itself is not judged: that is the
+// system's business, and a damaged one reads the same.
 uint32_t ReadArchiveOffset(TStream& exe);
+
+// Where the certificate table of a signed executable starts: the file
+// offset in its PE header's security directory, when that table ends at
+// the end of the file. -1 for any other file (not a PE file, no table, or
+// a table that something was appended after).
+int64_t CertificateTableStart(TStream& exe);
 
 class TBackupFile : public TComponent {
   public:
@@ -113,6 +129,19 @@ class TBackupFile : public TComponent {
     // nor the running restore's state.
     bool RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream,
                              const std::string& FileName);
+
+    // With the member index on, the first restore from an archive stream
+    // keeps what its walk learned (member_index.h), and later restores from
+    // the same stream, start and size walk only the part of the archive
+    // no restore has walked yet; the members before the wanted one are not
+    // read again. Each restore still gives the result, error, events and
+    // output of a walk from the header; only the window messages run after
+    // the blocks actually read. The caller promises that the archive's
+    // bytes do not change while it restores from the same stream with the
+    // index on. Off (a walk from the header for every restore) by default.
+    // When the index cannot be built (memory runs out, the stream throws),
+    // the restore walks from the header instead.
+    bool UseMemberIndex = false;
 
     // Published settings. Only OnProgress and OnError take part in a
     // restore; the others belong to archive writing and are kept as set.
@@ -151,6 +180,15 @@ class TBackupFile : public TComponent {
   private:
     class TMemberRestore;
     void ReportError(int code);
+    // Counts produced bytes into BytesDone and calls OnProgress.
+    void Progress(int64_t produced);
+    bool RestoreByWalk(TStream& ArchiveStream, TStream& OutStream, const std::string& FileName);
+    // False when the index could not serve the request (nothing was
+    // changed then); found tells whether the member was found.
+    bool RestoreThroughIndex(TStream& ArchiveStream, TStream& OutStream,
+                             const std::string& FileName, bool& found);
+    // The events of a member passed over; false when the output failed.
+    bool ReplayPassedOver(const TIndexedMember& m, bool outIsFile, TStream& OutStream, bool first);
 
     TBackupMode backupMode_ = bmAll;
     std::string currentFileName_;
@@ -163,4 +201,5 @@ class TBackupFile : public TComponent {
     int32_t membersRead_ = 0;
     // Block and read-ahead buffers, allocated on the first restore and kept.
     std::unique_ptr<uint8_t[]> in_, out_, ahead_;
+    std::unique_ptr<TMemberIndex> index_;
 };

@@ -180,6 +180,13 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         Close();
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The system may end the process as soon as this returns, before
+        // the message loop could: the exit steps run now (once).
+        if (wp && Application) Application->EndSession();
+        return 0;
     }
     return DefWindowProcA(handle_, msg, wp, lp);
 }
@@ -250,6 +257,12 @@ void TApplication::Terminate() {
     terminated_ = true;
     // Wakes Run's wait; a quit message would also end later modal loops.
     PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void TApplication::EndSession() {
+    for (auto& f : forms_)
+        f->DoDestroy();
+    Terminate();
 }
 
 void TApplication::DestroyForms() {

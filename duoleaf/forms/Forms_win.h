@@ -7,7 +7,9 @@
 // built; an exception out of OnCreate is shown in the error box and the
 // form lives on, as a half-started form is still one the user can close.
 // At the end the application runs each form's OnDestroy while the window
-// still exists (so its placement can be read), then frees it. Freeing
+// still exists (so its placement can be read), then frees it; when the
+// session ends it runs OnDestroy at once, since the system may end the
+// process right after. Freeing
 // starts with Destroying: a derived form's controls go before the form's
 // window does, and the menu bar taken off resizes the window, so no event
 // may run from then on.
@@ -125,6 +127,10 @@ class TApplication : public TComponent {
     bool Terminated() const { return terminated_; }
     // Frees the forms after running their OnDestroy (Run ends with this).
     void DestroyForms();
+    // The session ends (the user logs off, the system shuts down): runs
+    // every form's OnDestroy now, as the process may end any moment, and
+    // ends Run. A form's OnDestroy runs once however the program ends.
+    void EndSession();
 
     TForm* MainForm() const { return mainForm_; }
     std::string Title;

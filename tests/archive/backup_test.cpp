@@ -8,8 +8,10 @@
 #include <zlib.h>
 
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/restore_run.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/case_names.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdio>
@@ -43,7 +45,22 @@ struct TOutcome {
     int membersRead = 0;
 };
 
+// The restore through the member index against the walk from the header,
+// on the same archive and request: everything the caller sees must agree.
+void ExpectIndexAgrees(const Bytes& archive, const std::string& name, const std::string& before) {
+    TRestoreRun runs[2];
+    for (bool indexed : {false, true}) {
+        TMemoryStream a = StreamOf(archive), o;
+        o.WriteBuffer(before.data(), static_cast<int32_t>(before.size()));
+        TBackupFile backup;
+        backup.UseMemberIndex = indexed;
+        runs[indexed] = RunRestore(backup, a, o, name);
+    }
+    EXPECT_EQ(runs[1].Text(), runs[0].Text()) << "request " << name;
+}
+
 TOutcome Restore(const Bytes& archive, const std::string& name, const std::string& before = "") {
+    ExpectIndexAgrees(archive, name, before);
     TMemoryStream a = StreamOf(archive);
     TMemoryStream o;
     o.WriteBuffer(before.data(), static_cast<int32_t>(before.size()));
@@ -60,14 +77,6 @@ TOutcome Restore(const Bytes& archive, const std::string& name, const std::strin
     r.membersRead = backup.MembersRead();
     EXPECT_FALSE(backup.Busy());
     return r;
-}
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
 }
 
 TEST(BackupFixture, RestoresBothMembersOfTheHandLaidArchive) {
@@ -286,8 +295,6 @@ const TRestoreCase kRestores[] = {
      "hi", 1},
     {"an empty LZRW1-KH member", TArc().Header().Entry("C:\\l", "ECS").I32(0).End().Bytes, "l", "",
      "", 1},
-    {"a kind tag with bytes after its zero",
-     TArc().Header().Entry("C:\\k", "EC2").End().End().Bytes, "k", "", "", 1},
     {"a zlib stream followed by stray bytes inside its block",
      TArc()
          .Header()
@@ -354,6 +361,23 @@ const TDamageCase kDamage[] = {
     {"archive ends inside a kind tag", TArc().Header().I32(3).Raw("C:a").I32(0).Raw("EC").Bytes,
      "a", 1},
     {"unknown kind tag", TArc().Header().Entry("C:\\a", "EC3").End().End().Bytes, "a", 1},
+    // The tag is text up to its first zero byte: "EC" is no kind, whatever
+    // follows the zero.
+    {"a kind tag EC and two zero bytes", TArc().Header().Entry("C:\\k", "EC\0").End().End().Bytes,
+     "k", 1},
+    {"a kind tag with a byte after its zero",
+     TArc()
+         .Header()
+         .I32(4)
+         .Raw("C:\\k")
+         .I32(kArchiveBuilderTime)
+         .Raw(std::string_view("EC\0"
+                               "2",
+                               4))
+         .End()
+         .End()
+         .Bytes,
+     "k", 1},
     {"unknown kind tag on a member passed over",
      TArc().Header().Entry("C:\\a", "XYZ").End().ZlibMember("C:\\b", "b").End().Bytes, "b", 1},
     {"zlib block longer than its buffer",
@@ -458,6 +482,7 @@ TEST(BackupDamage, AnArchiveCutBeforeAnEntryHeadRaisesTheReadError) {
         {"no end marker after a filler", TArc{one}.I32(-7).Bytes, "nothere", 1},
     };
     for (const auto& c : cases) {
+        ExpectIndexAgrees(c.archive, c.request, "");
         TMemoryStream a = StreamOf(c.archive), o;
         TBackupFile backup;
         int reports = 0;
@@ -510,6 +535,7 @@ TEST(BackupHeader, AnUnreadableHeaderRaisesCannotReadArchive) {
         TArc().I32(0x7FFFFFF0).Raw("BOOK").Bytes,
     };
     for (const Bytes& b : cases) {
+        ExpectIndexAgrees(b, "x", "");
         TMemoryStream a = StreamOf(b), o;
         TBackupFile backup;
         int reports = 0;
@@ -545,6 +571,127 @@ TEST(BackupHeader, ReadsTheArchiveOffsetFromTheLastFourBytes) {
         } else {
             EXPECT_EQ(ReadArchiveOffset(s), uint32_t(c.offset));
         }
+    }
+}
+
+// --- signed books ---
+
+// A program with a PE header laid out by hand: the DOS header pointing at
+// "PE\0\0" at 0x40, a file header for i386 without sections, and an
+// optional header (PE32, or PE32+ with magic 0x20B) whose fifth data
+// directory, the certificate table, is (table, length); 600 bytes in all.
+std::string PeProgram(uint32_t table, uint32_t length, uint16_t magic = 0x10B,
+                      uint32_t directories = 16) {
+    const bool plus = magic == 0x20B;
+    TArc pe;
+    pe.Raw("MZ").Raw(std::string(0x3A, '\0')).I32(0x40);
+    pe.Raw(std::string_view("PE\0\0", 4)).Raw("\x4c\x01").Raw(std::string(14, '\0'));
+    const int optionalSize = plus ? 240 : 224;
+    pe.Raw(std::string(1, char(optionalSize))).Raw(std::string(1, '\0')).Raw("\x02\x01");
+    pe.Raw(std::string(1, char(magic & 0xFF))).Raw(std::string(1, char(magic >> 8)));
+    pe.Raw(std::string(plus ? 106 : 90, '\0')).I32(directories);
+    for (uint32_t d = 0; d < 16; ++d) {
+        if (d == 4)
+            pe.I32(table).I32(length);
+        else
+            pe.I32(0).I32(0);
+    }
+    std::string exe = pe.Text();
+    exe.resize(600, '\x90');
+    return exe;
+}
+
+// A certificate table as a signer appends it: its length, revision 2.0,
+// type PKCS#7 and the signature's bytes, padded to 8 bytes.
+std::string CertificateTable(size_t bytes, unsigned seed) {
+    const std::string blob = Random(bytes, seed);
+    const size_t length = (8 + blob.size() + 7) / 8 * 8;
+    std::string t = TArc().I32(static_cast<int64_t>(length)).Raw("\x00\x02\x02\x00").Text() + blob;
+    t.resize(length, '\0');
+    return t;
+}
+
+// A book of the program, the archive and its offset, then the certificate
+// table that the program's header names (the header is written last, once
+// the table's place is known).
+std::string SignedBook(const Bytes& archive, size_t signature, uint16_t magic = 0x10B) {
+    const std::string table = CertificateTable(signature, 5);
+    const size_t at = 600 + archive.size() + 4;
+    const std::string program =
+        PeProgram(static_cast<uint32_t>(at), static_cast<uint32_t>(table.size()), magic);
+    return BookExecutable(program, archive) + table;
+}
+
+TEST(BackupSigned, TheOffsetOfASignedBookStandsBeforeItsCertificateTable) {
+    const Bytes archive = TArc().Header().ZlibMember("C:\\b\\page.htm", "signed page").End().Bytes;
+    const std::string signed32 = SignedBook(archive, 1500);
+    std::string damaged = signed32;
+    for (size_t i = signed32.size() - 1200; i < signed32.size(); i += 7)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A); // the signature no longer checks
+    struct {
+        const char* what;
+        std::string book;
+    } cases[] = {
+        {"PE32", signed32},
+        {"PE32+", SignedBook(archive, 3000, 0x20B)},
+        {"signature bytes damaged", damaged},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream exe = StreamOf(Bytes(c.book.begin(), c.book.end()));
+        EXPECT_EQ(CertificateTableStart(exe), int64_t(600 + archive.size() + 4)) << c.what;
+        ASSERT_EQ(ReadArchiveOffset(exe), 600u) << c.what;
+        exe.SetPosition(600);
+        TMemoryStream out;
+        TBackupFile backup;
+        EXPECT_TRUE(backup.RestoreFileToStream(exe, out, "page.htm")) << c.what;
+        EXPECT_EQ(Contents(out), "signed page") << c.what;
+    }
+}
+
+// Unsigned books, and books whose header names a table that does not end
+// the file, read their last 4 bytes as before.
+TEST(BackupSigned, EveryOtherBookReadsItsLastFourBytes) {
+    const Bytes archive = TArc().Header().ZlibMember("C:\\b\\page.htm", "page").End().Bytes;
+    const size_t unsignedSize = 600 + archive.size() + 4;
+    const std::string table = CertificateTable(100, 6);
+    auto book = [&](const std::string& program) { return BookExecutable(program, archive); };
+    struct {
+        const char* what;
+        std::string book;
+    } cases[] = {
+        {"no certificate table", book(PeProgram(0, 0))},
+        {"not a PE file", book(ProgramBytes())},
+        {"a signed reader with a book appended: the table lies inside", book(PeProgram(300, 200))},
+        {"a table that would end past the file", book(PeProgram(500, 0xFFFFFF00u))},
+        {"a table that ends short of the file",
+         book(PeProgram(static_cast<uint32_t>(unsignedSize - 8), 4))},
+        {"too few data directories for a certificate table",
+         book(PeProgram(static_cast<uint32_t>(unsignedSize - 8), 8, 0x10B, 4))},
+        {"an optional header of another kind",
+         book(PeProgram(static_cast<uint32_t>(unsignedSize - 8), 8, 0x107))},
+        // Its last 8 bytes read like the directory entry (table, length) of a
+        // table that would end the file; only the header's entry counts.
+        {"last bytes that look like a directory entry",
+         BookExecutable(PeProgram(0, 0), TArc{archive}.I32(int64_t(unsignedSize) + 4 - 600).Bytes)},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream exe = StreamOf(Bytes(c.book.begin(), c.book.end()));
+        EXPECT_EQ(CertificateTableStart(exe), -1) << c.what;
+        EXPECT_EQ(ReadArchiveOffset(exe), 600u) << c.what;
+    }
+    // A table named by the header with something appended after it: the
+    // last 4 bytes count, here those of a book appended to a signed one.
+    const std::string signedFirst =
+        book(PeProgram(static_cast<uint32_t>(unsignedSize), 104)) + table;
+    const std::string appended = BookExecutable(signedFirst, archive);
+    TMemoryStream exe = StreamOf(Bytes(appended.begin(), appended.end()));
+    EXPECT_EQ(CertificateTableStart(exe), -1);
+    EXPECT_EQ(ReadArchiveOffset(exe), uint32_t(signedFirst.size()));
+    // A table that ends the file but leaves no room for the offset before
+    // it, or names one past itself: no archive.
+    for (const std::string& bad : {PeProgram(2, 598), PeProgram(604 - 4, 4)}) {
+        TMemoryStream s = StreamOf(Bytes(bad.begin(), bad.end()));
+        EXPECT_THROW(ReadArchiveOffset(s), EBackupError);
     }
 }
 
@@ -663,12 +810,21 @@ TEST(BackupMessages, PendingMessagesRunAfterEveryBlockAndChunk) {
                         .ZlibMember("C:\\w", "wanted")
                         .End()
                         .Bytes;
-    int rounds = 0;
-    SetBackupHooks({[&] { ++rounds; }, nullptr});
-    TOutcome r = Restore(a, "w");
-    SetBackupHooks({});
-    EXPECT_TRUE(r.result);
-    EXPECT_EQ(rounds, 3 + 2 + 2);
+    // The walk from the header pumps after every block it passes; through
+    // the index only the blocks read (the wanted member's block and end),
+    // even on the first request, whose index walk reads no block.
+    for (bool indexed : {false, true}) {
+        int rounds = 0;
+        SetBackupHooks({[&] { ++rounds; }, nullptr});
+        TMemoryStream archive = StreamOf(a), out;
+        TBackupFile backup;
+        backup.UseMemberIndex = indexed;
+        const bool ok = backup.RestoreFileToStream(archive, out, "w");
+        SetBackupHooks({});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Contents(out), "wanted");
+        EXPECT_EQ(rounds, indexed ? 2 : 3 + 2 + 2);
+    }
 }
 
 TEST(BackupBusy, ASecondRestoreDuringOneReturnsFalseAndTouchesNothing) {

@@ -289,7 +289,14 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
         EXPECT_TRUE(run.form->SinglePage1->Checked());
         EXPECT_EQ(run.Spread(), "1,-1");
         EXPECT_NE(Text(*run.form->LViewer).find("Owner [Ann Reader]"), std::string::npos);
-        run.form->OwnerName.clear(); // confirmed empty: "owner" inserts nothing
+        // Confirmed empty: "owner" inserts nothing, on the page shown at
+        // once and on every page loaded later.
+        TDialogDriver driver({{IDOK, true, ""}});
+        run.form->Owner1Click(nullptr);
+        ASSERT_EQ(driver.Seen.size(), 1u);
+        EXPECT_EQ(driver.Seen[0].Edit, "Ann Reader");
+        EXPECT_EQ(run.form->OwnerName, "");
+        EXPECT_NE(Text(*run.form->LViewer).find("Owner [] page [1]"), std::string::npos);
         run.form->btnfwdClick(nullptr);
         run.form->btnprevClick(nullptr);
         EXPECT_NE(Text(*run.form->LViewer).find("Owner [] page [1]"), std::string::npos);
@@ -740,6 +747,11 @@ TEST(EbookFWin, PlacementKeepsTheWindowOnItsMonitorAndUsable) {
     EXPECT_EQ(run.form->Width(), run.form->Constraints.MinWidth);
     EXPECT_EQ(run.form->Height(), run.form->Constraints.MinHeight);
     EXPECT_GE(run.form->Constraints.MinWidth, 240);
+    // Sizing by the frame asks the window for its smallest size.
+    MINMAXINFO mm{};
+    SendMessageA(run.form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    EXPECT_EQ(mm.ptMinTrackSize.x, run.form->Constraints.MinWidth);
+    EXPECT_EQ(mm.ptMinTrackSize.y, run.form->Constraints.MinHeight);
 }
 
 // A book whose archive was cut off: before a member's entry (the archive
@@ -921,4 +933,136 @@ TEST(EbookFWin, ClosingTheWindowTouchesNoFreedControl) {
     }
     EXPECT_EQ(AccessViolationsSeen() - before, 0);
     EXPECT_NE(ReadAll(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
+}
+
+// A new owner name reaches the pages that show it at once: the spread's
+// page and a page reached by a link (the cover), each at its place, while
+// the spread and the status bar stay.
+TEST(EbookFWin, ANewOwnerNameReloadsTheShownPages) {
+    std::vector<TArchiveFile> files = FivePages();
+    std::string lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += "<p>cover line ";
+        lines += std::to_string(i);
+        lines += "</p>";
+    }
+    files.push_back({"c:\\build\\book\\bookbegin.htm",
+                     Page("Cover", lines + "<p>This book belongs to [<!--#owner-->]</p>")});
+    TRun run(NewBook("owner", files));
+    TEbookF& f = *run.form;
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "bookbegin.htm", handled);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Cover");
+    f.RViewer->SetPosition(200);
+    const int position = f.RViewer->Position();
+    TDialogDriver driver({{IDOK, true, "Ann Reader"}, {IDCANCEL, true, "Nobody"}});
+    f.Owner1Click(nullptr);
+    EXPECT_NE(Text(*f.RViewer).find("belongs to [Ann Reader]"), std::string::npos)
+        << Text(*f.RViewer).substr(0, 100);
+    EXPECT_NE(Text(*f.LViewer).find("Owner [Ann Reader] page [1]"), std::string::npos);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Cover");
+    EXPECT_EQ(f.RViewer->Position(), position);
+    EXPECT_EQ(run.Spread(), "1,2");
+    EXPECT_EQ(run.Status(1), "page 2 - p2");
+    // Cancelled: nothing changes, nothing is loaded again.
+    f.RViewer->SetPosition(0);
+    f.Owner1Click(nullptr);
+    EXPECT_EQ(f.RViewer->Position(), 0);
+    EXPECT_EQ(f.OwnerName, "Ann Reader");
+}
+
+// Logging off or shutting down with a book open: the exit steps (settings,
+// sound files) run when the session ends, since the system may end the
+// process right after, and they run once.
+TEST(EbookFWin, TheSessionsEndRunsTheExitStepsOnce) {
+    std::string exe = NewBook("session", FivePages());
+    std::string folder = ExtractFilePath(exe), ini = ChangeFileExt(exe, ".ini");
+    TRun run(exe);
+    TEbookF& f = *run.form;
+    f.Show();
+    run.app.ProcessMessages();
+    f.OwnerName = "Session Reader";
+    std::ofstream(folder + "tmpsound.wav") << "old";
+    EXPECT_TRUE(SendMessageA(f.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    // The end called off by another program: nothing happens.
+    SendMessageA(f.Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(run.app.Terminated());
+    SendMessageA(f.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_NE(ReadAll(ini).find("BookOwner=Session Reader"), std::string::npos) << ReadAll(ini);
+    EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(run.app.Terminated());
+    // The program going on to its end does not run them again.
+    DeleteFileA(ini.c_str());
+    run.app.Run();
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The system menu's Close (and Alt+F4, which the system turns into it)
+// ends the program as the close message does, settings written.
+TEST(EbookFWin, TheSystemMenusCloseWritesTheSettings) {
+    std::string exe = NewBook("sysclose", FivePages());
+    TRun run(exe);
+    run.form->Show();
+    run.app.ProcessMessages();
+    run.form->OwnerName = "Menu Reader";
+    PostMessageA(run.form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    run.app.Run();
+    EXPECT_TRUE(run.app.Terminated());
+    EXPECT_NE(ReadAll(ChangeFileExt(exe, ".ini")).find("BookOwner=Menu Reader"), std::string::npos);
+}
+
+// A book packed with its folders: a page of a subfolder links a sheet of
+// another folder ("../css/book.css"), which imports one beside it; both
+// come from the archive and apply (each hides a paragraph), on a page turn
+// as on a followed link. The top folder's sheet of the same file name is
+// not the one meant.
+TEST(EbookFWin, StyleSheetsOfAPageInASubfolderComeFromTheBook) {
+    const std::string page =
+        "<html><head><title>Sub</title><link rel=stylesheet href=\"../css/book.css\"></head>"
+        "<body><p class=a>hidden-a</p><p class=b>hidden-b</p><p class=c>shown-c</p></body></html>";
+    std::vector<TArchiveFile> files = {
+        {"C:\\Book\\Sample.rea", "C:\\Book\\bookbegin.htm\r\nC:\\Book\\chapters/one.htm\r\n"
+                                 "C:\\Book\\top.htm\r\nC:\\Book\\bookend.htm\r\n"},
+        {"C:\\Book\\chapters/one.htm", page},
+        {"C:\\Book\\top.htm", Page("Top", "<p><a href=\"chapters/one.htm\">one</a></p>")},
+        {"C:\\Book\\css/book.css", "@import \"more.css\"; p.a { display: none }"},
+        {"C:\\Book\\css/more.css", "p.b { display: none }"},
+        {"C:\\Book\\book.css", "p.c { display: none }"},
+    };
+    TRun run(NewBook("sheets", files));
+    TEbookF& f = *run.form;
+    ASSERT_EQ(run.Status(0), "page 1 - chapters/one");
+    EXPECT_EQ(f.LViewer->DocumentTitle(), "Sub");
+    EXPECT_EQ(Text(*f.LViewer), "shown-c");
+    // Followed from the top page in the other viewer.
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Top");
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "chapters/one.htm", handled);
+    EXPECT_EQ(f.RViewer->DocumentTitle(), "Sub");
+    EXPECT_EQ(Text(*f.RViewer), "shown-c");
+}
+
+// An .htm page that starts with a line of text and has few tags is HTML
+// all the same; the same text in a .txt page is plain text, tags shown.
+TEST(EbookFWin, HtmPagesAreNeverGuessedPlainText) {
+    const std::string text = "A line of text to begin with\r\nthen <b>bold</b> words\r\n"
+                             "and a third line\r\nand a fourth\r\nand the last\r\n";
+    std::vector<TArchiveFile> files = {
+        {"c:\\b\\Sample.rea",
+         "c:\\b\\bookbegin.htm\r\nc:\\b\\frag.htm\r\nc:\\b\\frag.txt\r\nc:\\b\\bookend.htm\r\n"},
+        {"c:\\b\\frag.htm", text},
+        {"c:\\b\\frag.txt", text},
+    };
+    TRun run(NewBook("plaintext", files));
+    TEbookF& f = *run.form;
+    ASSERT_EQ(run.Status(1), "page 2 - frag");
+    EXPECT_NE(Text(*f.LViewer).find("then bold words"), std::string::npos) << Text(*f.LViewer);
+    EXPECT_EQ(Text(*f.LViewer).find("<b>"), std::string::npos) << Text(*f.LViewer);
+    EXPECT_NE(Text(*f.RViewer).find("then <b>bold</b> words"), std::string::npos)
+        << Text(*f.RViewer);
+    // After the text page, an .htm page in the same viewer is HTML again.
+    bool handled = false;
+    f.RviewerHotSpotClick(f.RViewer.get(), "frag.htm", handled);
+    EXPECT_EQ(Text(*f.RViewer).find("<b>"), std::string::npos) << Text(*f.RViewer);
 }

@@ -149,6 +149,19 @@ TEST(EbookU, PageKindsAndStatus) {
     EXPECT_EQ(StatusText(0, TPageRange{0, 5}, "a.b.htm"), "page 1 - a.b");
 }
 
+TEST(EbookU, OnlyFilesThatAreNotHtmlMayBeGuessedPlainText) {
+    struct Case {
+        const char* name;
+        bool guess;
+    } cases[] = {
+        {"a.htm", false},     {"B.HTM", false},     {"c.html", false}, {"sub/d.Html", false},
+        {"e.txt", true},      {"F.TXT", true},      {"g", true},       {"h.htm.txt", true},
+        {"i.txt.htm", false}, {"notes.text", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GuessesPlainText(c.name), c.guess) << c.name;
+}
+
 TEST(EbookU, LinkKinds) {
     struct Case {
         const char* src;
@@ -237,7 +250,7 @@ TEST(EbookU, IncludeKeywords) {
         {"page", "3"},
         {"Page", ""},
         {"unknown", ""},
-        {"quensoft", QuirewrightLink()},
+        {"quensoft", "<a href=\"http://www.quirewright.example/\">Quirewright Free Programs</a>"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(IncludeTextFor(k.command, c), k.text) << k.command;

@@ -6,8 +6,9 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,7 +200,7 @@ TEST(HtmlStyle, DescendantRulesReachTheElementsTheirChainsPick) {
             std::string rule = "<style>" + std::string(selector) + "{margin-left:777px}</style>";
             THtDocument doc = BuildDocument(rule + html, {});
             std::vector<THtRule> rules;
-            ParseStyleSheet(doc.StyleSheets.at(0), rules);
+            ParseStyleSheet(doc.StyleSheets.at(0).Text, rules);
             ASSERT_EQ(rules.size(), 1u) << selector;
             THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
             std::vector<const THtNode*> elements;
@@ -265,6 +266,72 @@ TEST(HtmlCss, ColoursAndLengths) {
     }
 }
 
+// Sheets are read as browsers read them: at-rules without a block end at
+// their semicolon, blocks at the brace no string holds, @media blocks
+// apply when their query holds, the rest of the at-rules are passed over.
+TEST(HtmlCss, SheetsAreReadAsBrowsersReadThem) {
+    struct Case {
+        const char* Sheet;
+        std::vector<std::string> Selectors; // the subjects' tags of the rules kept, in order
+    } cases[] = {
+        {"@import \"a.css\"; p { color: red }", {"p"}},
+        {"@charset \"utf-8\"; b { color: red } i { x: \"}\"; color: red }", {"b", "i"}},
+        {"<!-- p { color: red } -->", {"p"}},
+        {"p { color: red } } b { color: red }", {"p", "b"}},
+        {"@media screen { p { color: red } @media print { i { color: red } } } b { color: red }",
+         {"p", "b"}},
+        {"@media print { p { color: red } } b { color: red }", {"b"}},
+        {"@font-face { font-family: x; src: url(x.ttf) } b { color: red }", {"b"}},
+        {"@supports (display: grid) { p { color: red } } b { color: red }", {"b"}},
+        {"p:frobnicate, i { color: red } b { color: red }", {"b"}},
+        {"p:hover, i { color: red }", {"i"}},
+        {"p {} b { color: red }", {"b"}},
+        {"p { background: url(data:image/png;base64,AAAA) } b { color: red }", {"p", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<THtRule> rules;
+        ParseStyleSheet(c.Sheet, rules);
+        std::vector<std::string> got;
+        got.reserve(rules.size());
+        for (const THtRule& r : rules)
+            got.push_back(r.Chain.back().Tag);
+        EXPECT_EQ(got, c.Selectors) << c.Sheet;
+    }
+    // A url holding a semicolon stays whole; one of a linked sheet is resolved.
+    std::vector<THtRule> rules;
+    THtSheetContext cx;
+    cx.Base = "css/site.css";
+    ParseStyleSheet("p { background: url(data:image/png;base64,AAAA); color: red }"
+                    "b { background: url('../img/b.png') no-repeat }",
+                    rules, cx);
+    ASSERT_EQ(rules.size(), 2u);
+    ASSERT_EQ(rules[0].Decls.size(), 2u);
+    EXPECT_EQ(rules[0].Decls[0].Value,
+              "url(\"data:image/png;base64,AAAA\")"); // a scheme: as written
+    EXPECT_EQ(rules[1].Decls[0].Value, "url(\"img/b.png\") no-repeat");
+}
+
+// Imports are followed in their place, up to a depth, each from the
+// importing sheet's own place.
+TEST(HtmlCss, ImportsAreFollowedInTheirPlace) {
+    std::vector<std::string> asked;
+    THtSheetContext cx;
+    cx.Import = [&](const std::string& url, std::string& text) {
+        asked.push_back(url);
+        text = url == "css/a.css" ? "@import 'sub/b.css'; a { color: red }"
+                                  : "@import 'b.css'; b { color: red }"; // imports itself
+        return true;
+    };
+    std::vector<THtRule> rules;
+    ParseStyleSheet("@import url(css/a.css); p { color: red }", rules, cx);
+    ASSERT_EQ(asked.size(), static_cast<size_t>(htMaxImportDepth));
+    EXPECT_EQ(asked[0], "css/a.css");
+    EXPECT_EQ(asked[1], "css/sub/b.css");
+    EXPECT_EQ(asked[2], "css/sub/b.css");
+    EXPECT_EQ(rules.back().Chain.back().Tag, "p");
+    EXPECT_EQ(rules[rules.size() - 2].Chain.back().Tag, "a");
+}
+
 // ReadNumber must give strtod's value, to the bit, and stop where it stops.
 TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
     std::vector<std::string> texts = {"0",
@@ -314,7 +381,8 @@ TEST(HtmlCss, NumbersReadAsStrtodReadsThem) {
         char* gotEnd = nullptr;
         double want = std::strtod(t.c_str(), &wantEnd);
         double got = ReadNumber(t.c_str(), &gotEnd);
-        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << t << ": " << want << " " << got;
+        EXPECT_EQ(std::bit_cast<uint64_t>(want), std::bit_cast<uint64_t>(got))
+            << t << ": " << want << " " << got;
         EXPECT_EQ(gotEnd - t.c_str(), wantEnd - t.c_str()) << t;
     }
 }

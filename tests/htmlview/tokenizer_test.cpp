@@ -237,12 +237,48 @@ TEST(HtmlTree, TreesMoveBetweenThreads) {
     EXPECT_EQ(Dump(*kept.Body), expected);
 }
 
+// The doctype chooses the document mode as browsers choose it; one after
+// the page's content counts for nothing.
+TEST(HtmlTree, DoctypeChoosesTheMode) {
+    struct Case {
+        const char* Page;
+        THtMode Mode;
+    } cases[] = {
+        {"<p>x", hmQuirks},
+        {"<!DOCTYPE html><p>x", hmStandards},
+        {"<!doctype HTML>", hmStandards},
+        {"  <!-- c --> <!DOCTYPE html>", hmStandards},
+        {"<p>x<!DOCTYPE html>", hmQuirks},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+         "\"http://www.w3.org/TR/html4/strict.dtd\">",
+         hmStandards},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", hmQuirks},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+         "\"http://www.w3.org/TR/html4/loose.dtd\">",
+         hmLimitedQuirks},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
+         hmLimitedQuirks},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+         hmStandards},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">", hmQuirks},
+        {"<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">", hmQuirks},
+        {"<!DOCTYPE html SYSTEM \"about:legacy-compat\">", hmStandards},
+        {"<!DOCTYPE svg>", hmQuirks},
+        {"<!DOCTYPE html PUBLIC>", hmQuirks},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"x\">", hmQuirks},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildDocument(c.Page, {}).Mode, c.Mode) << c.Page;
+}
+
 TEST(HtmlTree, TitleAndStyleSheetsAreCollected) {
     THtDocument d =
         BuildDocument("<title>My &amp; Book</title><style>a{}</style><p><style>b{}</style>", {});
     EXPECT_EQ(d.Title, "My & Book");
     ASSERT_EQ(d.StyleSheets.size(), 2u);
-    EXPECT_EQ(d.StyleSheets[1], "b{}");
+    EXPECT_EQ(d.StyleSheets[1].Text, "b{}");
 }
 
 TEST(HtmlTree, NestingDepthIsCapped) {
@@ -267,7 +303,7 @@ TEST(HtmlTree, IncludeCommentsReadTheReturnedTextInPlace) {
                            const std::vector<std::pair<std::string, std::string>>& p) {
         std::string s = kw;
         for (const auto& [n, v] : p)
-            s += " " + n + "=" + v;
+            s.append(" ").append(n).append("=").append(v);
         seen.push_back(s);
         if (kw == "owner") return std::string("<b>Ann</b>");
         if (kw == "loop") return std::string("<!--#loop-->"); // includes itself

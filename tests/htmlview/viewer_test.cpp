@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <set>
 
@@ -340,6 +341,158 @@ TEST(HtmlViewer, LinkUnderlineRunsUnderTheSpacesOfTheLink) {
     EXPECT_NE(link, 0xFFFFFFu);
     EXPECT_EQ(f.host.Pixel((one->Box.Right + two->Box.Left) / 2, uy), link); // within the link
     EXPECT_EQ(f.host.Pixel((two->Box.Right + three->Box.Left) / 2, uy), 0xFFFFFFu); // after it
+}
+
+// A link is one area over its run: the spaces between its words (and
+// between a word and a picture of it) show the hand and click, the space
+// after it does not.
+TEST(HtmlViewer, LinkHitAreaCoversTheSpacesBetweenItsWords) {
+    Fixture f;
+    std::vector<std::string> clicks;
+    f.v.OnHotSpotClick = [&](TObject*, const std::string& src, bool& handled) {
+        clicks.push_back(src);
+        handled = true;
+    };
+    TMemoryStream stream;
+    std::vector<uint8_t> bmp = MakeTestBmp(10, 10, 0x00FF00);
+    stream.WriteBuffer(bmp.data(), static_cast<int32_t>(bmp.size()));
+    f.v.OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*& s) { s = &stream; };
+    f.v.LoadFromString("<p><a href=x.htm>one <b>two</b> <img src=p.bmp></a> three");
+    const THtItem *one = nullptr, *two = nullptr, *three = nullptr, *pic = nullptr;
+    for (const THtItem& it : f.v.View().List().Items) {
+        if (it.Text == "one") one = &it;
+        if (it.Text == "two") two = &it;
+        if (it.Text == "three") three = &it;
+        if (it.Type == THtItem::ikPicture) pic = &it;
+    }
+    ASSERT_TRUE(one && two && three && pic);
+    int y = one->Baseline - 2;
+    struct Case {
+        int X;
+        const char* Href;
+    } cases[] = {{one->Box.Right, "x.htm"},     {two->Box.Left - 1, "x.htm"},
+                 {two->Box.Right + 1, "x.htm"}, {pic->Box.Left - 1, "x.htm"},
+                 {pic->Box.Right + 1, ""},      {three->Box.Left - 1, ""},
+                 {one->Box.Left - 1, ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.v.LinkAt(c.X, y), c.Href) << c.X;
+        f.v.MouseMove(c.X, y);
+        EXPECT_EQ(f.host.Cursor == hcHand, *c.Href != 0) << c.X;
+    }
+    int gap = (one->Box.Right + two->Box.Left) / 2;
+    f.v.MouseDown(gap, y, false);
+    f.v.MouseUp(gap, y);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], "x.htm");
+    // Above and below the line the space is no link.
+    EXPECT_EQ(f.v.LinkAt(gap, one->Box.Top - 1), "");
+    EXPECT_EQ(f.v.LinkAt(gap, one->Box.Bottom), "");
+}
+
+// Linked style sheets and their imports come from OnStyleSheetRequest:
+// asked once per distinct URL in the order they apply, imports resolved
+// against the importing sheet, print-only and alternate sheets not asked
+// for, and the pictures a sheet names asked for from the page's place.
+TEST(HtmlViewer, StyleSheetsComeFromTheStyleSheetRequest) {
+    Fixture f;
+    std::map<std::string, std::string> files = {
+        {"css/main.css", "@import \"../base.css\";\n@import url(sub/more.css) screen;\n"
+                         "@import 'printed.css' print;\n"
+                         "p.a { color: lime } body { background: url(../img/bg.bmp) }"},
+        {"base.css", "p { color: red } @import 'late.css';"},
+        {"css/sub/more.css", "p.b { color: blue }"},
+    };
+    std::vector<std::string> asked, pictures;
+    TMemoryStream stream;
+    f.v.OnStyleSheetRequest = [&](TObject*, const std::string& url, TMemoryStream*& s) {
+        asked.push_back(url);
+        EXPECT_EQ(s, nullptr);
+        auto it = files.find(url);
+        if (it == files.end()) return;
+        stream.SetPosition(0);
+        stream.WriteBuffer(it->second.data(), static_cast<int32_t>(it->second.size()));
+        s = &stream; // left at its end: older bytes past it are no part of the sheet
+    };
+    f.v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*&) {
+        pictures.push_back(src);
+    };
+    f.v.LoadFromString("<link rel=stylesheet href=css/main.css>"
+                       "<link rel=stylesheet href=CSS/MAIN.CSS>"
+                       "<link rel=stylesheet href=print.css media=print>"
+                       "<link rel='alternate stylesheet' href=alt.css>"
+                       "<link rel=icon href=icon.css>"
+                       "<link rel=stylesheet href=missing.css>"
+                       "<p class=a>aa</p><p class=b>bb</p><p>cc</p>");
+    std::vector<std::string> want = {"css/main.css", "base.css", "css/sub/more.css", "missing.css"};
+    EXPECT_EQ(asked, want);
+    EXPECT_EQ(pictures, std::vector<std::string>{"img/bg.bmp"});
+    f.v.Paint();
+    const auto& items = f.v.View().List().Items;
+    std::map<std::string, THtColor> colour;
+    for (const THtItem& it : items)
+        if (it.Type == THtItem::ikText) colour[it.Text] = it.Colour;
+    EXPECT_EQ(colour["aa"], 0x00FF00u); // main.css over the base it imports
+    EXPECT_EQ(colour["bb"], 0xFF0000u); // the import's
+    EXPECT_EQ(colour["cc"], 0x0000FFu); // base.css; its late @import is passed over
+    // A layout for another width asks nothing more.
+    f.v.SetClientSize(200, 200);
+    EXPECT_EQ(asked.size(), want.size());
+    // Without a handler linked sheets are not read.
+    f.v.OnStyleSheetRequest = nullptr;
+    f.v.LoadFromString("<link rel=stylesheet href=css/main.css><p class=a>aa</p>");
+    for (const THtItem& it : f.v.View().List().Items)
+        if (it.Text == "aa") {
+            EXPECT_EQ(it.Colour, 0x000000u);
+        }
+}
+
+// Linked sheets and <style> elements apply in document order, and rules of
+// media queries for the window's width follow it as it changes.
+TEST(HtmlViewer, StyleSheetOrderAndMediaQueries) {
+    Fixture f;
+    f.v.OnStyleSheetRequest = [&](TObject*, const std::string& url, TMemoryStream*& s) {
+        static TMemoryStream stream;
+        std::string text = url == "red.css" ? "p { color: red }" : "";
+        stream.SetSize(0);
+        stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+        s = &stream;
+    };
+    auto colourOf = [&](const std::string& word) {
+        for (const THtItem& it : f.v.View().List().Items)
+            if (it.Text == word) return it.Colour;
+        return 0xFFFFFFFFu;
+    };
+    f.v.LoadFromString("<style>p { color: lime }</style><link rel=stylesheet href=red.css><p>w");
+    EXPECT_EQ(colourOf("w"), 0x0000FFu);
+    f.v.LoadFromString("<link rel=stylesheet href=red.css><style>p { color: lime }</style><p>w");
+    EXPECT_EQ(colourOf("w"), 0x00FF00u);
+    f.v.LoadFromString("<style>@media screen and (max-width: 200px) { p { color: lime } }"
+                       "@media print { p { color: red } }</style><p>w");
+    EXPECT_EQ(colourOf("w"), 0x000000u); // 300px wide
+    f.v.SetClientSize(150, 200);
+    EXPECT_EQ(colourOf("w"), 0x00FF00u);
+    f.v.SetClientSize(300, 200);
+    EXPECT_EQ(colourOf("w"), 0x000000u);
+}
+
+// The plain-text guess holds only with PlainTextGuess (text files): with
+// it off a page that starts with a line of text and holds few tags is
+// read as HTML all the same.
+TEST(HtmlViewer, PlainTextGuessOnlyWhenAsked) {
+    const std::string page = "Notes on the book\nwritten by hand\nand wrapped\nat "
+                             "forty\ncolumns\n<p>A <b>bold</b> word\n";
+    for (bool guess : {true, false}) {
+        Fixture f;
+        f.v.PlainTextGuess = guess;
+        f.v.LoadFromString(page);
+        f.v.View().SelectAll();
+        std::string text = f.v.SelText();
+        EXPECT_EQ(text.find("<b>") != std::string::npos, guess) << text;
+        bool bold = false;
+        for (const THtItem& it : f.v.View().List().Items)
+            bold = bold || (it.Text == "bold" && f.host.Fonts()[static_cast<size_t>(it.Font)].Bold);
+        EXPECT_EQ(bold, !guess);
+    }
 }
 
 TEST(HtmlViewer, FramesetShowsItsNoframesTextAndMapsTheirText) {

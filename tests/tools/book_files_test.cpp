@@ -1,5 +1,6 @@
-// Which files make a book and in which order: natural order of pages, the
-// page list's lines, names the reader could not find, and bad inputs.
+// Which files make a book, in which order and under which names: pages in
+// natural order or by links, the page list's lines, subfolders, names the
+// reader could not find or tell apart, and bad inputs.
 #include "tools/duoleaf-pack/book_files.h"
 
 #include <gtest/gtest.h>
@@ -62,25 +63,28 @@ TEST(BookFiles, AFolderGivesPagesInNaturalOrderBetweenTheMarkers) {
     for (const char* n : {"page10.htm", "page2.htm", "page1.htm", "notes.TXT", "bookend.htm",
                           "bookbegin.htm", "cover.gif", "a.css", ".hidden.htm"})
         dir.Write(n, std::string("content of ") + n);
-    dir.Write("pictures/inner.gif", "not packed");
+    dir.Write("pictures/inner.gif", "in a subfolder");
+    dir.Write(".git/config.htm", "a hidden folder");
     const TBookFiles book = CollectBook(dir.Path(), "Book.rea");
-    EXPECT_EQ(Names(book), (std::vector<std::string>{"Book.rea", "bookbegin.htm", "notes.TXT",
-                                                     "page1.htm", "page2.htm", "page10.htm",
-                                                     "bookend.htm", "a.css", "cover.gif"}));
+    EXPECT_EQ(Names(book),
+              (std::vector<std::string>{"Book.rea", "bookbegin.htm", "notes.TXT", "page1.htm",
+                                        "page2.htm", "page10.htm", "bookend.htm", "a.css",
+                                        "cover.gif", "pictures/inner.gif"}));
     EXPECT_EQ(ListNames(book),
               (std::vector<std::string>{"bookbegin.htm", "notes.TXT", "page1.htm", "page2.htm",
-                                        "page10.htm", "bookend.htm", "a.css", "cover.gif"}));
+                                        "page10.htm", "bookend.htm", "a.css", "cover.gif",
+                                        "pictures/inner.gif"}));
     EXPECT_EQ(book.PageCount, 4);
     int64_t total = 0;
     for (const TBookFile& f : book.Files)
         total += f.Size;
     EXPECT_EQ(book.TotalSize, total);
     EXPECT_EQ(book.Files[0].Size, static_cast<int64_t>(book.PageListText.size()));
-    // Stored names are full Windows paths.
+    // Stored names start at the neutral root, whatever folder the book
+    // came from; the part after the last backslash is the path in the book.
     for (const TBookFile& f : book.Files) {
-        EXPECT_EQ(f.StoredName[1], ':') << f.StoredName;
-        EXPECT_EQ(f.StoredName.find('/'), std::string::npos) << f.StoredName;
-        EXPECT_EQ(f.StoredName.substr(f.StoredName.size() - f.Name.size() - 1), "\\" + f.Name);
+        EXPECT_EQ(f.StoredName, std::string("C:\\Book\\") + f.Name);
+        EXPECT_EQ(f.StoredName.find(dir.Path().filename().string()), std::string::npos);
     }
 }
 
@@ -89,15 +93,60 @@ TEST(BookFiles, APageListGivesTheReadingOrderAndTheFolderTheRest) {
     for (const char* n : {"intro.htm", "zeta.htm", "alpha.htm", "bookbegin.htm", "logo.gif"})
         dir.Write(n, n);
     dir.Write("more/chapter.htm", "chapter");
-    const auto list = dir.Write(
-        "order.txt", "# reading order\r\nzeta.htm\r\n\r\n  more/chapter.htm\r\nintro.htm\n");
+    dir.Write("more/figure.png", "figure");
+    const auto list = dir.Write("order.txt", "# reading order\r\nzeta.htm\r\n\r\n  "
+                                             "more/chapter.htm\r\n./intro.htm\n");
     const TBookFiles book = CollectBook(list, "B.rea");
     EXPECT_EQ(Names(book),
-              (std::vector<std::string>{"B.rea", "bookbegin.htm", "zeta.htm", "chapter.htm",
-                                        "intro.htm", "alpha.htm", "logo.gif"}));
+              (std::vector<std::string>{"B.rea", "bookbegin.htm", "zeta.htm", "more/chapter.htm",
+                                        "intro.htm", "alpha.htm", "logo.gif", "more/figure.png"}));
+    EXPECT_EQ(ListNames(book), (std::vector<std::string>{
+                                   "bookbegin.htm", "zeta.htm", "more/chapter.htm", "intro.htm",
+                                   "bookend.htm", "alpha.htm", "logo.gif", "more/figure.png"}));
+}
+
+// --order links: index.html, then the pages it links in the order the
+// links stand, then theirs; links to other files, outside the book, to
+// the web or to anchors only count for nothing; unreached pages follow.
+TEST(BookFiles, TheLinkOrderFollowsTheLinksFromIndexHtml) {
+    TTempFolder dir;
+    dir.Write("index.html", "<a href=\"ch2/two.html#top\">2</a> <!-- <a href=\"zz.html\"> -->"
+                            "<A HREF='one.html'>1</A> <a href=\"http://x.example/a.html\">w</a>"
+                            "<a href=#local>here</a> <img src=\"pic.png\"><a href=\"pic.png\">p</a>"
+                            "<script>var s = '<a href=\"zz.html\">';</script>"
+                            "<a href=\"../outside.html\">o</a>");
+    dir.Write("one.html", "<a href=\"index.html\">up</a><a href=\"three.html\">3</a>");
+    dir.Write("ch2/two.html", "<a href=\"../Four.HTML\">4</a><a href=\"../one.html\">1</a>");
+    dir.Write("three.html", "three");
+    dir.Write("four.html", "four");
+    dir.Write("zz.html", "never linked");
+    dir.Write("a.html", "never linked either");
+    dir.Write("pic.png", "png");
+    const TBookFiles book = CollectBook(dir.Path(), "B.rea", {}, roLinks);
     EXPECT_EQ(ListNames(book),
-              (std::vector<std::string>{"bookbegin.htm", "zeta.htm", "chapter.htm", "intro.htm",
-                                        "bookend.htm", "alpha.htm", "logo.gif"}));
+              (std::vector<std::string>{"bookbegin.htm", "index.html", "ch2/two.html", "one.html",
+                                        "four.html", "three.html", "a.html", "zz.html",
+                                        "bookend.htm", "pic.png"}));
+    dir.Write("index.html", "gone");
+    std::filesystem::remove(dir / "index.html");
+    try {
+        CollectBook(dir.Path(), "B.rea", {}, roLinks);
+        ADD_FAILURE() << "no index.html, accepted";
+    } catch (const EPackError& e) {
+        EXPECT_NE(std::string(e.what()).find("starts at index.html"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(BookFiles, PathsInNaturalOrderFolderByFolder) {
+    // A folder sorts by its name as a file would ("a" before "a.html").
+    const std::vector<std::string> sorted = {
+        "a/b.html", "a/c/d.html", "a.html",     "a2/x.html",     "a10/x.html",
+        "b.html",   "page2.htm",  "page10.htm", "sub/page2.htm", "sub/page10.htm"};
+    for (size_t i = 0; i < sorted.size(); ++i)
+        for (size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(NaturalPathLess(sorted[i], sorted[j]), i < j)
+                << sorted[i] << " vs " << sorted[j];
 }
 
 TEST(BookFiles, BadInputIsRefusedWithItsReason) {
@@ -129,11 +178,27 @@ TEST(BookFiles, BadInputIsRefusedWithItsReason) {
          {{"p1.htm", "x"}, {"list", "p1.htm\np1.htm\n"}},
          "list",
          "same name for the reader"},
+        {"a listed page outside the list's folder",
+         {{"book/p1.htm", "x"}, {"other.htm", "y"}, {"book/list", "p1.htm\n../other.htm\n"}},
+         "book/list",
+         "lies outside the book's folder"},
 #ifndef _WIN32
         {"names equal but for case",
          {{"p1.htm", "x"}, {"P1.HTM", "y"}, {"p2.htm", "z"}},
          "",
          "same name for the reader"},
+        {"paths equal but for case, in a subfolder",
+         {{"p1.htm", "x"}, {"p2.htm", "y"}, {"images/Up.png", "1"}, {"images/up.png", "2"}},
+         "",
+         "same name for the reader"},
+        {"folders equal but for case",
+         {{"p1.htm", "x"}, {"p2.htm", "y"}, {"Images/up.png", "1"}, {"images/up.png", "2"}},
+         "",
+         "same name for the reader"},
+        {"a colon in a folder name",
+         {{"p1.htm", "x"}, {"p2.htm", "y"}, {"a:b/c.png", "1"}},
+         "",
+         "folder separator"},
         {"a colon in a file name", {{"p1.htm", "x"}, {"p:2.htm", "y"}}, "", "folder separator"},
         {"a backslash in a file name",
          {{"p1.htm", "x"}, {"p\\2.htm", "y"}},

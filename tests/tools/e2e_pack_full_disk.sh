@@ -34,7 +34,9 @@ for i in 1 2 3 4 5; do
   { for l in $(seq 400); do echo "<p>Page $i, line $l of the sample text.</p>"; done; } >"book/page$i.htm"
 done
 head -c 180000 /dev/urandom >book/photo.jpg
-head -c 40000 /dev/urandom >reader.exe
+# A stand-in carries the mark by which the tool knows a duoleaf reader
+# (DuoleafReaderMark, duoleaf/archive/backup.h).
+{ printf MZ; head -c 40000 /dev/urandom; printf '%s' "duoleaf reader: its book is the archive appended to this program"; } >reader.exe
 # The older book differs from the new one, so that a replaced book shows.
 cp book/page1.htm book/page2.htm old/
 "$pack" build old -o old.exe --reader reader.exe >/dev/null

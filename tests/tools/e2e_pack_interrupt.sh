@@ -27,13 +27,13 @@ fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # 48 pages of 2 MB that do not pack: long enough a build to stop half-way.
 for i in $(seq 48); do head -c 2000000 /dev/urandom >"big/page$i.htm"; done
-"$pack" build big -o big/Big.exe >/dev/null
+"$pack" build big -o big/Big.exe --archive-only >/dev/null
 cp big/Big.exe older.exe
 
 # start_build: a build in the background, returned once it has written
 # 8 MB of its temporary file (pid in $pid).
 start_build() {
-  "$pack" build big -o big/Big.exe >/dev/null 2>build.err &
+  "$pack" build big -o big/Big.exe --archive-only >/dev/null 2>build.err &
   pid=$!
   local i
   for ((i = 0; i < 3000; i++)); do
@@ -68,7 +68,7 @@ cmp -s big/Big.exe older.exe || fail "SIGKILL: the older book was changed"
 head -c 1000000 /dev/urandom >big/Other.exe.partial
 
 before=$fails
-out=$("$pack" build big -o big/Big.exe 2>&1) || fail "the rebuild failed: $out"
+out=$("$pack" build big -o big/Big.exe --archive-only 2>&1) || fail "the rebuild failed: $out"
 grep -q "^big/Big.exe: 49 files, 48 pages, " <<<"$out" ||
   fail "the rebuild packed something else: $out"
 [ ! -e big/Big.exe.partial ] || fail "the rebuild left big/Big.exe.partial"

@@ -35,7 +35,11 @@ pack() {
 }
 
 cp -r "$root/samples/duoleaf" sample
-if [ -n "$reader" ]; then cp "$reader" reader.exe; else head -c 30000 /dev/urandom >reader.exe; fi
+# A stand-in carries the mark by which the tool knows a duoleaf reader
+# (DuoleafReaderMark, duoleaf/archive/backup.h).
+if [ -n "$reader" ]; then cp "$reader" reader.exe; else
+  { printf MZ; head -c 30000 /dev/urandom; printf '%s' "duoleaf reader: its book is the archive appended to this program"; } >reader.exe
+fi
 pack build sample -o Sample.exe --reader reader.exe
 [ "$rc" = 0 ] || fail "build: exit $rc: $out"
 cmp -s <(head -c "$(stat -c %s reader.exe)" Sample.exe) reader.exe || fail "the book does not start with the reader"
@@ -51,17 +55,17 @@ done
 [ "$fails" -gt 0 ] || echo "ok: build, list, verify and extract under wine"
 
 long=$(printf 'L%.0s' $(seq 247)).exe
-pack build sample -o "$long"
+pack build sample -o "$long" --archive-only
 [ "$rc" = 2 ] && grep -q "the name is too long" <<<"$out" || fail "a name of 251 characters: exit $rc: $out"
 ls | grep -q '^LLLL' && fail "a name of 251 characters left a file behind"
 
 # A build stopped half-way (pid in $pid once 8 MB are written).
 for i in $(seq 24); do head -c 2000000 /dev/urandom >"big/page$i.htm"; done
-pack build big -o big/Big.exe
+pack build big -o big/Big.exe --archive-only
 [ "$rc" = 0 ] || fail "the large build failed: $out"
 cp big/Big.exe older.exe
 start_build() {
-  wine pack.exe build big -o big/Big.exe >/dev/null 2>build.err &
+  wine pack.exe build big -o big/Big.exe --archive-only >/dev/null 2>build.err &
   pid=$!
   local i
   for ((i = 0; i < 6000; i++)); do
@@ -87,7 +91,7 @@ if start_build; then
   wait "$pid" || true
   [ -e big/Big.exe.partial ] || fail "killed: no temporary file to test the rebuild with"
 fi
-pack build big -o big/Big.exe
+pack build big -o big/Big.exe --archive-only
 [ "$rc" = 0 ] && grep -q "25 files, 24 pages" <<<"$out" || fail "the rebuild: exit $rc: $out"
 [ ! -e big/Big.exe.partial ] || fail "the rebuild left big/Big.exe.partial"
 pack list big/Big.exe

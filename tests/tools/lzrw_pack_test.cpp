@@ -8,20 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/case_names.h"
+#include "tests/support/random_bytes.h"
 
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
-}
 
 std::string Prose(size_t n) {
     const std::string words[] = {"the ",     "lantern ", "keeper ", "climbed ", "a ",

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <sstream>
@@ -27,18 +29,20 @@ struct TRun {
     std::string out, err;
 };
 
-TRun Pack(const std::vector<std::string>& args) {
+// A build that names no reader writes the archive alone here: these tests
+// read books back with the tool and need no program in front.
+TRun Pack(std::vector<std::string> args, const fs::path& toolFolder = {}) {
+    if (!args.empty() && args[0] == "build" &&
+        std::find(args.begin(), args.end(), "--reader") == args.end() && toolFolder.empty())
+        args.insert(args.begin() + 1, "--archive-only");
     std::ostringstream out, err;
-    const int status = RunDuoleafPack(args, out, err);
+    const int status = RunDuoleafPack(args, out, err, false, toolFolder);
     return {status, out.str(), err.str()};
 }
 
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(g());
-    return s;
+// A stand-in for the duoleaf reader: a program that carries its mark.
+std::string ReaderBytes(unsigned seed) {
+    return "MZ" + Random(3000, seed) + DuoleafReaderMark + Random(500, seed + 1);
 }
 
 // A small book: pages, a text page, a picture of random bytes over several
@@ -354,7 +358,7 @@ TEST(PackCommands, VerifyFindsWhatTheReaderWouldMiss) {
 
 TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
     TSampleBook book;
-    const std::string reader = "MZ" + Random(3000, 8);
+    const std::string reader = ReaderBytes(8);
     const auto readerPath = book.dir.Write("duoleaf.exe", reader);
     const std::string exe = (book.dir / "Laid.exe").string();
     ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe, "--reader", readerPath.string(),
@@ -413,6 +417,102 @@ TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"Laid.rea", "bookbegin.htm", "page1.htm", "page2.htm",
                                         "page3.txt", "bookend.htm", "empty.css", "photo.jpg"}));
+}
+
+} // namespace
+
+namespace {
+
+// Without --reader the tool takes duoleaf.exe from beside itself, else from
+// where the build tree puts it; a program that is not duoleaf, or a book,
+// is refused, and so is a build with no reader at all unless it asks for
+// the archive alone.
+TEST(PackCommands, TheReaderIsFoundByDefaultAndMustBeDuoleaf) {
+    TSampleBook book;
+    const std::string folder = book.Folder().string();
+    const std::string exe = (book.dir / "R.exe").string();
+    // A build tree: build/native/tools/duoleaf-pack and build/win32/duoleaf/app.
+    const fs::path tool = book.dir / "build" / "native" / "tools" / "duoleaf-pack";
+    fs::create_directories(tool);
+    TRun none = Pack({"build", folder, "-o", exe}, tool);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("give --reader <duoleaf.exe>"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find((tool / "duoleaf.exe").string()), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(exe));
+
+    const std::string inTree = ReaderBytes(20), beside = ReaderBytes(30);
+    book.dir.Write("build/win32/duoleaf/app/duoleaf.exe", inTree);
+    TRun found = Pack({"build", folder, "-o", exe}, tool);
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("onto " + (book.dir / "build" / "win32").string()), std::string::npos)
+        << found.out;
+    EXPECT_EQ(ReadAll(exe).substr(0, inTree.size()), inTree);
+    book.dir.Write("build/native/tools/duoleaf-pack/duoleaf.exe", beside);
+    ASSERT_EQ(Pack({"build", folder, "-o", exe}, tool).status, 0);
+    EXPECT_EQ(ReadAll(exe).substr(0, beside.size()), beside);
+    EXPECT_EQ(Pack({"verify", exe}).status, 0);
+
+    // Asked for, the archive alone; said so.
+    TRun alone = Pack({"build", folder, "-o", exe, "--archive-only"}, tool);
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_NE(alone.out.find("the archive alone, it is no program"), std::string::npos);
+    EXPECT_EQ(ReadAll(exe).substr(0, 4), std::string("\x07\0\0\0", 4)); // "duoleaf" title
+
+    // A book made on the reader found beside the tool.
+    ASSERT_EQ(Pack({"build", folder, "-o", exe, "--reader",
+                    (book.dir / "build/native/tools/duoleaf-pack/duoleaf.exe").string()})
+                  .status,
+              0);
+    struct {
+        std::string what, program, message;
+    } refused[] = {
+        {"not a program", "plain text", "is not a Windows program"},
+        {"another program", "MZ" + Random(5000, 40), "is not the duoleaf reader"},
+        {"a book", ReadAll(exe), "is a duoleaf book already"},
+    };
+    const std::string before = ReadAll(exe);
+    for (const auto& c : refused) {
+        const auto program = book.dir.Write("other.exe", c.program);
+        TRun r = Pack({"build", folder, "-o", exe, "--reader", program.string()});
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(ReadAll(exe), before) << c.what;
+    }
+    TRun both = Pack({"build", folder, "-o", exe, "--archive-only", "--reader", "x.exe"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+}
+
+TEST(PackCommands, TitleAndOrderOptions) {
+    TSampleBook book;
+    const std::string folder = book.Folder().string();
+    const std::string exe = (book.dir / "T.exe").string();
+    ASSERT_EQ(Pack({"build", folder, "-o", exe, "--title", "The Lantern Keeper"}).status, 0);
+    TRun listed = Pack({"list", exe});
+    EXPECT_NE(listed.out.find("title \"The Lantern Keeper\""), std::string::npos) << listed.out;
+    book.dir.Write("book/index.html", "<a href=\"page3.txt\">3</a><a href=\"page1.htm\">1</a>");
+    ASSERT_EQ(Pack({"build", folder, "-o", exe, "--order", "links"}).status, 0);
+    TRun list = Pack({"extract", exe, "T.rea", "-o", "-"});
+    EXPECT_NE(list.out.find("bookbegin.htm\r\nC:\\Book\\index.html\r\nC:\\Book\\page3.txt\r\n"
+                            "C:\\Book\\page1.htm\r\nC:\\Book\\page2.htm\r\nC:\\Book\\bookend.htm"),
+              std::string::npos)
+        << list.out;
+    const auto pageList = book.dir.Write("book/order.lst", "page1.htm\npage2.htm\n");
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } bad[] = {
+        {{"build", folder, "-o", exe, "--order", "size"}, "--order takes names or links"},
+        {{"build", pageList.string(), "-o", exe, "--order", "links"}, "a page list gives its own"},
+        {{"build", folder, "-o", exe, "--title", ""}, "--title takes 1 to 255"},
+        {{"build", folder, "-o", exe, "--title", std::string(256, 't')}, "--title takes 1 to 255"},
+        {{"build", folder, "-o", exe, "--title", "bell\x07"}, "printable ASCII"},
+    };
+    for (const auto& c : bad) {
+        TRun r = Pack(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

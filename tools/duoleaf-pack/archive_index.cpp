@@ -55,6 +55,7 @@ TArchiveIndex IndexArchive(TStream& archive) {
     TArchiveIndex index;
     try {
         const TArchiveHeader header = walk.ReadHeader();
+        index.Title = header.Title;
         index.TotalSize = header.TotalSize;
         index.FileCount = header.FileCount;
     } catch (const EArchiveDamage&) {

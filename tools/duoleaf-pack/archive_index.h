@@ -12,6 +12,7 @@
 #include <vector>
 
 struct TArchiveIndex {
+    std::string Title;
     int32_t TotalSize = 0;
     int32_t FileCount = 0;
     // Every entry walked to its end: names, kinds, offsets, packed sizes.

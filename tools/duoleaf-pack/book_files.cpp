@@ -3,17 +3,23 @@
 
 #include "base/ascii.h"
 #include "duoleaf/archive/backup.h"
+#include "duoleaf/archive/bookrefs.h"
 #include "tools/duoleaf-pack/archive_writer.h"
+#include "tools/duoleaf-pack/link_order.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
+
+const char* const StoredRoot = "C:\\Book\\";
 
 namespace {
 
@@ -22,7 +28,7 @@ const char* const kEnd = "bookend.htm";
 
 bool IsPageName(const std::string& name) {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
     const std::string ext = LowerCaseAscii(name.substr(dot));
     return ext == ".htm" || ext == ".html" || ext == ".txt";
 }
@@ -34,24 +40,30 @@ std::string Quoted(const fs::path& p) {
     return r;
 }
 
-TBookFile Describe(const fs::path& path) {
+// A file of the book: where it is and its path in the book.
+struct TFound {
+    fs::path Path;
+    std::string Name;
+};
+
+TBookFile Describe(const TFound& found) {
     TBookFile f;
-    f.Path = path;
-    f.Name = path.filename().string();
+    f.Path = found.Path;
+    f.Name = found.Name;
     const std::string why = CheckMemberName(f.Name);
-    if (!why.empty()) throw EPackError(Quoted(path) + ": " + why);
+    if (!why.empty()) throw EPackError(Quoted(f.Path) + ": " + why);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw EPackError(Quoted(path) + ": no such file");
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec) throw EPackError(Quoted(path) + ": cannot read: " + ec.message());
+    if (!fs::is_regular_file(f.Path, ec)) throw EPackError(Quoted(f.Path) + ": no such file");
+    const uintmax_t size = fs::file_size(f.Path, ec);
+    if (ec) throw EPackError(Quoted(f.Path) + ": cannot read: " + ec.message());
     if (size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max()))
-        throw EPackError(Quoted(path) + ": larger than the archive can hold (2 GB)");
+        throw EPackError(Quoted(f.Path) + ": larger than the archive can hold (2 GB)");
     f.Size = static_cast<int64_t>(size);
     struct stat st {};
-    f.FileTime = DosFileTime(stat(path.string().c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0);
+    f.FileTime = DosFileTime(stat(f.Path.string().c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0);
     // Found unreadable now rather than after half the book is packed.
-    OpenToRead(path);
-    f.StoredName = StoredPathOf(path);
+    OpenToRead(f.Path);
+    f.StoredName = StoredRoot + f.Name;
     return f;
 }
 
@@ -72,21 +84,24 @@ bool SamePath(const fs::path& a, const std::vector<fs::path>& list) {
     return SameFile(a, list);
 }
 
-// The regular, visible files of a folder, in natural order of their names.
-std::vector<fs::path> FolderFiles(const fs::path& folder, const std::vector<fs::path>& skip) {
-    std::vector<fs::path> files;
+// The regular, visible files of a folder and its visible subfolders, in
+// natural order of their paths.
+std::vector<TFound> FolderFiles(const fs::path& folder, const std::vector<fs::path>& skip) {
+    std::vector<TFound> files;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.' || IsTemporaryFileName(name)) continue;
-        if (!it->is_regular_file(ec)) continue;
+        if (name.empty() || name[0] == '.') {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (IsTemporaryFileName(name) || !it->is_regular_file(ec)) continue;
         if (SameFile(it->path(), skip)) continue;
-        files.push_back(it->path());
+        files.push_back({it->path(), it->path().lexically_relative(folder).generic_string()});
     }
     if (ec) throw EPackError(Quoted(folder) + ": cannot read the folder: " + ec.message());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return NaturalLess(a.filename().string(), b.filename().string());
-    });
+    std::sort(files.begin(), files.end(),
+              [](const TFound& a, const TFound& b) { return NaturalPathLess(a.Name, b.Name); });
     return files;
 }
 
@@ -104,6 +119,47 @@ std::vector<std::string> ListLines(const fs::path& list) {
         lines.push_back(line.substr(start));
     }
     return lines;
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pages in the order the links from index.html reach them (see the
+// header), then those no link reaches.
+std::vector<TFound> LinkOrder(const fs::path& folder, const std::vector<TFound>& pages) {
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < pages.size(); ++i)
+        byName.emplace(LowerCaseAscii(pages[i].Name), i);
+    auto start = byName.find("index.html");
+    if (start == byName.end()) start = byName.find("index.htm");
+    if (start == byName.end())
+        throw EPackError(Quoted(folder) +
+                         ": --order links starts at index.html, which the folder does not have");
+    std::vector<bool> taken(pages.size(), false);
+    std::vector<size_t> order{start->second};
+    taken[start->second] = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TFound& page = pages[order[k]];
+        if (LowerCaseAscii(page.Name).ends_with(".txt")) continue;
+        for (const std::string& href : PageLinks(ReadText(page.Path))) {
+            const std::string target = href.substr(0, href.find('#'));
+            // Web and mail addresses, and anchors in the page itself.
+            if (target.empty() || target.find(':') != std::string::npos) continue;
+            auto it = byName.find(LowerCaseAscii(ResolveBookReference(page.Name, target)));
+            if (it == byName.end() || taken[it->second]) continue;
+            taken[it->second] = true;
+            order.push_back(it->second);
+        }
+    }
+    std::vector<TFound> r;
+    r.reserve(pages.size());
+    for (size_t i : order)
+        r.push_back(pages[i]);
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!taken[i]) r.push_back(pages[i]);
+    return r;
 }
 
 } // namespace
@@ -169,65 +225,71 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::string StoredPathOf(const fs::path& p) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(p, ec).lexically_normal();
-    std::string s = abs.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-#ifndef _WIN32
-    s = "Z:" + s;
-#endif
-    return s;
+bool NaturalPathLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    for (;;) {
+        const size_t ei = std::min(a.find('/', i), a.size());
+        const size_t ej = std::min(b.find('/', j), b.size());
+        const std::string x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+        if (x != y) return NaturalLess(x, y);
+        if (ei == a.size() || ej == b.size()) return ei == a.size() && ej < b.size();
+        i = ei + 1;
+        j = ej + 1;
+    }
 }
 
 TBookFiles CollectBook(const fs::path& input, const std::string& listName,
-                       const std::vector<fs::path>& skip) {
+                       const std::vector<fs::path>& skip, TReadingOrder readingOrder) {
     std::error_code ec;
     if (!fs::exists(input, ec)) throw EPackError(Quoted(input) + ": no such folder or page list");
 
     fs::path folder;
-    std::vector<fs::path> pages, others;
+    std::vector<TFound> pages, others;
     if (fs::is_directory(input, ec)) {
         folder = input;
-        for (const fs::path& f : FolderFiles(folder, skip)) {
-            const std::string name = f.filename().string();
-            const bool marker = name == kBegin || name == kEnd;
-            (IsPageName(name) && !marker ? pages : others).push_back(f);
+        for (const TFound& f : FolderFiles(folder, skip)) {
+            const bool marker = f.Name == kBegin || f.Name == kEnd;
+            (IsPageName(f.Name) && !marker ? pages : others).push_back(f);
         }
+        if (readingOrder == roLinks) pages = LinkOrder(folder, pages);
     } else {
         folder = input.parent_path().empty() ? fs::path(".") : input.parent_path();
+        const fs::path base = fs::absolute(folder, ec).lexically_normal();
+        std::set<std::string> listed;
         for (const std::string& line : ListLines(input)) {
             fs::path p = fs::path(line).is_absolute() ? fs::path(line) : folder / line;
             const std::string name = p.filename().string();
-            if (name == kBegin || name == kEnd)
-                throw EPackError(Quoted(input) + ": " + name +
-                                 " marks the book's start or end; list only the pages between");
+            const std::string relative =
+                fs::absolute(p, ec).lexically_normal().lexically_relative(base).generic_string();
             if (IsTemporaryFileName(name))
                 throw EPackError(Quoted(input) + ": " + Quoted(p) +
                                  " is a temporary file of duoleaf-pack, not a page");
             if (SamePath(p, skip))
                 throw EPackError(Quoted(input) + ": " + Quoted(p) +
                                  " is the book being written, not a page");
-            pages.push_back(p);
+            if (relative.empty() || relative == "." || relative.starts_with(".."))
+                throw EPackError(Quoted(input) + ": " + Quoted(p) +
+                                 " lies outside the book's folder " + Quoted(folder));
+            if (relative == kBegin || relative == kEnd)
+                throw EPackError(Quoted(input) + ": " + relative +
+                                 " marks the book's start or end; list only the pages between");
+            pages.push_back({p, relative});
+            listed.insert(relative);
         }
         std::vector<fs::path> skipAll = skip;
         skipAll.push_back(input);
-        for (const fs::path& f : FolderFiles(folder, skipAll)) {
-            bool listed = false;
-            for (const fs::path& p : pages)
-                listed = listed || SameFile(f, {p});
-            if (!listed) others.push_back(f);
-        }
+        for (const TFound& f : FolderFiles(folder, skipAll))
+            if (!listed.count(f.Name)) others.push_back(f);
     }
     if (pages.size() < 2)
         throw EPackError(Quoted(input) + ": a book needs at least two pages, found " +
                          std::to_string(pages.size()));
 
     // Archive order: page list, bookbegin.htm, pages, bookend.htm, others.
-    std::vector<fs::path> order;
+    std::vector<TFound> order;
     auto takeMarker = [&](const char* marker) {
         for (auto it = others.begin(); it != others.end(); ++it)
-            if (it->filename().string() == marker) {
+            if (it->Name == marker) {
                 order.push_back(*it);
                 others.erase(it);
                 return;
@@ -243,27 +305,27 @@ TBookFiles CollectBook(const fs::path& input, const std::string& listName,
     TBookFiles book;
     TBookFile list;
     list.Name = listName;
-    list.StoredName = StoredPathOf(folder / listName);
+    list.StoredName = StoredRoot + listName;
     list.FileTime = DosFileTime(static_cast<int64_t>(std::time(nullptr)));
     book.Files.push_back(list);
-    for (const fs::path& p : order)
-        book.Files.push_back(Describe(p));
+    for (const TFound& f : order)
+        book.Files.push_back(Describe(f));
 
     // The reader takes the first member of a name; a second would be lost.
     std::map<std::string, std::string> seen;
     for (const TBookFile& f : book.Files) {
-        auto [it, fresh] = seen.emplace(LowerCaseAscii(f.Name), f.StoredName);
+        auto [it, fresh] = seen.emplace(LowerCaseAscii(f.Name), f.Name);
         if (!fresh)
-            throw EPackError("\"" + it->second + "\" and \"" + f.StoredName +
+            throw EPackError("\"" + it->second + "\" and \"" + f.Name +
                              "\" have the same name for the reader");
     }
 
-    std::string text = StoredPathOf(folder / kBegin) + "\r\n";
+    std::string text = StoredRoot + std::string(kBegin) + "\r\n";
     for (size_t i = 1; i < book.Files.size(); ++i) {
         const size_t k = i - 1;
         if (k >= firstPage && k < afterPages) text += book.Files[i].StoredName + "\r\n";
     }
-    text += StoredPathOf(folder / kEnd) + "\r\n";
+    text += StoredRoot + std::string(kEnd) + "\r\n";
     for (size_t i = 1; i < book.Files.size(); ++i) {
         const size_t k = i - 1;
         if (k < firstPage || k >= afterPages) {

@@ -8,3 +8,9 @@ void SetStdoutBinary() {} // bytes pass unchanged already
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
 }
+
+std::filesystem::path ToolFolder() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}

@@ -11,7 +11,9 @@
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/book_files.h"
 #include "tools/duoleaf-pack/partial_file.h"
+#include "tools/duoleaf-pack/reader_check.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
@@ -29,28 +31,38 @@ const char* const DuoleafPackUsage =
     "text files and pictures in an archive appended to the duoleaf reader.\n"
     "\n"
     "  duoleaf-pack build <folder or page list> -o <Book>.exe\n"
-    "               [--reader <duoleaf.exe>] [--level 0-9] [--lzrw]\n"
-    "      Packs a book. A folder's pages are its .htm, .html and .txt files in\n"
-    "      natural order of their names (page2 before page10); a page-list file\n"
-    "      names the pages in reading order, one per line, relative to its own\n"
-    "      folder (blank lines and lines starting with # are skipped), and the\n"
-    "      other files of that folder come along. bookbegin.htm and bookend.htm\n"
-    "      mark the book's start and end. Subfolders, hidden files, the book\n"
-    "      being written and *.partial files (the tool's temporary files) are\n"
-    "      left out. The page list <Book>.rea is written into the archive.\n"
-    "        --reader <file>  the duoleaf executable the book is appended to;\n"
-    "                         without it the output holds the archive alone\n"
+    "               [--reader <duoleaf.exe> | --archive-only] [--order names|links]\n"
+    "               [--title <text>] [--level 0-9] [--lzrw]\n"
+    "      Packs a book: every file of the folder and its subfolders, each\n"
+    "      stored under its path in the folder (C:\\Book\\images/up.png), so the\n"
+    "      pages' relative links and pictures find their files. The reading\n"
+    "      order: a page-list file names the pages, one per line, relative to\n"
+    "      its own folder (blank lines and lines starting with # are skipped);\n"
+    "      a folder's pages are its .htm, .html and .txt files in natural order\n"
+    "      of their paths (page2 before page10), or with --order links as\n"
+    "      index.html links to them. bookbegin.htm and bookend.htm mark the\n"
+    "      book's start and end. Hidden files and folders, the book being\n"
+    "      written and *.partial files (the tool's temporary files) are left\n"
+    "      out. The page list <Book>.rea is written into the archive.\n"
+    "        --reader <file>  the duoleaf reader the book is appended to; by\n"
+    "                         default duoleaf.exe beside duoleaf-pack or in\n"
+    "                         the build tree\n"
+    "        --archive-only   write the archive alone, without a reader\n"
+    "        --order <how>    names (default) or links\n"
+    "        --title <text>   the title in the archive's header (default\n"
+    "                         duoleaf), printable ASCII, up to 255 characters\n"
     "        --level <n>      zlib level, 0 (store) to 9 (smallest); default 6\n"
     "        --lzrw           pack members with LZRW1-KH instead of zlib\n"
     "\n"
     "  duoleaf-pack list <Book>.exe\n"
-    "      Lists the members: kind, packed size, date and stored name (bytes\n"
-    "      other than printable ASCII as \\xNN, a \\ before x as \\x5C).\n"
+    "      Lists the title and the members: kind, packed size, date and stored\n"
+    "      name (bytes other than printable ASCII as \\xNN, a \\ before x as \\x5C).\n"
     "\n"
     "  duoleaf-pack extract <Book>.exe <name> [-o <file>]\n"
     "      Restores one file, found as the reader finds it: by the part of the\n"
     "      name after its last \\ or :, with A-Z matching a-z. Writes it to that\n"
-    "      name in the current folder, or to <file> (- for standard output).\n"
+    "      name's last part in the current folder, or to <file> (- for standard\n"
+    "      output).\n"
     "\n"
     "  duoleaf-pack verify <Book>.exe\n"
     "      Restores every member and checks the archive against its header and\n"
@@ -133,11 +145,12 @@ std::string FormatDosTime(uint32_t t) {
     return buf;
 }
 
-int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-          bool terminal) {
-    std::string input, output, reader;
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
+          const fs::path& toolFolder) {
+    std::string input, output, reader, title = "duoleaf";
     int level = 6;
-    bool lzrw = false;
+    bool lzrw = false, archiveOnly = false, orderGiven = false;
+    TReadingOrder order = roNames;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -155,6 +168,22 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             level = v[0] - '0';
         } else if (a == "--lzrw") {
             lzrw = true;
+        } else if (a == "--archive-only") {
+            archiveOnly = true;
+        } else if (a == "--order") {
+            const std::string& v = value();
+            if (v != "names" && v != "links")
+                throw TUsageError{"--order takes names or links, not " + Quoted(v)};
+            order = v == "links" ? roLinks : roNames;
+            orderGiven = true;
+        } else if (a == "--title") {
+            title = value();
+            const bool printable = std::all_of(title.begin(), title.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 &&
+                       static_cast<unsigned char>(c) < 0x7F;
+            });
+            if (title.empty() || title.size() > 255 || !printable)
+                throw TUsageError{"--title takes 1 to 255 printable ASCII characters"};
         } else if (!a.empty() && a[0] == '-') {
             throw TUsageError{"unknown option " + Quoted(a)};
         } else if (input.empty()) {
@@ -165,6 +194,11 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     if (input.empty()) throw TUsageError{"build needs a folder or page list"};
     if (output.empty()) throw TUsageError{"build needs -o <Book>.exe"};
+    if (archiveOnly && !reader.empty())
+        throw TUsageError{"--reader and --archive-only exclude each other"};
+    std::error_code ec;
+    if (orderGiven && fs::exists(input, ec) && !fs::is_directory(input, ec))
+        throw TUsageError{"--order is for a folder; a page list gives its own order"};
 
     const fs::path outPath(output);
     const std::string listName = outPath.stem().string() + ".rea";
@@ -174,13 +208,29 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                          ": not usable as a book name: " + (why.empty() ? "empty name" : why));
 
     TPartialFile target(outPath);
-    const TBookFiles book = CollectBook(input, listName, {outPath, target.Partial()});
+    const TBookFiles book = CollectBook(input, listName, {outPath, target.Partial()}, order);
 
     std::unique_ptr<TFileStream> readerStream;
-    if (!reader.empty()) {
-        std::error_code ec;
+    bool foundReader = false;
+    if (!archiveOnly) {
+        if (reader.empty()) {
+            std::string looked;
+            for (const fs::path& place : DefaultReaderPlaces(toolFolder)) {
+                looked += (looked.empty() ? "" : ", ") + place.string();
+                if (reader.empty() && fs::is_regular_file(place, ec)) reader = place.string();
+            }
+            if (reader.empty())
+                throw EPackError("no duoleaf reader given, and no duoleaf.exe " +
+                                 (looked.empty() ? std::string("known") : "in " + looked) +
+                                 "; give --reader <duoleaf.exe> (or --archive-only for a file "
+                                 "that holds the archive alone, which is no program)");
+            foundReader = true;
+        }
         if (!fs::is_regular_file(reader, ec)) throw EPackError(Quoted(reader) + ": no such file");
         readerStream = OpenToRead(reader);
+        const std::string why = CheckReader(*readerStream);
+        if (!why.empty()) throw EPackError(Quoted(reader) + ": " + why);
+        readerStream->SetPosition(0);
     }
 
     TStream& f = target.Open();
@@ -199,7 +249,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
     TProgressBar bar(err, terminal, book.TotalSize, "packing");
     TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize),
-                          static_cast<int32_t>(book.Files.size()));
+                          static_cast<int32_t>(book.Files.size()), title);
     const TMemberKind kind = lzrw ? mkLzrw : mkZlib;
     for (const TBookFile& file : book.Files) {
         auto progress = [&](int64_t n) { bar.Add(n); };
@@ -228,7 +278,9 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
     out << output << ": " << book.Files.size() << " files, " << book.PageCount << " pages, "
         << book.TotalSize << " bytes packed into " << packed << " (" << (lzrw ? "LZRW1-KH" : "zlib")
-        << ")" << (readerStream ? "" : "; no reader given, so the file holds the archive alone")
+        << ")"
+        << (readerStream ? (foundReader ? " onto " + reader : std::string())
+                         : "; the file holds the archive alone, it is no program")
         << "\n";
     return 0;
 }
@@ -238,7 +290,8 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     TOpenBook book(args[0]);
     const TArchiveIndex index = IndexArchive(*book.exe);
     out << args[0] << ": " << index.Entries.size() << " files, " << index.TotalSize
-        << " bytes, archive at offset " << book.offset << "\n";
+        << " bytes, archive at offset " << book.offset << ", title \"" << PrintableName(index.Title)
+        << "\"\n";
     for (const TArchiveEntry& e : index.Entries)
         out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10)
             << e.PackedSize << "  " << FormatDosTime(e.FileTime) << "  "
@@ -320,6 +373,8 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
                            " files, the archive holds " + std::to_string(index.Entries.size()));
 
     TBackupFile backup;
+    // Every member is restored: the index keeps that one walk long.
+    backup.UseMemberIndex = true;
     std::string error;
     backup.OnError = [&](TObject*, int, const std::string& text) { error = text; };
     std::set<std::string> names;
@@ -395,7 +450,7 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
 } // namespace
 
 int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool terminal) {
+                   bool terminal, const fs::path& toolFolder) {
     // The archive component reports errors through OnError here; nothing
     // pumps window messages.
     SetBackupHooks(TBackupHooks{});
@@ -407,7 +462,7 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
             out << DuoleafPackUsage;
             return 0;
         }
-        if (command == "build") return Build(rest, out, err, terminal);
+        if (command == "build") return Build(rest, out, err, terminal, toolFolder);
         if (command == "list") return List(rest, out);
         if (command == "extract") return Extract(rest, out, err);
         if (command == "verify") return Verify(rest, out, err, terminal);

@@ -5,6 +5,7 @@
 // with duoleaf/archive; it uses that and base/ only.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,5 +19,8 @@ extern const char* const DuoleafPackUsage;
 // status: 0 success, 1 extract found no such file, 2 any other failure
 // (bad arguments or input, a damaged or unreadable archive, a failed
 // write). On failure no output file is left behind or half-written.
+// toolFolder is where the tool lies; build looks for duoleaf.exe there and
+// in the build tree when no --reader is given (none is looked for when it
+// is empty).
 int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool terminal = false);
+                   bool terminal = false, const std::filesystem::path& toolFolder = {});

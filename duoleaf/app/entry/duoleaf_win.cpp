@@ -5,6 +5,9 @@
 #include "duoleaf/app/EbookF_win.h"
 #include "duoleaf/forms/Dialogs_win.h"
 
+// duoleaf-pack appends books only to a program that carries this.
+[[gnu::used]] static const char* const kReaderMark = DuoleafReaderMark;
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         TApplication app;

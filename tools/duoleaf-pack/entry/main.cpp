@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     SetStdoutBinary();
     HandleInterrupts();
     std::vector<std::string> args(argv + 1, argv + argc);
-    const int status = RunDuoleafPack(args, std::cout, std::cerr, StderrIsTerminal());
+    const int status = RunDuoleafPack(args, std::cout, std::cerr, StderrIsTerminal(), ToolFolder());
     EndIfInterrupted();
     return status;
 }
