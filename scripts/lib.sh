@@ -358,10 +358,11 @@ ebook_check_tidy() {
   fi
   echo "tidy: checking ${#checked[@]} files (through $(printf '%s\n' "${units[@]}" | sort -u | wc -l) sources)"
   # One log per source; a source clang-tidy fails on also leaves a .failed.
+  # GCC-only warning flags in the compile commands are no error for clang.
   printf '%s\0' "${units[@]}" | sort -zu \
     | (cd "$root" && xargs -0 -r -n1 -P "$jobs" bash -c '
          log="$3/$(tr / _ <<<"$4")"
-         clang-tidy --quiet -p "$2" --header-filter="$1" "$4" >"$log.log" 2>&1 || echo "$4" >"$log.failed"' \
+         clang-tidy --quiet -p "$2" --header-filter="$1" --extra-arg=-Wno-unknown-warning-option "$4" >"$log.log" 2>&1 || echo "$4" >"$log.failed"' \
          _ "$filter" "$native" "$work") || true
   cat "$work"/*.log 2>/dev/null | grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' \
     | while IFS= read -r line; do echo "${line#"$root/"}"; done | sort -u >"$work/findings"
