@@ -4,9 +4,8 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
-// The label of a footnote definition is only in the node itself.
-#include <cmark-gfm/node.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -162,8 +161,10 @@ class TReader {
                 break;
             case CMARK_NODE_FOOTNOTE_DEFINITION:
                 B.Kind = TBlock::bkNotes;
-                B.Text.assign(reinterpret_cast<const char*>(N->as.literal.data),
-                              size_t(N->as.literal.len));
+                // The library numbers references by their first use and
+                // lists the definitions in that order, giving a reference
+                // its number as its text.
+                B.Text = std::to_string(++Definitions);
                 Blocks(N, B.Children);
                 break;
             case CMARK_NODE_HTML_BLOCK:
@@ -197,6 +198,7 @@ class TReader {
 
   private:
     int Offset;
+    int Definitions = 0;
 };
 
 } // namespace

@@ -734,15 +734,13 @@ void TSetter::Paragraph(const std::vector<TRun>& Runs, const TFontSpec& Font, in
         F.Para = Id;
         F.Index = int(N);
         F.Count = int(Lines.size());
+        L.Para = Id;
+        L.ParaLine = int32_t(N);
+        L.ParaLines = int32_t(Lines.size());
         if (N < size_t(CapLines)) F.Group = G;
-        for (const TSetItem& I : L.Items)
-            (void)I;
         F.Lines.push_back(std::move(L));
         Out.push_back(std::move(F));
     }
-    // Footnote marks travel with their line.
-    size_t Base = Out.size() - Lines.size();
-    (void)Base;
 }
 
 void TSetter::Space(std::vector<TFlow>& Out, int32_t Pixels) {

@@ -59,6 +59,9 @@ struct TSetLine {
     uint8_t Align = 0;      // 0 left, 1 right, 2 centre, 3 justify (system text only)
     bool Justified = false; // glyph mode: spaces already widened to the column
     std::vector<TSetItem> Items;
+    // A body paragraph's line: which paragraph, which of its lines, of how
+    // many (-1 for other lines), for the page breaking and its checks.
+    int32_t Para = -1, ParaLine = 0, ParaLines = 0;
     int32_t Width() const;
 };
 
