@@ -980,28 +980,40 @@ void TSetter::Table(const TBlock& B, int32_t Left, int32_t Right, std::vector<TF
     F.Size = std::max(5, S.Body.Size - 1);
     // Natural widths of the columns, then shares of the column.
     std::vector<std::vector<std::vector<TAtom>>> Cells;
-    std::vector<int32_t> Natural(Cols, 1);
+    std::vector<int32_t> Natural(Cols, 1), LongestWord(Cols, 1);
     for (const auto& Row : B.Rows) {
         Cells.emplace_back();
         for (size_t C = 0; C < Cols; ++C) {
             std::vector<TAtom> A;
             if (C < Row.size()) AddRuns(Row[C], F, A);
-            int32_t W = 0;
-            for (const TAtom& At : A)
+            int32_t W = 0, Word = 0;
+            for (const TAtom& At : A) {
                 W += At.Width;
+                Word = At.Kind == TAtom::akSpace ? 0 : Word + At.Width;
+                LongestWord[C] = std::max(LongestWord[C], Word);
+            }
             Natural[C] = std::max(Natural[C], W);
             Cells.back().push_back(std::move(A));
         }
     }
+    // Columns as wide as their text when it fits; otherwise each keeps its
+    // longest word and the rest of the room goes by the text's share.
     const int32_t Room = Column - Gap * int32_t(Cols - 1);
-    int64_t Sum = 0;
-    for (int32_t N : Natural)
-        Sum += N;
+    int64_t Sum = 0, Floor = 0;
+    for (size_t C = 0; C < Cols; ++C) {
+        Sum += Natural[C];
+        Floor += LongestWord[C];
+    }
     std::vector<int32_t> Width(Cols);
-    for (size_t C = 0; C < Cols; ++C)
-        Width[C] = Sum <= Room
-                       ? Natural[C]
-                       : std::max<int32_t>(BodyPx * 2, int32_t(Natural[C] * int64_t(Room) / Sum));
+    for (size_t C = 0; C < Cols; ++C) {
+        if (Sum <= Room)
+            Width[C] = Natural[C];
+        else if (Floor >= Room)
+            Width[C] = std::max<int32_t>(BodyPx, int32_t(LongestWord[C] * int64_t(Room) / Floor));
+        else
+            Width[C] = LongestWord[C] + int32_t((Natural[C] - LongestWord[C]) * (Room - Floor) /
+                                                std::max<int64_t>(1, Sum - Floor));
+    }
     Space(Out, BodyPx / 2);
     const int G = Group++;
     for (size_t R = 0; R < Cells.size(); ++R) {
