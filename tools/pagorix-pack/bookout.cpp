@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include "base/ascii.h"
@@ -310,7 +311,11 @@ uint8_t AnsiCode(char32_t C) {
     return 0;
 }
 
-TBookWriter WriteBook(const TSetBook& Book, TFontLibrary& Fonts, TBookStats* Stats) {
+TBookWriter WriteBook(const TSetBook& Book, TFontLibrary& Fonts, TBookStats* Stats,
+                      unsigned Threads) {
     TWriter W(Book, Fonts);
-    return W.Run(Stats);
+    TBookWriter Out = W.Run(Stats);
+    Out.FitBlockSizes = true;
+    Out.Threads = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
+    return Out;
 }

@@ -26,8 +26,10 @@ struct TBookStats {
 };
 
 // The book writer filled from Book. Fonts render the glyphs (glyph mode).
+// Its streams are made on Threads threads at once (0: one per core).
 // Throws ETypesetError (a character with no ANSI code in system mode).
-TBookWriter WriteBook(const TSetBook& Book, TFontLibrary& Fonts, TBookStats* Stats = nullptr);
+TBookWriter WriteBook(const TSetBook& Book, TFontLibrary& Fonts, TBookStats* Stats = nullptr,
+                      unsigned Threads = 0);
 
 // The system's face name metric-compatible with a font family
 // ("Liberation Serif" -> "Times New Roman"); other names stay.

@@ -33,7 +33,8 @@ namespace {
 const char* Usage =
     "usage:\n"
     "  pagorix-pack build <book.md | folder | list> -o <Book>.exe [--reader reader.exe]\n"
-    "               [--icon book.ico] [--text glyphs|system] [--first-fit] [--<setting> value]...\n"
+    "               [--icon book.ico] [--text glyphs|system] [--first-fit] [--jobs N]\n"
+    "               [--<setting> value]...\n"
     "  pagorix-pack build <input> -o book.bin ...      the book resource alone\n"
     "  pagorix-pack render <Book.exe | book.bin> --page N -o page.png\n"
     "  pagorix-pack info <Book.exe | book.bin>\n"
@@ -123,7 +124,7 @@ struct TOptions {
 };
 
 TOptions ParseOptions(const std::vector<std::string>& Args, size_t From) {
-    static const std::set<std::string> Own = {"o", "reader", "icon", "page"};
+    static const std::set<std::string> Own = {"o", "reader", "icon", "page", "jobs"};
     static const std::set<std::string> FlagNames = {"first-fit"};
     TOptions O;
     for (size_t I = From; I < Args.size(); ++I) {
@@ -205,7 +206,13 @@ int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
     Header.Edition = AnsiHeader(S.Edition);
     Bar.Show("writing", 1, 2);
     TBookStats Stats;
-    const std::vector<uint8_t> Book = WriteBook(Set, Fonts, &Stats).Build();
+    unsigned Jobs = 0;
+    if (O.Values.count("jobs")) {
+        const auto N = ParseInt32Trimmed(O.Values.at("jobs"));
+        if (!N || *N < 1 || *N > 256) throw ETypesetError("--jobs needs a number from 1 to 256");
+        Jobs = unsigned(*N);
+    }
+    const std::vector<uint8_t> Book = WriteBook(Set, Fonts, &Stats, Jobs).Build();
     std::vector<uint8_t> File = Book;
     const bool Executable = LowerCaseAscii(fs::path(Target).extension().string()) == ".exe";
     if (Executable) {

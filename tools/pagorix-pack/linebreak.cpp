@@ -15,7 +15,10 @@ struct TSums {
 bool Breakable(const std::vector<TBreakItem>& Items, size_t I) {
     const TBreakItem& It = Items[I];
     if (It.Kind == TBreakItem::bkPenalty) return It.Penalty < InfinitePenalty;
-    if (It.Kind == TBreakItem::bkGlue) return I > 0 && Items[I - 1].Kind == TBreakItem::bkBox;
+    // The fill before a forced break is no place to break: that would leave
+    // an empty last line.
+    if (It.Kind == TBreakItem::bkGlue)
+        return I > 0 && Items[I - 1].Kind == TBreakItem::bkBox && It.Stretch < FillStretch;
     return false;
 }
 
@@ -101,7 +104,9 @@ std::vector<TBreakLine> Run(const std::vector<TBreakItem>& Items, const TLineWid
                 R = Shrink > 0 ? -double(Width - Line) / double(Shrink) : -1e9;
             else
                 R = 0;
-            if (Stretch >= FillStretch && Width <= Line) R = std::min(R, 0.0);
+            // A paragraph's last line is set at its natural spacing: it
+            // may fall short but never shrink.
+            if (Stretch >= FillStretch) R = Width <= Line ? std::min(R, 0.0) : -1e9;
             const bool Deactivate = R < -1 || Forced;
             if (!Deactivate) Keep.push_back(A);
             if (R < -1 || R > Tolerance) continue;
@@ -177,7 +182,8 @@ std::vector<TBreakLine> BreakFirstFit(const std::vector<TBreakItem>& Items,
                 const int64_t W = Width + (It.Kind == TBreakItem::bkPenalty ? It.Width : 0);
                 const bool Forced =
                     It.Kind == TBreakItem::bkPenalty && It.Penalty <= -InfinitePenalty;
-                if (W - Shrink <= Line || LastBreak == SIZE_MAX) {
+                const int64_t Least = Stretch >= FillStretch ? W : W - Shrink;
+                if (Least <= Line || LastBreak == SIZE_MAX) {
                     LastBreak = I;
                     Pending.Start = Start;
                     Pending.End = I;

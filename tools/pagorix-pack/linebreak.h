@@ -6,7 +6,8 @@
 // (a drop capital narrows the first lines). Total fit never gives an
 // overfull line: when no set of breaks keeps every line within its
 // stretch and shrink, it runs again with unlimited stretch; the caller
-// splits any box wider than a line beforehand.
+// splits any box wider than a line beforehand. A line that ends in glue of
+// unlimited stretch (the paragraph's last) is never shrunk.
 #pragma once
 
 #include <cstdint>

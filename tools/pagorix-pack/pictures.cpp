@@ -105,37 +105,59 @@ double Lanczos(double X) {
     return 3 * std::sin(Pi * X) * std::sin(Pi * X / 3) / (Pi * Pi * X * X);
 }
 
-// One pass along rows: Src (SW x H, planes of doubles) to DW x H.
-std::vector<double> Pass(const std::vector<double>& Src, int32_t SW, int32_t H, int32_t DW) {
-    std::vector<double> Out(size_t(DW) * size_t(H) * 3);
+// One pass along rows: Src (SW x H, three values a pixel) to DW x H. The
+// weights of each output column are worked out once; rows are walked in
+// memory order.
+std::vector<float> Pass(const std::vector<float>& Src, int32_t SW, int32_t H, int32_t DW) {
+    struct TTaps {
+        int32_t From = 0;
+        std::vector<float> Weights;
+    };
+    std::vector<TTaps> Columns;
+    Columns.resize(size_t(DW));
     const double Scale = double(SW) / DW;
-    const double Support = 3 * std::max(1.0, Scale);
+    const double Widen = std::max(1.0, Scale);
+    const double Support = 3 * Widen;
     for (int32_t X = 0; X < DW; ++X) {
         const double Centre = (X + 0.5) * Scale;
         const int32_t From = std::max(0, int32_t(std::floor(Centre - Support)));
         const int32_t To = std::min(SW - 1, int32_t(std::ceil(Centre + Support)));
-        std::vector<double> W;
+        TTaps& T = Columns[size_t(X)];
+        T.From = From;
         double Sum = 0;
         for (int32_t S = From; S <= To; ++S) {
-            const double V = Lanczos((S + 0.5 - Centre) / std::max(1.0, Scale));
-            W.push_back(V);
+            const double V = Lanczos((S + 0.5 - Centre) / Widen);
+            T.Weights.push_back(float(V));
             Sum += V;
         }
-        if (Sum == 0) Sum = 1;
-        for (int32_t Y = 0; Y < H; ++Y)
-            for (int C = 0; C < 3; ++C) {
-                double Acc = 0;
-                for (int32_t S = From; S <= To; ++S)
-                    Acc += W[size_t(S - From)] *
-                           Src[(size_t(Y) * size_t(SW) + size_t(S)) * 3 + size_t(C)];
-                Out[(size_t(Y) * size_t(DW) + size_t(X)) * 3 + size_t(C)] = Acc / Sum;
+        if (Sum != 0)
+            for (float& W : T.Weights)
+                W = float(W / Sum);
+    }
+    std::vector<float> Out(size_t(DW) * size_t(H) * 3);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        const float* Row = Src.data() + size_t(Y) * size_t(SW) * 3;
+        float* To = Out.data() + size_t(Y) * size_t(DW) * 3;
+        for (int32_t X = 0; X < DW; ++X) {
+            const TTaps& T = Columns[size_t(X)];
+            const float* P = Row + size_t(T.From) * 3;
+            float R = 0, G = 0, B = 0;
+            for (float W : T.Weights) {
+                R += W * P[0];
+                G += W * P[1];
+                B += W * P[2];
+                P += 3;
             }
+            To[3 * size_t(X)] = R;
+            To[3 * size_t(X) + 1] = G;
+            To[3 * size_t(X) + 2] = B;
+        }
     }
     return Out;
 }
 
-std::vector<double> Transpose(const std::vector<double>& Src, int32_t W, int32_t H) {
-    std::vector<double> Out(Src.size());
+std::vector<float> Transpose(const std::vector<float>& Src, int32_t W, int32_t H) {
+    std::vector<float> Out(Src.size());
     for (int32_t Y = 0; Y < H; ++Y)
         for (int32_t X = 0; X < W; ++X)
             for (int C = 0; C < 3; ++C)
@@ -178,11 +200,11 @@ TPicture Resample(const TPicture& P, int32_t Width, int32_t Height) {
         E.Cells.assign(size_t(Width) * size_t(Height), 0xFFFFFF);
         return E;
     }
-    std::vector<double> Planes(P.Cells.size() * 3);
+    std::vector<float> Planes(P.Cells.size() * 3);
     for (size_t I = 0; I < P.Cells.size(); ++I) {
-        Planes[3 * I] = P.Cells[I] >> 16 & 0xFF;
-        Planes[3 * I + 1] = P.Cells[I] >> 8 & 0xFF;
-        Planes[3 * I + 2] = P.Cells[I] & 0xFF;
+        Planes[3 * I] = float(P.Cells[I] >> 16 & 0xFF);
+        Planes[3 * I + 1] = float(P.Cells[I] >> 8 & 0xFF);
+        Planes[3 * I + 2] = float(P.Cells[I] & 0xFF);
     }
     auto Rows = Pass(Planes, P.Width, P.Height, Width);                          // Width x P.Height
     auto Cols = Pass(Transpose(Rows, Width, P.Height), P.Height, Width, Height); // Height x Width

@@ -174,7 +174,12 @@ class TSetter {
         Book.Styles.push_back(T);
         return StyleIndex[T] = uint16_t(Book.Styles.size() - 1);
     }
-    TFontMetrics& Metrics(uint16_t Style) { return In.Fonts->Metrics(Book.Styles[Style].Font); }
+    TFontMetrics& Metrics(uint16_t Style) {
+        if (Style >= StyleMetrics.size()) StyleMetrics.resize(size_t(Style) + 1, nullptr);
+        TFontMetrics*& M = StyleMetrics[Style];
+        if (!M) M = &In.Fonts->Metrics(Book.Styles[Style].Font);
+        return *M;
+    }
 
     std::string Where(int Line) const { return File + ":" + std::to_string(Line); }
 
@@ -229,6 +234,7 @@ class TSetter {
     const TBookSettings& S;
     TSetBook Book;
     std::map<TTextStyle, uint16_t> StyleIndex;
+    std::vector<TFontMetrics*> StyleMetrics; // by style, looked up once
     std::map<std::string, int32_t> Anchors;
     std::set<std::string> ExplicitAnchors;
     std::vector<std::pair<std::string, std::string>> Links; // "#name", where
