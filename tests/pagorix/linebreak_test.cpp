@@ -87,6 +87,7 @@ TEST(LineBreak, TotalFitNeverLosesToFirstFit) {
     for (int Round = 0; Round < 300; ++Round) {
         std::vector<std::vector<int32_t>> Words;
         const int N = 10 + int(Rng() % 40);
+        Words.reserve(size_t(N));
         for (int I = 0; I < N; ++I)
             Words.push_back({int32_t(8 + Rng() % 40)});
         const auto Items = Paragraph(Words, 8);
@@ -133,6 +134,7 @@ TEST(LineBreak, TableOfCases) {
 TEST(LineBreak, ConsecutiveHyphensAreAvoidedWhenThereIsAChoice) {
     // Every word can break; the cheapest solution alternates.
     std::vector<std::vector<int32_t>> Words;
+    Words.reserve(12);
     for (int I = 0; I < 12; ++I)
         Words.push_back({14, 14});
     const auto Items = Paragraph(Words);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 // g++ 12 warns wrongly about std::string concatenations (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <functional>
 #include <set>

@@ -50,11 +50,11 @@ std::vector<uint8_t> HandImage(size_t Tail = 0, bool Signed = false) {
     Put32(B, Opt + 60, 0x200);    // SizeOfHeaders
     Put16(B, Opt + 68, 2);        // GUI
     Put32(B, Opt + 92, 16);
-    Put32(B, Opt + 96 + 8 * 2, 0x2000); // resource directory
-    Put32(B, Opt + 96 + 8 * 2 + 4, 0x60);
+    Put32(B, Opt + 96 + 8 * size_t(2), 0x2000); // resource directory
+    Put32(B, Opt + 96 + 8 * size_t(2) + 4, 0x60);
     if (Signed) {
-        Put32(B, Opt + 96 + 8 * 4, 0x800); // security: a file offset
-        Put32(B, Opt + 96 + 8 * 4 + 4, uint32_t(Tail));
+        Put32(B, Opt + 96 + 8 * size_t(4), 0x800); // security: a file offset
+        Put32(B, Opt + 96 + 8 * size_t(4) + 4, uint32_t(Tail));
     }
     const size_t Sec = Opt + 224;
     auto Section = [&](size_t At, const char* Name, uint32_t Rva, uint32_t Raw, uint32_t Flags) {
@@ -209,7 +209,7 @@ TEST(PeImage, DamagedImagesAreRefusedWithAReason) {
 TEST(PeImage, IconGroupReplacesThePicturesOfTheGroup) {
     TResourceTree Tree;
     // An old group "MAINICON" of icons 1 and 2, and another group using 2.
-    auto Group = [](std::vector<uint16_t> Ids) {
+    auto Group = [](const std::vector<uint16_t>& Ids) {
         std::vector<uint8_t> D(6, 0);
         D[2] = 1;
         D[4] = uint8_t(Ids.size());

@@ -136,7 +136,7 @@ TOptions ParseOptions(const std::vector<std::string>& Args, size_t From) {
                 continue;
             }
             if (I + 1 >= Args.size()) throw ETypesetError("option " + A + " needs a value");
-            const std::string V = Args[++I];
+            const std::string& V = Args[++I];
             if (Own.count(Name))
                 O.Values[Name] = V;
             else
@@ -393,6 +393,7 @@ std::vector<std::string> ChapterFiles(const std::string& Input) {
         std::sort(Names.begin(), Names.end(), NaturalLess);
         if (Names.empty()) throw ETypesetError("\"" + Input + "\" holds no Markdown files");
         std::vector<std::string> Out;
+        Out.reserve(Names.size());
         for (const std::string& N : Names)
             Out.push_back((fs::path(Input) / N).string());
         return Out;
@@ -410,8 +411,13 @@ std::vector<std::string> ChapterFiles(const std::string& Input) {
         if (!Line.empty() && Line.back() == '\r') Line.pop_back();
         if (Line.empty() || Line[0] == '#') continue;
         const fs::path P = fs::path(Input).parent_path() / Line;
-        if (!fs::is_regular_file(P, E))
-            throw ETypesetError(Input + ":" + std::to_string(N) + ": cannot read \"" + Line + "\"");
+        if (!fs::is_regular_file(P, E)) {
+            std::string Message = Input;
+            Message += ":" + std::to_string(N) + ": cannot read \"";
+            Message += Line;
+            Message += '"';
+            throw ETypesetError(Message);
+        }
         Out.push_back(P.string());
     }
     if (Out.empty()) throw ETypesetError(Input + ": the list names no chapter");

@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "base/ascii.h"
@@ -105,7 +106,7 @@ TFontLibrary::TFontLibrary() {
     FT_Library L = nullptr;
     if (FT_Init_FreeType(&L) != 0) throw ETypesetError("cannot start the font library");
     Library = L;
-    const std::string Tool = ToolFolder();
+    const std::string& Tool = ToolFolder();
     if (!Tool.empty()) Folders.push_back((std::filesystem::path(Tool) / "fonts").string());
     for (const char* D :
          {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
@@ -171,12 +172,12 @@ TFace& TFontLibrary::Face(const std::string& Name, bool Bold, bool Italic, int32
         // GDI's line box for TrueType comes from the OS/2 Windows metrics.
         if (auto* Os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2))) {
             const double Scale = double(T->Pixels) / Face->units_per_EM;
-            T->AscentPx = int32_t(Os2->usWinAscent * Scale + 0.5);
-            T->DescentPx = int32_t(Os2->usWinDescent * Scale + 0.5);
+            T->AscentPx = int32_t(std::lround(Os2->usWinAscent * Scale));
+            T->DescentPx = int32_t(std::lround(Os2->usWinDescent * Scale));
         }
         const double Scale = double(T->Pixels) / Face->units_per_EM;
-        T->UnderlinePos = std::max(1, int32_t(-Face->underline_position * Scale + 0.5));
-        T->UnderlineThick = std::max(1, int32_t(Face->underline_thickness * Scale + 0.5));
+        T->UnderlinePos = std::max(1, int32_t(std::lround(-Face->underline_position * Scale)));
+        T->UnderlineThick = std::max(1, int32_t(std::lround(Face->underline_thickness * Scale)));
     }
     Slot = std::move(T);
     return *Slot;

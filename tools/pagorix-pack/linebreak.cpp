@@ -49,7 +49,8 @@ size_t FirstAfter(const std::vector<TBreakItem>& Items, size_t Break) {
     return K;
 }
 
-std::vector<TBreakLine> Trace(const std::vector<TBreakItem>& Items, std::shared_ptr<TNode> Best,
+std::vector<TBreakLine> Trace(const std::vector<TBreakItem>& Items,
+                              const std::shared_ptr<TNode>& Best,
                               const std::vector<TSums>& Prefix) {
     std::vector<TBreakLine> Lines;
     for (auto N = Best; N && N->Previous; N = N->Previous) {

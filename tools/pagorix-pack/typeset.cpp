@@ -776,7 +776,7 @@ void TSetter::Heading(const TBlock& B, std::vector<TFlow>& Out, bool First) {
         Top.Keep = true;
         Out.push_back(std::move(Top));
     } else if (!First) {
-        Space(Out, Px * (B.Level == 2 ? 1 : 1));
+        Space(Out, Px);
         Out.back().Keep = true;
     }
     std::vector<TAtom> Atoms;
@@ -1473,9 +1473,13 @@ TSetBook TSetter::Run() {
     }
     Paginate(Body);
     for (const auto& [Target, Where] : Links)
-        if (!Anchors.count(Target))
-            throw ETypesetError(Where + ": a link to an anchor that does not exist: \"#" + Target +
-                                "\"");
+        if (!Anchors.count(Target)) {
+            std::string Message = Where;
+            Message += ": a link to an anchor that does not exist: \"#";
+            Message += Target;
+            Message += '"';
+            throw ETypesetError(Message);
+        }
     return std::move(Book);
 }
 

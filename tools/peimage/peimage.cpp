@@ -198,8 +198,8 @@ std::vector<uint8_t> TPeImage::Write() const {
     PutLE32(Out.data() + OptionalOffset + 8, uint32_t(std::min<uint64_t>(Initialised, 0xFFFFFFFF)));
     PutLE32(Out.data() + OptionalOffset + 56,
             AlignUp(uint64_t(New.VirtualAddress) + New.VirtualSize, SectionAlignment));
-    PutLE32(Out.data() + OptionalOffset + 96 + 8 * ddResource, New.VirtualAddress);
-    PutLE32(Out.data() + OptionalOffset + 96 + 8 * ddResource + 4, New.VirtualSize);
+    PutLE32(Out.data() + OptionalOffset + 96 + 8 * size_t(ddResource), New.VirtualAddress);
+    PutLE32(Out.data() + OptionalOffset + 96 + 8 * size_t(ddResource) + 4, New.VirtualSize);
     PutLE32(Out.data() + ChecksumOffset, PeChecksum(Out, ChecksumOffset));
     return Out;
 }
