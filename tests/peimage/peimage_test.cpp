@@ -188,6 +188,15 @@ TEST(PeImage, DamagedImagesAreRefusedWithAReason) {
         {"section outside",
          [](std::vector<uint8_t>& B) { Put32(B, 0x58 + 224 + 80 + 20, 0x10000); },
          "outside the file"},
+        // No raw data, and an offset that wraps around 32 bits when the
+        // directory's place in the section is added.
+        {"raw offset wraps",
+         [](std::vector<uint8_t>& B) {
+             Put32(B, 0x58 + 224 + 40 + 16, 0);
+             Put32(B, 0x58 + 224 + 40 + 20, 0xFFFFFF00);
+             Put32(B, 0x58 + 96 + 8 * size_t(2), 0x2100);
+         },
+         "outside its section's data"},
         {"resource loop", [](std::vector<uint8_t>& B) { Put32(B, 0x400 + 0x18 + 20, 0x80000000); },
          "loops"},
         {"data outside", [](std::vector<uint8_t>& B) { Put32(B, 0x400 + 0x4C, 0x10000); },

@@ -73,11 +73,13 @@ TPeImage::TPeImage(std::vector<uint8_t> Data) : File(std::move(Data)) {
         const int I = SectionOf(Rsrc.VirtualAddress);
         if (I < 0) throw EPeError("the resource directory lies in no section");
         const TPeSection& S = SectionList[size_t(I)];
-        const size_t From = S.PointerToRawData + (Rsrc.VirtualAddress - S.VirtualAddress);
-        const size_t Raw =
+        const uint64_t From =
+            uint64_t(S.PointerToRawData) + (Rsrc.VirtualAddress - S.VirtualAddress);
+        const uint64_t Raw =
             std::min(S.SizeOfRawData, S.VirtualSize ? S.VirtualSize : S.SizeOfRawData);
-        const size_t To = S.PointerToRawData + Raw;
-        if (From > To) throw EPeError("the resource directory lies outside its section's data");
+        const uint64_t To = uint64_t(S.PointerToRawData) + Raw;
+        if (From > To || To > File.size())
+            throw EPeError("the resource directory lies outside its section's data");
         std::vector<uint8_t> Bytes(File.begin() + ptrdiff_t(From), File.begin() + ptrdiff_t(To));
         Tree = TResourceTree::Parse(Bytes, Rsrc.VirtualAddress);
     }
