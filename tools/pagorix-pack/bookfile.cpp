@@ -18,7 +18,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& Path) {
     return B;
 }
 
-void WriteFileDurably(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+void WriteFileDurably(const std::string& Path, const std::vector<uint8_t>& Bytes,
+                      const std::function<void(const std::string& Partial)>& Finish) {
     const std::string Partial = Path + ".partial";
     auto Fail = [&](const std::string& Why) {
         std::remove(Partial.c_str());
@@ -30,6 +31,17 @@ void WriteFileDurably(const std::string& Path, const std::vector<uint8_t>& Bytes
         const std::string Why = ErrnoText();
         std::fclose(F);
         Fail(Why);
+    }
+    if (Finish) {
+        if (std::fclose(F) != 0) Fail(ErrnoText());
+        try {
+            Finish(Partial);
+        } catch (...) {
+            std::remove(Partial.c_str());
+            throw;
+        }
+        F = std::fopen(Partial.c_str(), "rb+");
+        if (!F) Fail(ErrnoText());
     }
     const std::string Sync = SyncFileToDisk(F);
     if (!Sync.empty()) {

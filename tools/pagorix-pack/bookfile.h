@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@ struct TBookIdentity {
 
 // The whole file. Throws ETypesetError "cannot read ...".
 std::vector<uint8_t> ReadWholeFile(const std::string& Path);
-// Writes Bytes to Path through "<Path>.partial". Throws ETypesetError
-// "cannot write "Path": reason"; the partial file is then gone and an
-// older Path is kept.
-void WriteFileDurably(const std::string& Path, const std::vector<uint8_t>& Bytes);
+// Writes Bytes to Path through "<Path>.partial". Finish, when given, runs
+// on the closed partial file before it is flushed and renamed (signing it
+// in place). Throws ETypesetError "cannot write "Path": reason" (or what
+// Finish threw); the partial file is then gone and an older Path is kept.
+void WriteFileDurably(const std::string& Path, const std::vector<uint8_t>& Bytes,
+                      const std::function<void(const std::string& Partial)>& Finish = {});
 
 // The book resource of File: its RCDATA "PAGORIX" when File is an
 // executable, else File itself. Throws ETypesetError for an executable

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "base/ascii.h"
+#include "base/files.h"
 #include "base/strtoint.h"
 #include "base/weblink.h"
 #include "reader/app/ReaderClass.h"
@@ -16,6 +19,7 @@
 #include "reader/book/bookstyle.h"
 #include "reader/book/loading.h"
 #include "reader/pixels/imageclass.h"
+#include "tools/booksign/booksign.h"
 #include "tools/pagorix-pack/bookfile.h"
 #include "tools/pagorix-pack/bookout.h"
 #include "tools/pagorix-pack/hyphenate.h"
@@ -34,11 +38,12 @@ const char* Usage =
     "usage:\n"
     "  pagorix-pack build <book.md | folder | list> -o <Book>.exe [--reader reader.exe]\n"
     "               [--icon book.ico] [--text glyphs|system] [--first-fit] [--jobs N]\n"
+    "               [--sign cert.p12 [--password-file F] [--timestamp URL]]\n"
     "               [--<setting> value]...\n"
     "  pagorix-pack build <input> -o book.bin ...      the book resource alone\n"
     "  pagorix-pack render <Book.exe | book.bin> --page N -o page.png\n"
     "  pagorix-pack info <Book.exe | book.bin>\n"
-    "  pagorix-pack verify <Book.exe | book.bin>\n"
+    "  pagorix-pack verify <Book.exe | book.bin> [--trust certs.pem]\n"
     "  pagorix-pack --help\n";
 
 // Natural order: runs of digits compare by value.
@@ -124,7 +129,8 @@ struct TOptions {
 };
 
 TOptions ParseOptions(const std::vector<std::string>& Args, size_t From) {
-    static const std::set<std::string> Own = {"o", "reader", "icon", "page", "jobs"};
+    static const std::set<std::string> Own = {"o",    "reader",        "icon",      "page", "jobs",
+                                              "sign", "password-file", "timestamp", "trust"};
     static const std::set<std::string> FlagNames = {"first-fit"};
     TOptions O;
     for (size_t I = From; I < Args.size(); ++I) {
@@ -148,11 +154,35 @@ TOptions ParseOptions(const std::vector<std::string>& Args, size_t From) {
     return O;
 }
 
+// osslsigncode beside the tool (shipped with it), else the one on PATH.
+std::string SignerProgram() {
+#ifdef _WIN32
+    const char* Name = "osslsigncode.exe";
+#else
+    const char* Name = "osslsigncode";
+#endif
+    std::error_code E;
+    if (!ToolFolder().empty() && fs::is_regular_file(fs::path(ToolFolder()) / Name, E))
+        return (fs::path(ToolFolder()) / Name).string();
+    return "osslsigncode";
+}
+
 int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
     if (O.Positional.size() != 1 || !O.Values.count("o"))
         throw ETypesetError(std::string("build needs one input and -o <file>\n") + Usage);
     const auto Started = std::chrono::steady_clock::now();
     const std::string Target = O.Values.at("o");
+    const bool Executable = LowerCaseAscii(fs::path(Target).extension().string()) == ".exe";
+    TSignOptions Signing;
+    if (O.Values.count("sign")) {
+        if (!Executable) throw ETypesetError("--sign signs a book executable (-o <Book>.exe)");
+        Signing.Certificate = O.Values.at("sign");
+        if (O.Values.count("password-file")) Signing.PasswordFile = O.Values.at("password-file");
+        if (O.Values.count("timestamp")) Signing.TimestampUrl = O.Values.at("timestamp");
+        Signing.Signer = SignerProgram();
+    } else if (O.Values.count("password-file") || O.Values.count("timestamp")) {
+        throw ETypesetError("--password-file and --timestamp go with --sign");
+    }
     TTypesetInput In;
     TBookSettings& S = In.Settings;
     const std::vector<std::string> Files = ChapterFiles(O.Positional[0]);
@@ -214,7 +244,6 @@ int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
     }
     const std::vector<uint8_t> Book = WriteBook(Set, Fonts, &Stats, Jobs).Build();
     std::vector<uint8_t> File = Book;
-    const bool Executable = LowerCaseAscii(fs::path(Target).extension().string()) == ".exe";
     if (Executable) {
         std::string Reader = O.Values.count("reader") ? O.Values.at("reader") : "";
         if (Reader.empty()) {
@@ -233,14 +262,31 @@ int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
             throw ETypesetError("\"" + Reader + "\": " + E.what());
         }
     }
-    WriteFileDurably(Target, File);
+    // Signing is the last step, on the partial file: a failed signing
+    // leaves no book and keeps an older one.
+    std::function<void(const std::string&)> Sign;
+    if (!Signing.Certificate.empty())
+        Sign = [&](const std::string& Partial) {
+            const std::string Signed = Partial + ".signed";
+            try {
+                SignFile(Partial, Signed, Signing);
+            } catch (const ESignError& E) {
+                throw ETypesetError("cannot sign \"" + Target + "\": " + E.what());
+            }
+            const std::string Moved = RenameOver(Signed, Partial);
+            if (!Moved.empty()) {
+                std::remove(Signed.c_str());
+                throw ETypesetError("cannot write \"" + Target + "\": " + Moved);
+            }
+        };
+    WriteFileDurably(Target, File, Sign);
     Bar.Show("writing", 2, 2);
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << Target << ": " << Set.Pages.size() << " pages, " << Stats.GlyphPictures
         << " glyph pictures, " << Set.Anchors.size() << " anchors, " << File.size()
         << " bytes (book " << Book.size() << ", text " << InputBytes << ") in "
-        << int(Seconds * 1000) << " ms\n";
+        << int(Seconds * 1000) << " ms" << (Sign ? ", signed" : "") << "\n";
     return 0;
 }
 
@@ -356,6 +402,23 @@ int Verify(const TOptions& O, std::ostream& Out, std::ostream& Err) {
             Faults.push_back("the link \"" + L + "\" is no safe web address");
         }
     }
+    if (File.size() > 1 && File[0] == 'M') {
+        TSignatureCheck C;
+        try {
+            C = CheckSignature(O.Positional[0], O.Values.count("trust") ? O.Values.at("trust") : "",
+                               SignerProgram());
+        } catch (const ESignError& E) {
+            throw ETypesetError(E.what());
+        }
+        if (!C.Signed)
+            Out << O.Positional[0] << ": not signed\n";
+        else if (C.Valid)
+            Out << O.Positional[0] << ": signed, the signature checks\n";
+        else if (!C.Checked)
+            Out << O.Positional[0] << ": signed; " << C.Reason << "\n";
+        else
+            Faults.push_back("signed, but the signature does not check: " + C.Reason);
+    }
     for (const std::string& F : Faults)
         Err << "pagorix-pack: " << O.Positional[0] << ": " << F << "\n";
     Out << O.Positional[0] << ": " << Book->PageCount() << " pages, " << Lines << " lines, "
@@ -451,6 +514,8 @@ int RunPagorixPack(const std::vector<std::string>& Args, std::ostream& Out, std:
     } catch (const EBookWriteError& E) {
         Err << "pagorix-pack: " << E.what() << "\n";
     } catch (const EPeError& E) {
+        Err << "pagorix-pack: " << E.what() << "\n";
+    } catch (const ESignError& E) {
         Err << "pagorix-pack: " << E.what() << "\n";
     } catch (const std::bad_alloc&) {
         Err << "pagorix-pack: not enough memory\n";
