@@ -8,6 +8,9 @@
 #  - the reader finds its book: its window is titled after it, and each of
 #    a few spreads it shows equals, pixel for pixel, what render composes
 #    natively from the same book (a -FAILED.png is left beside a mismatch);
+#  - the book is signed with a throw-away certificate made by openssl:
+#    osslsigncode accepts it, and it is the signed book that opens in the
+#    reader;
 #  - the Windows tool (pagorix-pack.exe under wine, with the reader, fonts
 #    and patterns beside it) typesets the same book byte for byte;
 #  - a signed reader is refused, and a failed build leaves no file.
@@ -22,6 +25,7 @@ for f in "$pack" "$pack_exe" "$reader"; do
   [ -f "$f" ] || { echo "missing $f (build the native and win32 presets first)"; exit 1; }
 done
 command -v wrestool >/dev/null || { echo "missing wrestool (icoutils; run scripts/setup)"; exit 1; }
+for t in osslsigncode openssl; do command -v $t >/dev/null || { echo "missing $t (run scripts/setup)"; exit 1; }; done
 fail() { echo "FAIL: $*"; exit 1; }
 
 out="$win32/e2e-pagorix"
@@ -56,15 +60,25 @@ convert -size 240x120 plasma:fractal -blur 0x1 book/field.jpg
   for i in 1 2 3 4 5 6; do echo "[^n$i]: The note $i."; echo; done
 } > book/book.md
 
-# Build, with our own icon.
+# Build, with our own icon, signed.
 convert -size 32x32 xc:'#e63946' -fill white -draw 'rectangle 8,8 23,23' icon.png
 icotool -c -o book.ico icon.png
-"$pack" build book/book.md -o Book.exe --reader "$reader" --icon book.ico > build.log
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj "/CN=Proof Press test" >/dev/null 2>&1 || fail "openssl made no certificate"
+printf '%s' 'proof-password' > password.txt
+openssl pkcs12 -export -out cert.p12 -inkey key.pem -in cert.pem -passout file:password.txt \
+  || fail "openssl made no PKCS#12 file"
+"$pack" build book/book.md -o Book.exe --reader "$reader" --icon book.ico \
+  --sign cert.p12 --password-file password.txt > build.log 2>&1 || fail "build failed: $(cat build.log)"
+if grep -q 'proof-password' build.log; then fail "the password was shown"; fi
 "$pack" build book/book.md -o book.bin >/dev/null
-"$pack" verify Book.exe || fail "verify did not pass"
+"$pack" verify Book.exe --trust cert.pem > verify.log || fail "verify did not pass: $(cat verify.log)"
+grep -q 'signed, the signature checks' verify.log || fail "verify does not report the signature: $(cat verify.log)"
+osslsigncode verify -CAfile cert.pem -in Book.exe >osslsigncode.log 2>&1 \
+  || fail "osslsigncode does not accept the signed book: $(tail -n 5 osslsigncode.log)"
 "$pack" info Book.exe > info.txt
 grep -q 'key:        HKCU\\Software\\Pagorix\\Books\\The Test of Type\\Proof 3' info.txt || fail "info names no key: $(cat info.txt)"
-echo "build, verify and info: ok"
+echo "build, signing, verify and info: ok"
 
 # An independent reader of the resources.
 wrestool -l Book.exe > resources.txt
@@ -138,15 +152,8 @@ cmp -s win/book.bin book.bin || fail "pagorix-pack.exe set a different book"
 echo "pagorix-pack.exe under wine: the same book byte for byte: ok"
 
 # A signed reader is refused; a failed build leaves nothing behind.
-python3 - "$reader" signed.exe <<'EOF'
-import struct, sys
-b = bytearray(open(sys.argv[1], 'rb').read())
-pe = struct.unpack_from('<I', b, 0x3C)[0]
-opt = pe + 24
-struct.pack_into('<II', b, opt + 96 + 8 * 4, len(b), 8)
-b += b'\0' * 8
-open(sys.argv[2], 'wb').write(b)
-EOF
+osslsigncode sign -pkcs12 cert.p12 -readpass password.txt -in "$reader" -out signed.exe >/dev/null \
+  || fail "osslsigncode could not sign the reader"
 if "$pack" build book/book.md -o Signed-Book.exe --reader signed.exe 2>signed.log; then fail "a signed reader was accepted"; fi
 grep -q 'signed' signed.log || fail "no reason given for refusing the signed reader: $(cat signed.log)"
 [ ! -e Signed-Book.exe ] && [ ! -e Signed-Book.exe.partial ] || fail "a refused build left a file"
