@@ -7,19 +7,25 @@
 //    as a multiple of the normal space, lines stretched past 1.5 times,
 //    runs of two or more hyphenated lines, overfull lines.
 //  Typeset300: a book of about 100,000 words (those texts, repeated) with
-//    50 pictures, Markdown to the compressed resource, on one thread.
+//    50 pictures, Markdown to the compressed resource; Arg 0/1: the
+//    compression on one thread or one per core; Arg 2: the pictures are
+//    the sample book's drawings and photograph read from their files
+//    (decoding included), else made-up 640 x 400 patterns, which bzip2's
+//    block sort handles at its slowest.
 //  RenderSpread: one spread of that book composed by the reader's code.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "tools/pagorix-pack/bookout.h"
 #include "tools/pagorix-pack/hyphenate.h"
+#include "tools/pagorix-pack/pictures.h"
 #include "tools/pagorix-pack/render.h"
 #include "tools/pagorix-pack/typeset.h"
 
@@ -169,18 +175,36 @@ std::vector<uint8_t>& LongResource() {
     return R;
 }
 
-// Arg: threads for the compression (1: one core; 0: one per core).
+// The sample book's pictures, read and decoded on each use; Bytes counts
+// their file sizes.
+TPicture SamplePicture(int Index, size_t& Bytes) {
+    static const char* const Names[] = {"landscape.jpg", "anatomy.png",  "breaking.png",
+                                        "controls.png",  "workflow.png", "cover.png"};
+    const std::string Path = std::string(EBOOK_BENCH_PICTURES "/") + Names[Index % 6];
+    Bytes += size_t(std::filesystem::file_size(Path));
+    return LoadPicture(Path, 0xFFFFFF);
+}
+
+// Args: threads for the compression (1: one core; 0: one per core);
+// pictures (0: made-up patterns; 1: the sample book's files).
 void Typeset300(benchmark::State& State) {
     int Pictures = 0;
     const std::string Text = LongBook(Pictures);
     TSetBook Book;
     std::vector<uint8_t> Resource;
+    size_t PictureBytes = 0;
     for (auto _ : State) {
         TTypesetInput In;
         In.Chapters.push_back(ParseMarkdown(Text, "long.md"));
         In.Fonts = &World().Fonts;
         In.Hyphens = &World().Hyphens;
-        In.Pictures = [](const std::string& Path) { return Photo(int(Path.size())); };
+        PictureBytes = 0;
+        if (State.range(1) == 1)
+            In.Pictures = [&PictureBytes](const std::string& Path) {
+                return SamplePicture(int(std::hash<std::string>()(Path) % 6), PictureBytes);
+            };
+        else
+            In.Pictures = [](const std::string& Path) { return Photo(int(Path.size())); };
         Book = Typeset(In);
         Resource = WriteBook(Book, World().Library, nullptr, unsigned(State.range(0))).Build();
     }
@@ -189,7 +213,8 @@ void Typeset300(benchmark::State& State) {
     State.counters["pages_per_s"] = benchmark::Counter(
         double(Book.Pages.size()), benchmark::Counter::kIsIterationInvariantRate);
     State.counters["pictures"] = Pictures;
-    State.counters["input_bytes"] = double(Text.size() + size_t(Pictures) * 640 * 400 * 3);
+    State.counters["input_bytes"] = double(
+        Text.size() + (State.range(1) == 1 ? PictureBytes : size_t(Pictures) * 640 * 400 * 3));
     State.counters["book_bytes"] = double(Resource.size());
 }
 
@@ -232,6 +257,12 @@ void RenderSpread(benchmark::State& State) {
 BENCHMARK_CAPTURE(Quality, TotalFit, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Quality, FirstFit, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LayoutOnly300)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Typeset300)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Typeset300)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(RenderSpread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -99,8 +99,13 @@ std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size, bool Fit) {
     char None = 0; // libbz2 wants a pointer even for no input
     char* In = Size ? const_cast<char*>(reinterpret_cast<const char*>(Data)) : &None;
     const int Block = Fit ? int(std::min<size_t>(9, Size / 90000 + 1)) : 9;
+    // Picture cells repeat a lot (flat areas, the unused fourth byte), where
+    // bzip2's main sort spends long before it falls back to its other sort;
+    // falling back at once is faster there, and either sort gives the same
+    // stream.
+    const int WorkFactor = 1;
     const int Code = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(Out.data()), &Length, In,
-                                              unsigned(Size), Block, 0, 0);
+                                              unsigned(Size), Block, 0, WorkFactor);
     if (Code != BZ_OK) throw EBookWriteError("bzip2 compression failed");
     Out.resize(Length);
     return Out;
