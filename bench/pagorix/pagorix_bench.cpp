@@ -56,6 +56,11 @@ std::string LicenceMarkdown(const std::string& Name) {
             Flush();
             continue;
         }
+        // A rule under a title ("====") ends the title's paragraph.
+        if (Line.find_first_not_of("=-*_ \t") == std::string::npos) {
+            Flush();
+            continue;
+        }
         Para += (Para.empty() ? "" : " ") + Line.substr(F);
     }
     Flush();
