@@ -166,6 +166,19 @@ TEST_F(Signing, AMissingSignerIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(Exe + ".out"));
 }
 
+#ifndef _WIN32
+// Arguments reach the program one by one, as given: no shell reads them.
+TEST(RunTool, ArgumentsOutputAndExitCode) {
+    const TToolRun R = RunTool("sh", {"-c", "printf '[%s]' \"$@\"; echo to-error >&2; exit 3", "sh",
+                                      "a b", "c\"d;$(echo e)", ""});
+    ASSERT_TRUE(R.Started);
+    EXPECT_EQ(R.ExitCode, 3);
+    EXPECT_NE(R.Output.find("[a b][c\"d;$(echo e)][]"), std::string::npos) << R.Output;
+    EXPECT_NE(R.Output.find("to-error"), std::string::npos) << R.Output;
+    EXPECT_FALSE(RunTool("/no/such/program", {}).Started);
+}
+#endif
+
 TEST_F(Signing, ASignedReaderIsRefused) {
     const std::string SignedReader = (T / "signed-reader.exe").string();
     TSignOptions O;
