@@ -10,7 +10,8 @@
 #    natively from the same book (a -FAILED.png is left beside a mismatch);
 #  - the book is signed with a throw-away certificate made by openssl:
 #    osslsigncode accepts it, and it is the signed book that opens in the
-#    reader;
+#    reader; with a byte of its certificate damaged, verify reports the
+#    signature and the reader still opens it and turns its pages;
 #  - the Windows tool (pagorix-pack.exe under wine, with the reader, fonts
 #    and patterns beside it) typesets the same book byte for byte;
 #  - a signed reader is refused, and a failed build leaves no file.
@@ -100,6 +101,10 @@ WINEPREFIX="$WINEPREFIX" xvfb-run -a -s "$screen" bash -c \
   'wineboot -i && wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f && wineserver -w' >/dev/null 2>&1 || true
 pages=(3 5)
 for p in "${pages[@]}"; do "$pack" render Book.exe --page "$p" -o "render-$p.png" >/dev/null; done
+cp Book.exe Damaged.exe
+printf '\x5a' | dd of=Damaged.exe bs=1 seek=$(( $(stat -c %s Book.exe) - 200 )) conv=notrunc 2>/dev/null
+if "$pack" verify Damaged.exe --trust cert.pem >/dev/null 2>damaged.log; then fail "a damaged signature passed verify"; fi
+grep -q 'the signature does not check' damaged.log || fail "verify does not report the damaged signature: $(cat damaged.log)"
 cat > session.sh <<'EOS'
 set -euo pipefail
 out=$1; shift
@@ -140,6 +145,22 @@ for want in "$@"; do
   echo "spread $want: the reader's window equals render ($size): ok"
 done
 press "$main" F4
+wait "$pid" || true
+
+# The book with its certificate damaged still opens and turns pages.
+wine Damaged.exe & pid=$!
+main=$(wait_window "The Test of Type - pagorix" 30) || fail "the reader did not open the book with a damaged signature"
+sleep 1
+import -window root damaged-before.png
+press "$main" Return
+sleep 1
+import -window root damaged-after.png
+diff=$(compare -metric AE damaged-before.png damaged-after.png null: 2>&1 || true)
+[ "$diff" != "0" ] || fail "the book with a damaged signature did not turn its page"
+echo "damaged signature: the book opens and turns its page: ok"
+press "$main" F4
+for ((i = 0; i < 50; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill "$pid" 2>/dev/null || true
 wait "$pid" || true
 EOS
 xvfb-run -a -s "$screen" bash session.sh "$out" "${pages[@]}"
