@@ -11,7 +11,7 @@ win32=${EBOOK_WIN32:-$root/build/win32}
 # taken from where the script was started.
 win32=$(cd "$win32" 2>/dev/null && pwd) || { echo "missing build folder ${EBOOK_WIN32:-$root/build/win32}"; exit 1; }
 sample="$win32/samples/reader/Sample.exe"
-book="$win32/samples/reader/harbour.bin"
+book="$win32/samples/reader/sample.bin"
 render="$win32/tools/readerrender/reader-render.exe"
 for f in "$sample" "$book" "$render"; do
   [ -f "$f" ] || { echo "missing $f (build the win32 preset first)"; exit 1; }
@@ -28,7 +28,7 @@ WINEPREFIX="$WINEPREFIX" xvfb-run -a -s "$screen" wineboot -i >/dev/null 2>&1 ||
 cat >"$out/session.sh" <<'EOS'
 set -euo pipefail
 sample=$1 book=$2 render=$3 out=$4
-key_path='HKCU\Software\Pagorix\Books\Lanterns on the Quay\First sample edition'
+key_path='HKCU\Software\Pagorix\Books\Making Books with Pagorix\Sample edition 1'
 fail() { echo "FAIL: $*"; exit 1; }
 # wait_window NAME SECONDS: the X window id of a window titled NAME.
 wait_window() {
@@ -60,7 +60,7 @@ wait_window "Information" 20 >/dev/null || fail "no information box while loadin
 greet=$(wait_window "Congratulations!" 20) || fail "no greeting on the first start"
 press "$greet" Return
 wait_gone "Congratulations!" 10 || fail "the greeting did not close"
-main=$(wait_window "Lanterns on the Quay - pagorix" 20) || fail "no main window"
+main=$(wait_window "Making Books with Pagorix - pagorix" 20) || fail "no main window"
 sleep 1
 import -window root "$out/first.png"
 press "$main" Return   # page 1: the first spread
@@ -79,7 +79,7 @@ echo "first start: greeting, keys, build date, F4 and stored page 1: ok"
 
 # Second start: no greeting, opens at page 1.
 wine "$sample" & pid=$!
-main=$(wait_window "Lanterns on the Quay - pagorix" 30) || fail "no main window on the second start"
+main=$(wait_window "Making Books with Pagorix - pagorix" 30) || fail "no main window on the second start"
 xdotool search --name "^Congratulations!\$" >/dev/null 2>&1 && fail "greeting shown twice"
 sleep 1.5
 import -window root "$out/second.png"

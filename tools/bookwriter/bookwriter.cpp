@@ -4,8 +4,12 @@
 
 #include <bzlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "base/littleendian.h"
 
@@ -57,23 +61,58 @@ int32_t ToInt32(size_t N, const char* What) {
     return int32_t(N);
 }
 
+// Runs Work(0 .. Count-1) on up to Threads threads; the first exception
+// is thrown again here.
+void ParallelFor(size_t Count, unsigned Threads, const std::function<void(size_t)>& Work) {
+    if (Threads <= 1 || Count <= 1) {
+        for (size_t I = 0; I < Count; ++I)
+            Work(I);
+        return;
+    }
+    std::atomic<size_t> Next{0};
+    std::exception_ptr Error;
+    std::atomic<bool> Failed{false};
+    auto Run = [&] {
+        for (size_t I; !Failed && (I = Next++) < Count;) {
+            try {
+                Work(I);
+            } catch (...) {
+                if (!Failed.exchange(true)) Error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> Pool;
+    for (unsigned T = 1; T < std::min<size_t>(Threads, Count); ++T)
+        Pool.emplace_back(Run);
+    Run();
+    for (std::thread& T : Pool)
+        T.join();
+    if (Error) std::rethrow_exception(Error);
+}
+
 } // namespace
 
-std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size) {
+std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size, bool Fit) {
     // Worst case of bzip2: 1 % plus 600 bytes.
     unsigned int Length = unsigned(Size + Size / 100 + 601);
     std::vector<uint8_t> Out(Length);
     char None = 0; // libbz2 wants a pointer even for no input
     char* In = Size ? const_cast<char*>(reinterpret_cast<const char*>(Data)) : &None;
+    const int Block = Fit ? int(std::min<size_t>(9, Size / 90000 + 1)) : 9;
+    // Picture cells repeat a lot (flat areas, the unused fourth byte), where
+    // bzip2's main sort spends long before it falls back to its other sort;
+    // falling back at once is faster there, and either sort gives the same
+    // stream.
+    const int WorkFactor = 1;
     const int Code = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(Out.data()), &Length, In,
-                                              unsigned(Size), 9, 0, 0);
+                                              unsigned(Size), Block, 0, WorkFactor);
     if (Code != BZ_OK) throw EBookWriteError("bzip2 compression failed");
     Out.resize(Length);
     return Out;
 }
 
-std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data) {
-    std::vector<uint8_t> Block = Bzip2Compress(Data);
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data, bool Fit) {
+    std::vector<uint8_t> Block = Bzip2Compress(Data, Fit);
     const int32_t N = ToInt32(Block.size(), "compressed block");
     uint8_t Size[4];
     PutLE32(Size, uint32_t(N));
@@ -127,9 +166,9 @@ int32_t TBookWriter::AddPage(const TBookPage& Page) {
 }
 
 std::vector<uint8_t> TBookWriter::ImageBlockBytes() const {
-    TBytes B;
-    B.I32(ToInt32(ImageList.size(), "image count"));
-    for (const TBookImage& Image : ImageList) {
+    std::vector<std::vector<uint8_t>> Streams(ImageList.size());
+    ParallelFor(ImageList.size(), Threads, [&](size_t I) {
+        const TBookImage& Image = ImageList[I];
         std::vector<uint8_t> Cells;
         Cells.reserve(Image.Cells.size() * 4);
         for (uint32_t Row = Image.Height; Row-- > 0;)
@@ -138,7 +177,13 @@ std::vector<uint8_t> TBookWriter::ImageBlockBytes() const {
                 for (int Shift = 0; Shift < 32; Shift += 8)
                     Cells.push_back(uint8_t(C >> Shift));
             }
-        const std::vector<uint8_t> Stream = Bzip2Compress(Cells);
+        Streams[I] = Bzip2Compress(Cells, FitBlockSizes);
+    });
+    TBytes B;
+    B.I32(ToInt32(ImageList.size(), "image count"));
+    for (size_t I = 0; I < ImageList.size(); ++I) {
+        const TBookImage& Image = ImageList[I];
+        const std::vector<uint8_t>& Stream = Streams[I];
         B.I32(Image.Baseline);
         B.U8(Image.Overlap);
         B.I32(ToInt32(Stream.size(), "picture stream"));
@@ -218,8 +263,8 @@ std::vector<uint8_t> TBookWriter::Build() const {
 
     TBytes Out;
     Out.Raw(Header);
-    Out.Raw(CompressedBlock(ImageBlockBytes()));
-    Out.Raw(CompressedBlock(AnchorBlockBytes()));
+    Out.Raw(CompressedBlock(ImageBlockBytes(), FitBlockSizes));
+    Out.Raw(CompressedBlock(AnchorBlockBytes(), FitBlockSizes));
 
     // Table entries: the pages, then the trailing page.
     std::vector<const TBookPage*> Entries;
@@ -237,15 +282,19 @@ std::vector<uint8_t> TBookWriter::Build() const {
         Order.push_back(I);
     if (ReversePageBlocks) std::vector<size_t>(Order.rbegin(), Order.rend()).swap(Order);
     Order.push_back(Entries.size() - 1);
+    std::vector<std::vector<uint8_t>> Payloads(Entries.size());
+    ParallelFor(Entries.size(), Threads, [&](size_t I) {
+        Payloads[I] = CompressedBlock(PageBytes(*Entries[I]), FitBlockSizes);
+    });
     for (size_t I : Order) {
         Out.Data.resize(Out.Data.size() + size_t(PageGap > 0 ? PageGap : 0), 0xEE);
         Out.PutI32(Table + 4 * I, ToInt32(Out.Data.size(), "book"));
-        const std::vector<uint8_t> Payload = CompressedBlock(PageBytes(*Entries[I]));
+        const std::vector<uint8_t>& Payload = Payloads[I];
         Out.U8(Entries[I]->Reserved);
         Out.I32(ToInt32(Payload.size(), "page block"));
         Out.Raw(Payload);
     }
-    Out.Raw(CompressedBlock(StyleBlockBytes()));
+    Out.Raw(CompressedBlock(StyleBlockBytes(), FitBlockSizes));
     ToInt32(Out.Data.size(), "book");
     return Out.Data;
 }

@@ -93,6 +93,13 @@ class TBookWriter {
     // before each page block.
     bool ReversePageBlocks = false;
     int32_t PageGap = 0;
+    // How the streams are made, never what they hold: bzip2 block sizes
+    // fitted to each stream (a small picture's or page's stream then needs
+    // a ninth of the memory to unpack; "BZh9" otherwise), and the pictures
+    // and pages compressed on that many threads at once (the output is the
+    // same).
+    bool FitBlockSizes = false;
+    unsigned Threads = 1;
 
     // Each returns the index that page items and header fields use.
     int32_t AddImage(const TBookImage& Image);
@@ -121,12 +128,14 @@ class TBookWriter {
     std::vector<TBookPage> PageList;
 };
 
-// One bzip2 stream (block size 9) of Size bytes.
-std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size);
-inline std::vector<uint8_t> Bzip2Compress(const std::vector<uint8_t>& Data) {
-    return Bzip2Compress(Data.data(), Data.size());
+// One bzip2 stream of Size bytes, block size 9, or with Fit the block size
+// that holds the data in one block (bzip2's first step can grow data by a
+// few per cent, so the fit keeps a margin).
+std::vector<uint8_t> Bzip2Compress(const uint8_t* Data, size_t Size, bool Fit = false);
+inline std::vector<uint8_t> Bzip2Compress(const std::vector<uint8_t>& Data, bool Fit = false) {
+    return Bzip2Compress(Data.data(), Data.size(), Fit);
 }
 // A compressed block: int32 length, then the bzip2 stream of Data.
-std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data);
+std::vector<uint8_t> CompressedBlock(const std::vector<uint8_t>& Data, bool Fit = false);
 // Sum of the byte values of Name, as the style records store it.
 int32_t FontNameSum(const std::string& Name);
