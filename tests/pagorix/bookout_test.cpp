@@ -119,7 +119,7 @@ TEST(BookOut, ReadBackByTheReadersLoaderFieldByField) {
             size_t K = 0;
             for (const TSetItem& I : W.Items) {
                 ASSERT_LT(K, Got.Items.size());
-                const TViewItem& V = *Got.Items[K++];
+                const TViewItem& V = Got.Items[K++];
                 const TStyle* St = StyleAt(V.Style);
                 ASSERT_NE(St, nullptr);
                 switch (I.Kind) {
@@ -154,7 +154,7 @@ TEST(BookOut, ReadBackByTheReadersLoaderFieldByField) {
                     EXPECT_EQ(St->Kind, 1);
                     EXPECT_EQ(V.Code, 32);
                     ASSERT_LT(K, Got.Items.size());
-                    const TViewItem& N = *Got.Items[K++];
+                    const TViewItem& N = Got.Items[K++];
                     EXPECT_EQ(N.Style, 4);
                     EXPECT_EQ(N.Code, I.Anchor);
                     ++Numbers;

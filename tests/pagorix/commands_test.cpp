@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/tools/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/pagorix-pack/bookfile.h"
 #include "tools/pagorix-pack/commands.h"
 #include "tools/pagorix-pack/pictures.h"

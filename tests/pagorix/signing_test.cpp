@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/tools/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/booksign/booksign.h"
 #include "tools/booksign/runtool.h"
 #include "tools/pagorix-pack/bookfile.h"

@@ -133,7 +133,7 @@ TEST(SystemText, WidthsAgreeWithGdi) {
         TSurface::MakeLogFont(Lf, Font);
         HFONT H = CreateFontIndirectA(&Lf);
         HGDIOBJ Old = SelectObject(Dc, H);
-        TFontMetrics& M = Provider.Metrics(T.Font);
+        TFaceMetrics& M = Provider.Metrics(T.Font);
         for (char32_t C : Chars) {
             if (C == 0xA0) continue; // the reader draws it as code 31, a space
             const char A = char(AnsiCode(C));

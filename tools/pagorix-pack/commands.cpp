@@ -369,18 +369,18 @@ int Verify(const TOptions& O, std::ostream& Out, std::ostream& Err) {
             ++Lines;
             for (const auto& It : L->Items) {
                 ++Items;
-                const TStyle* St = StyleAt(It->Style);
+                const TStyle* St = StyleAt(It.Style);
                 if (!St) {
                     Faults.push_back("page " + std::to_string(I) + ": an item names style " +
-                                     std::to_string(It->Style) + ", which the book lacks");
+                                     std::to_string(It.Style) + ", which the book lacks");
                     continue;
                 }
-                if ((St->Kind == 2 || St->Kind == 4) && !ImageAt(It->Code))
+                if ((St->Kind == 2 || St->Kind == 4) && !ImageAt(It.Code))
                     Faults.push_back("page " + std::to_string(I) + ": an item names picture " +
-                                     std::to_string(It->Code) + ", which the book lacks");
-                if ((It->Style == 3 || It->Style == 4) && It->Code >= Anchors.size())
+                                     std::to_string(It.Code) + ", which the book lacks");
+                if ((It.Style == 3 || It.Style == 4) && It.Code >= Anchors.size())
                     Faults.push_back("page " + std::to_string(I) + ": an item names anchor " +
-                                     std::to_string(It->Code) + ", which the book lacks");
+                                     std::to_string(It.Code) + ", which the book lacks");
             }
         }
         P.Lines.clear();

@@ -21,9 +21,9 @@ class ETypesetError : public std::runtime_error {
 };
 
 // What the layout needs of a font at one size, in whole pixels.
-class TFontMetrics {
+class TFaceMetrics {
   public:
-    virtual ~TFontMetrics() = default;
+    virtual ~TFaceMetrics() = default;
     virtual int32_t Advance(char32_t C) = 0;
     // Pair adjustment between A and B (negative: closer).
     virtual int32_t Kern(char32_t A, char32_t B) = 0;
@@ -34,7 +34,7 @@ class TFontMetrics {
 
 // Deterministic metrics for tests: every character Width pixels wide
 // (Widths overrides single characters), no kerning.
-class TFixedMetrics : public TFontMetrics {
+class TFixedMetrics : public TFaceMetrics {
   public:
     TFixedMetrics(int32_t Width, int32_t Ascent, int32_t Descent)
         : Width(Width), Up(Ascent), Down(Descent) {}
@@ -63,7 +63,7 @@ struct TGlyphBitmap {
 class TFontLibrary;
 
 // One font file at one pixel size.
-class TFace : public TFontMetrics {
+class TFace : public TFaceMetrics {
   public:
     ~TFace() override;
     int32_t Advance(char32_t C) override;

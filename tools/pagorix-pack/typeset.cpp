@@ -25,7 +25,7 @@ int32_t TSetLine::Width() const {
     return W;
 }
 
-TFontMetrics& TLibraryFonts::Metrics(const TFontSpec& F) {
+TFaceMetrics& TLibraryFonts::Metrics(const TFontSpec& F) {
     return Library.Face(F.Family, F.Bold, F.Italic, PixelsForPoints(F.Size));
 }
 
@@ -33,7 +33,7 @@ TGlyphBitmap TLibraryFonts::Render(const TFontSpec& F, int32_t Pixels, char32_t 
     return Library.Face(F.Family, F.Bold, F.Italic, Pixels).Render(C);
 }
 
-TFontMetrics& TFixedFonts::Metrics(const TFontSpec& F) {
+TFaceMetrics& TFixedFonts::Metrics(const TFontSpec& F) {
     auto& M = BySize[F.Size];
     if (!M) {
         const int32_t Px = PixelsForPoints(F.Size);
@@ -174,9 +174,9 @@ class TSetter {
         Book.Styles.push_back(T);
         return StyleIndex[T] = uint16_t(Book.Styles.size() - 1);
     }
-    TFontMetrics& Metrics(uint16_t Style) {
+    TFaceMetrics& Metrics(uint16_t Style) {
         if (Style >= StyleMetrics.size()) StyleMetrics.resize(size_t(Style) + 1, nullptr);
-        TFontMetrics*& M = StyleMetrics[Style];
+        TFaceMetrics*& M = StyleMetrics[Style];
         if (!M) M = &In.Fonts->Metrics(Book.Styles[Style].Font);
         return *M;
     }
@@ -234,7 +234,7 @@ class TSetter {
     const TBookSettings& S;
     TSetBook Book;
     std::map<TTextStyle, uint16_t> StyleIndex;
-    std::vector<TFontMetrics*> StyleMetrics; // by style, looked up once
+    std::vector<TFaceMetrics*> StyleMetrics; // by style, looked up once
     std::map<std::string, int32_t> Anchors;
     std::set<std::string> ExplicitAnchors;
     std::vector<std::pair<std::string, std::string>> Links; // "#name", where
@@ -289,7 +289,7 @@ int32_t TSetter::AnchorNamed(const std::string& Name, int Line, bool Explicit) {
 }
 
 void TSetter::AddText(const std::string& Text, uint16_t Style, int Line, std::vector<TAtom>& Out) {
-    TFontMetrics& M = Metrics(Style);
+    TFaceMetrics& M = Metrics(Style);
     for (size_t I = 0; I < Text.size();) {
         char32_t C = NextCodepoint(Text, I);
         if (C == ' ' || C == '\t' || C == '\n' || C == '\r') {
@@ -403,7 +403,7 @@ void TSetter::Measure(TSetLine& L, int32_t MinAscent, int32_t MinDescent) {
     for (const TSetItem& I : L.Items) {
         if (I.Kind == TSetItem::ikGlyph || I.Kind == TSetItem::ikSpace ||
             I.Kind == TSetItem::ikPageNumber) {
-            TFontMetrics& M = Metrics(I.Style);
+            TFaceMetrics& M = Metrics(I.Style);
             Up = std::max(Up, M.Ascent() + Book.Styles[I.Style].Raise);
             Down = std::max(Down, M.Descent());
         } else if (I.Kind == TSetItem::ikPicture) {
@@ -690,7 +690,7 @@ void TSetter::Paragraph(const std::vector<TRun>& Runs, const TFontSpec& Font, in
             Book.Styles[Atoms[First].Style].Link.empty()) {
             const TAtom Letter = Atoms[First];
             CapLines = 3;
-            TFontMetrics& M = Metrics(Letter.Style);
+            TFaceMetrics& M = Metrics(Letter.Style);
             const int32_t LineH = M.Ascent() + M.Descent() + Leading;
             int32_t Probe = 0;
             const TGlyphBitmap H = In.Fonts->Render(S.Heading, 100, 'H');
@@ -878,7 +878,7 @@ void TSetter::Code(const TBlock& B, int32_t Left, std::vector<TFlow>& Out) {
     T.Font = S.Code;
     T.Colour = S.Ink;
     const uint16_t Style = StyleOf(T);
-    TFontMetrics& M = Metrics(Style);
+    TFaceMetrics& M = Metrics(Style);
     Space(Out, BodyPx / 3);
     std::string Text = B.Text;
     if (!Text.empty() && Text.back() == '\n') Text.pop_back();

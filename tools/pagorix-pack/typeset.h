@@ -103,7 +103,7 @@ struct TSetBook {
 class TFontProvider {
   public:
     virtual ~TFontProvider() = default;
-    virtual TFontMetrics& Metrics(const TFontSpec& Font) = 0;
+    virtual TFaceMetrics& Metrics(const TFontSpec& Font) = 0;
     virtual TGlyphBitmap Render(const TFontSpec& Font, int32_t Pixels, char32_t C) = 0;
 };
 
@@ -111,7 +111,7 @@ class TFontProvider {
 class TLibraryFonts : public TFontProvider {
   public:
     explicit TLibraryFonts(TFontLibrary& Library) : Library(Library) {}
-    TFontMetrics& Metrics(const TFontSpec& Font) override;
+    TFaceMetrics& Metrics(const TFontSpec& Font) override;
     TGlyphBitmap Render(const TFontSpec& Font, int32_t Pixels, char32_t C) override;
 
   private:
@@ -122,7 +122,7 @@ class TLibraryFonts : public TFontProvider {
 // scaled by its size; glyphs render as filled boxes.
 class TFixedFonts : public TFontProvider {
   public:
-    TFontMetrics& Metrics(const TFontSpec& Font) override;
+    TFaceMetrics& Metrics(const TFontSpec& Font) override;
     TGlyphBitmap Render(const TFontSpec& Font, int32_t Pixels, char32_t C) override;
     std::map<char32_t, int32_t> Widths; // per character, at 11 points
 
