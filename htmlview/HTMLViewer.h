@@ -181,7 +181,9 @@ class THTMLViewer : public TComponent {
     // skipped) of the current document on the current default printer, laid
     // out at the printable width inside the print margins, with no dialog.
     // Returns the number of pages printed; 0 when there is no printer, no
-    // document or no page in the range.
+    // document or no page in the range; -1 when the printer failed the job
+    // (starting or ending the document or a page), so not every page in the
+    // range came out.
     int Print(int fromPage, int toPage);
     // Puts the selected text on the clipboard as plain text. False (and the
     // clipboard untouched) when nothing is selected.

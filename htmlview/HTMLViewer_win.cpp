@@ -428,15 +428,30 @@ int THTMLViewer::Print(int fromPage, int toPage) {
     di.cbSize = sizeof di;
     std::string title = view_->Title().empty() ? "Page" : view_->Title();
     di.lpszDocName = title.c_str();
-    if (job->Pages() > 0 && fromPage <= job->Pages() && StartDocA(dc, &di) > 0) {
-        for (int page = std::max(1, fromPage); page <= toPage && page <= job->Pages(); ++page) {
-            if (StartPage(dc) <= 0) break;
-            job->Paint(dc, page, st);
-            if (EndPage(dc) <= 0) break;
-            ++printed;
+    bool failed = false;
+    if (job->Pages() > 0 && fromPage <= job->Pages()) {
+        if (StartDocA(dc, &di) > 0) {
+            for (int page = std::max(1, fromPage); page <= toPage && page <= job->Pages(); ++page) {
+                if (StartPage(dc) <= 0) {
+                    failed = true;
+                    break;
+                }
+                job->Paint(dc, page, st);
+                if (EndPage(dc) <= 0) {
+                    failed = true;
+                    break;
+                }
+                ++printed;
+            }
+            // A queue that refuses the job says so only here.
+            if (failed)
+                AbortDoc(dc);
+            else if (EndDoc(dc) <= 0)
+                failed = true;
+        } else {
+            failed = true;
         }
-        EndDoc(dc);
     }
     job.reset(); // the host leaves the device before it is deleted
-    return printed;
+    return failed ? -1 : printed;
 }

@@ -220,11 +220,15 @@ void TEbookF::Owner1Click(TObject*) {
 }
 
 void TEbookF::btnleftprintClick(TObject*) {
-    Command([this] { LViewer->Print(1, 999); });
+    Command([this] {
+        if (LViewer->Print(1, 999) < 0) ShowMessage(PrintFailedText());
+    });
 }
 
 void TEbookF::btnrightprintClick(TObject*) {
-    Command([this] { RViewer->Print(1, 999); });
+    Command([this] {
+        if (RViewer->Print(1, 999) < 0) ShowMessage(PrintFailedText());
+    });
 }
 
 void TEbookF::Copy1Click(TObject*) {

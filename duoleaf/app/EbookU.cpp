@@ -155,6 +155,10 @@ std::string DamagedBookText(const std::string& member, const std::string& reason
     return text + ".";
 }
 
+std::string PrintFailedText() {
+    return "The printer reported an error: not every page was printed.";
+}
+
 std::string NoMemoryForPageText() {
     return "Not enough memory to show this page.";
 }

@@ -118,6 +118,8 @@ std::string IncludeTextFor(const std::string& command, const TIncludeContext& c)
 std::string DamagedBookText(const std::string& member, const std::string& reason);
 // What it says when a page needs more memory than there is.
 std::string NoMemoryForPageText();
+// Shown when the printer fails a print button's job.
+std::string PrintFailedText();
 
 // The web page of the book tool's maker and the about box text.
 extern const char* const QuirewrightHome;

@@ -10,7 +10,8 @@
 # picture at its size (96 px per inch) left-aligned under the text's left
 # edge or centred between the margins, and between the lines it follows;
 # nothing printed in the margins; and the long page breaks between lines:
-# every line whole on exactly one sheet, in order.
+# every line whole on exactly one sheet, in order. On a queue that refuses
+# jobs, the button shows duoleaf's box saying not every page was printed.
 #
 #   tests/print/e2e_duoleaf_print.sh      (after the native and win32 builds; as root)
 set -uo pipefail
@@ -21,7 +22,7 @@ native=${EBOOK_NATIVE:-$root/build/native}
 exe=$(find "$win32" -name duoleaf.exe -type f 2>/dev/null | head -n1)
 pack="$native/tools/duoleaf-pack/duoleaf-pack"
 probe_exe=$(find "$win32" -name duoleaf_e2e_probe.exe -type f 2>/dev/null | head -n1)
-queue=DuoleafPrint
+queue=DuoleafPrint refusing=DuoleafRefusing
 red='#d02020' blue='#2040c0'
 
 if [ "${1:-}" != --inside ]; then
@@ -49,6 +50,8 @@ EOF
   } >"$work/pages/page2.htm"
   "$pack" build "$work/pages" -o "$work/Printing.exe" --reader "$exe" >/dev/null || die "cannot pack the book"
   print_queue "$queue"
+  print_queue "$refusing"
+  cupsreject "$refusing" || die "cannot make $refusing refuse jobs"
   ebook_xvfb "0 1280x800x24" bash "$0" --inside "$work"
   exit $?
 fi
@@ -198,6 +201,28 @@ check "long page: lines shown on the sheets" 150 "$(grep -c . <<<"$all_bands")"
 height=$(grep . <<<"$all_bands" | sort -n | uniq -c | sort -rn | awk 'NR == 1 {print $2}')
 check "long page: lines cut at a sheet's edge (shorter than $height rows)" 0 \
   "$(grep . <<<"$all_bands" | awk -v h="${height:-0}" '$1 < h - 1' | wc -l)"
+
+# A queue that refuses jobs: the system fails the button's job (wine says so
+# when the document ends), and duoleaf says not every page was printed.
+print_default "$refusing"
+(cd "$work" && wine Printing.exe >/dev/null 2>&1) &
+runner=$!
+wait_window Printing 30 >/dev/null || die "no duoleaf window on the refusing queue"
+sleep 2
+xdotool mousemove "${left_button%,*}" "${left_button#*,}"
+sleep 0.5
+xdotool click 1
+box=""
+for ((i = 0; i < 100; i++)); do
+  box=$(cd "$work" && wine e2e_probe.exe Printing box 2>/dev/null | tr -d '\r' | sed -n 's/^box=//p')
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+check "refusing queue: the box" "The printer reported an error: not every page was printed." "$box"
+check "refusing queue: jobs in the queue" 0 "$(print_jobs "$refusing" | wc -l)"
+sleep 0.5
+(cd "$work" && wine e2e_probe.exe Printing close >/dev/null 2>&1)
+wait "$runner" || fail "duoleaf did not end cleanly after the refused job"
 
 [ "$fails" -eq 0 ] && echo "e2e duoleaf print: all passed" || echo "e2e duoleaf print: $fails failed"
 exit "$fails"
