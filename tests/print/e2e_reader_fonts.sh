@@ -3,7 +3,8 @@
 # (ebook_wine_prefix), as the readers meet them. Wine has none of Times New
 # Roman, Arial and Courier New, and without help sets all three in a sans
 # face; the prefix sets them in their metric twins. Checked through the
-# reader's own code: every page of the sample book composed by reader-render
+# reader's own code: every page of the sample book, typeset in the system's
+# fonts, composed by reader-render
 # with wine's font trace, every font the reader asks for in Times New Roman
 # comes out in Liberation Serif, in Courier New in Liberation Mono, in Arial
 # in Liberation Sans (the book has body text, notes in a typewriter face
@@ -15,9 +16,9 @@ set -uo pipefail
 root=${EBOOK_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 . "$root/tests/print/print_lib.sh"
 win32=$(cd "${EBOOK_WIN32:-$root/build/win32}" 2>/dev/null && pwd) || die "missing build folder ${EBOOK_WIN32:-$root/build/win32}"
-book="$win32/samples/reader/harbour.bin"
 render="$win32/tools/readerrender/reader-render.exe"
-for f in "$book" "$render"; do
+pagorix="$win32/host-pagorix/tools/pagorix-pack/pagorix-pack"
+for f in "$pagorix" "$render"; do
   [ -f "$f" ] || die "missing $f (build the win32 preset first)"
 done
 work="$win32/e2e-reader-fonts"
@@ -25,6 +26,11 @@ rm -rf "$work"
 mkdir -p "$work"
 i686-w64-mingw32-gcc -O1 -Wall -o "$work/print_probe.exe" "$root/tests/print/print_probe_win.c" \
   -lwinspool -lgdi32 || die "cannot build print_probe.exe"
+# The sample set in the system's fonts (its own build draws glyph pictures,
+# which ask for no font).
+book="$work/system.bin"
+"$pagorix" build "$root/samples/reader" -o "$book" --text system >/dev/null \
+  || die "cannot typeset the sample with --text system"
 export WINEPREFIX="$work/wine"
 ebook_wine_prefix "$WINEPREFIX"
 
@@ -39,8 +45,8 @@ faces() {
         /cached/ && (req in got) { print name "\t" got[req] }'
 }
 
-# The sample's pages: its source's page breaks, plus one.
-pages=$(($(grep -c '^---' "$root/samples/reader/harbour.txt") + 1))
+pages=$("$pagorix" info "$book" | sed -n 's/^pages: *\([0-9]*\).*/\1/p')
+[ -n "$pages" ] && [ "$pages" -gt 0 ] || die "cannot read the number of pages of $book"
 # A few at a time: each is a wine start of its own.
 compose_traced() { # PAGE
   WINEDEBUG=-all,trace+font wine "$render" "$(winepath -w "$book")" "$1" "$(winepath -w "$work/page-$1.ppm")" \

@@ -16,7 +16,7 @@ root=${EBOOK_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 . "$root/tests/print/print_lib.sh"
 win32=$(cd "${EBOOK_WIN32:-$root/build/win32}" 2>/dev/null && pwd) || die "missing build folder ${EBOOK_WIN32:-$root/build/win32}"
 sample="$win32/samples/reader/Sample.exe"
-book="$win32/samples/reader/harbour.bin"
+book="$win32/samples/reader/sample.bin"
 render="$win32/tools/readerrender/reader-render.exe"
 queue=ReaderPrint
 
@@ -33,7 +33,7 @@ fi
 
 work=$2
 export WINEPREFIX="$work/wine"
-key_path='HKCU\Software\Pagorix\Books\Lanterns on the Quay\First sample edition'
+key_path='HKCU\Software\Pagorix\Books\Making Books with Pagorix\Sample edition 1'
 stored_page() { wine reg query "$key_path" /v LastViewedPage 2>/dev/null | tr -d '\r' | awk '/LastViewedPage/ {print $3}'; }
 
 # A prefix made while the run's queue is up has that queue as its default.
@@ -46,7 +46,7 @@ check "the test's queue as the default printer" "$queue" "$printer"
 xdotool mousemove 0 0
 trace="$work/reader.trace"
 cd "$work/run" || exit 1
-reader_start "$sample" "Lanterns on the Quay - pagorix" "$trace"
+reader_start "$sample" "Making Books with Pagorix - pagorix" "$trace"
 
 # The current page, the dialog answered from the keyboard.
 mark=$(stat -c %s "$trace")

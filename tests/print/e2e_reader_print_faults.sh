@@ -16,9 +16,9 @@ root=${EBOOK_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 . "$root/tests/print/print_lib.sh"
 win32=$(cd "${EBOOK_WIN32:-$root/build/win32}" 2>/dev/null && pwd) || die "missing build folder ${EBOOK_WIN32:-$root/build/win32}"
 sample="$win32/samples/reader/Sample.exe"
-book="$win32/samples/reader/harbour.bin"
+book="$win32/samples/reader/sample.bin"
 render="$win32/tools/readerrender/reader-render.exe"
-title="Lanterns on the Quay - pagorix"
+title="Making Books with Pagorix - pagorix"
 error_text="The printer reported an error: not every page was printed."
 
 if [ "${1:-}" != --inside ]; then
