@@ -28,10 +28,11 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         source.SetPosition(0);
         count = source.Size();
     }
-    std::vector<char> buf(64 * 1024);
+    constexpr int64_t kPiece = 65536;
+    std::vector<char> buf(static_cast<size_t>(kPiece));
     int64_t done = 0;
     while (done < count) {
-        int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, buf.size()));
+        int32_t n = static_cast<int32_t>(std::min(count - done, kPiece));
         source.ReadBuffer(buf.data(), n);
         WriteBuffer(buf.data(), n);
         done += n;

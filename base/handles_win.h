@@ -56,6 +56,16 @@ struct TMemDCTraits {
     static HDC Empty() { return nullptr; }
     static void Close(HDC dc) { DeleteDC(dc); }
 };
+struct TGlobalTraits {
+    using THandle = HGLOBAL;
+    static HGLOBAL Empty() { return nullptr; }
+    static void Close(HGLOBAL h) { GlobalFree(h); }
+};
+struct TMenuTraits {
+    using THandle = HMENU;
+    static HMENU Empty() { return nullptr; }
+    static void Close(HMENU m) { DestroyMenu(m); }
+};
 template <typename T> struct TGdiTraits {
     using THandle = T;
     static T Empty() { return nullptr; }
@@ -70,6 +80,10 @@ using TScopedFile = TScopedHandleOf<handles_detail::TFileTraits>;
 using TScopedKey = TScopedHandleOf<handles_detail::TKeyTraits>;
 // A DC made by CreateCompatibleDC or CreateDC.
 using TScopedMemDC = TScopedHandleOf<handles_detail::TMemDCTraits>;
+// Memory from GlobalAlloc (clipboard data, the print dialog's blocks).
+using TScopedGlobal = TScopedHandleOf<handles_detail::TGlobalTraits>;
+// A menu that no window owns (a window destroys the menu it shows).
+using TScopedMenu = TScopedHandleOf<handles_detail::TMenuTraits>;
 
 template <typename T> using TScopedGdiObject = TScopedHandleOf<handles_detail::TGdiTraits<T>>;
 using TScopedFont = TScopedGdiObject<HFONT>;
@@ -78,10 +92,13 @@ using TScopedBrush = TScopedGdiObject<HBRUSH>;
 using TScopedPen = TScopedGdiObject<HPEN>;
 using TScopedRegion = TScopedGdiObject<HRGN>;
 
-// A window's DC from GetDC, given back with ReleaseDC.
+// A window's DC from GetDC (or, for the whole window with its frame,
+// GetWindowDC), given back with ReleaseDC.
 class TWindowDC {
   public:
-    explicit TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {}
+    enum TPart { wdClient, wdWholeWindow };
+    explicit TWindowDC(HWND wnd, TPart part = wdClient)
+        : wnd_(wnd), dc_(part == wdClient ? GetDC(wnd) : GetWindowDC(wnd)) {}
     ~TWindowDC() {
         if (dc_) ReleaseDC(wnd_, dc_);
     }
@@ -108,4 +125,68 @@ class TSelectObject {
   private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// BeginPaint and EndPaint of one WM_PAINT.
+class TPaintDC {
+  public:
+    explicit TPaintDC(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
+    ~TPaintDC() { EndPaint(wnd_, &ps_); }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+    HDC Get() const { return dc_; }
+    const PAINTSTRUCT& Paint() const { return ps_; }
+
+  private:
+    HWND wnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+};
+
+// A DC's state (selections, clipping, modes) saved and put back.
+class TSavedDC {
+  public:
+    explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~TSavedDC() {
+        if (saved_) RestoreDC(dc_, saved_);
+    }
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+
+  private:
+    HDC dc_;
+    int saved_;
+};
+
+// A COM interface pointer holding one reference.
+template <typename T> class TComPtr {
+  public:
+    TComPtr() = default;
+    ~TComPtr() { Reset(); }
+    TComPtr(TComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    TComPtr& operator=(TComPtr&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For the functions that hand out a new reference.
+    T** Put() {
+        Reset();
+        return &p_;
+    }
+    void Reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+  private:
+    T* p_ = nullptr;
 };

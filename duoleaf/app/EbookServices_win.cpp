@@ -1,17 +1,17 @@
 // TEbookF's page services: clicked links, pictures, sounds and include
 // keywords for both viewers, and the owner, print, copy and about commands
-// (see EbookF.h).
+// (see EbookF_win.h).
 //
 // Only well-formed web and mail addresses and our own temporary sound
 // files reach the shell; every other name is only looked up in the
 // archive. The viewers
 // raise their events from inside their window procedures, so no handler
 // lets an exception out.
-#include "duoleaf/app/EbookF.h"
+#include "duoleaf/app/EbookF_win.h"
 
 #include <new>
 
-#include "duoleaf/forms/Dialogs.h"
+#include "duoleaf/forms/Dialogs_win.h"
 #include "duoleaf/forms/SysUtils.h"
 
 // --- links ---

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/weblink.h"
 #include "duoleaf/forms/SysUtils.h"
 

@@ -1,7 +1,7 @@
 // The reader's rules, apart from its window: where the pages of a page
 // list lie, how the five page commands move the two page indices in each
 // mode, how a page file is shown and labelled, what a clicked link is, and
-// what an include keyword inserts. The form (EbookF.h) holds the state and
+// what an include keyword inserts. The form (EbookF_win.h) holds the state and
 // calls these; they take and return plain values so they can be checked
 // without windows.
 //

@@ -1,13 +1,13 @@
 // TEbookF: layout, start-up, exit, page display and page commands (see
-// EbookF.h). The page services (links, pictures, sounds, includes, owner,
+// EbookF_win.h). The page services (links, pictures, sounds, includes, owner,
 // printing, copying, about) are in EbookServices_win.cpp.
-#include "duoleaf/app/EbookF.h"
+#include "duoleaf/app/EbookF_win.h"
 
 #include <new>
 
 #include "duoleaf/app/Glyphs.h"
-#include "duoleaf/forms/Dialogs.h"
-#include "duoleaf/forms/FileUtils.h"
+#include "duoleaf/forms/Dialogs_win.h"
+#include "duoleaf/forms/FileUtils_win.h"
 #include "duoleaf/forms/SysUtils.h"
 
 namespace {
@@ -69,7 +69,7 @@ TViewerPlace::~TViewerPlace() {
 
 TEbookF::TEbookF(TComponent* owner, std::string exePath)
     : TForm(owner), MainMenu1(this), Lpop(this), Rpop(this), BackupFile1(this), kxFormIni1(this),
-            // A full path, so that the settings file and the sound files are
+      // A full path, so that the settings file and the sound files are
       // found where they were written whatever the current folder becomes.
       exePath_(exePath.empty() ? ParamStr0() : ExpandFileName(exePath)) {
     Name = "EbookF";

@@ -1,4 +1,4 @@
-// The tool buttons' pictures, drawn as character rows (see Buttons.h for
+// The tool buttons' pictures, drawn as character rows (see Buttons_win.h for
 // the colour letters): a printer, arrows to the first, previous, next and
 // last page, and a page with a pointer for "go to page".
 #pragma once

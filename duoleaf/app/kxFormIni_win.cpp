@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "duoleaf/forms/Forms.h"
+#include "duoleaf/forms/Forms_win.h"
 
 void TkxFormIni::LoadFormPlacement(TForm& form) const {
     TFormPlacement now{false, form.Left(), form.Top(), form.Width(), form.Height()};

@@ -58,7 +58,8 @@ uint16_t LzrwDecompress(const uint8_t* Source, uint8_t* Destination, uint16_t So
                     // count are rewritten by what follows.
                     std::memcpy(to, from, 18);
                 } else {
-                    for (uint32_t k = 0; k < count; ++k) to[k] = from[k];
+                    for (uint32_t k = 0; k < count; ++k)
+                        to[k] = from[k];
                 }
                 x += 2;
                 y += count;

@@ -12,18 +12,23 @@
 // chunks (see LZRW1KH.h).
 //
 // There is no directory: every restore walks the archive from its header
-// and passes over the members before the wanted one, zlib members by
-// seeking past their blocks, LZRW1-KH members by reading their chunks. The
-// walk keeps fixed-size buffers, so memory does not grow with the file.
+// (archive_walk.h) and passes over the members before the wanted one, zlib
+// members by seeking past their blocks, LZRW1-KH members by reading their
+// chunks. The walk keeps fixed-size buffers, so memory does not grow with
+// the file.
 //
 // Damaged archives are reported, never trusted: a count that reaches past
 // the archive or past its buffer, a zlib block that does not end within
 // 16384 output bytes and a malformed chunk all end the restore with an
 // error, without reading or writing outside a buffer. An archive cut off
 // between members (no end marker) raises the stream's read error instead.
+//
+// duoleaf/archive uses base/ and zlib only; duoleaf/app restores through
+// it and tools/duoleaf-pack lists and verifies books with its walk.
 #pragma once
 
 #include "base/Classes.h"
+#include "duoleaf/archive/archive_walk.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +39,7 @@
 // Raised with "Cannot read archive" when the archive header cannot be read
 // (and by ReadArchiveOffset when an executable carries no archive).
 class EBackupError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -50,19 +55,15 @@ void SetBackupHooks(TBackupHooks hooks);
 enum TBackupMode { bmAll, bmIncremental };
 enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
 enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
-using TPercentage = int;  // 0 to 100
+using TPercentage = int; // 0 to 100
 
 using TProgressEvent = std::function<void(TObject* Sender, const std::string& Filename,
                                           TPercentage Percent, bool& Continue)>;
 using TNeedDiskEvent = std::function<void(TObject* Sender, uint16_t DiskID, bool& Continue)>;
-using TRestoreFileEvent = std::function<void(TObject* Sender, const std::string& Filename,
-                                             int FA, bool& DoRestore)>;
+using TRestoreFileEvent =
+    std::function<void(TObject* Sender, const std::string& Filename, int FA, bool& DoRestore)>;
 using TBackupErrorEvent =
     std::function<void(TObject* Sender, int Error, const std::string& ErrString)>;
-
-// Sizes of the zlib block buffers and of the read-ahead buffer.
-constexpr int32_t BackupBlockSize = 16384;
-constexpr int32_t BackupReadAhead = 65536;
 
 // The component's error texts: 1 "Cannot read file", 2 "Overwriting file
 // failed", 3 "Cannot read archive", 4 "Cannot write to archive", 5 "Invalid
@@ -85,7 +86,7 @@ bool BackupSameName(const std::string& a, const std::string& b);
 uint32_t ReadArchiveOffset(TStream& exe);
 
 class TBackupFile : public TComponent {
-public:
+  public:
     explicit TBackupFile(TComponent* owner = nullptr);
     ~TBackupFile() override;
     TBackupFile(const TBackupFile&) = delete;
@@ -107,9 +108,9 @@ public:
     // Throws EBackupError("Cannot read archive") when the header cannot be
     // read, and EStreamError("Stream read error") when the archive ends
     // before an entry head (name length, stored name, file time) or the end
-    // marker could be read; neither is reported. While a restore is running (the hooks let window messages run
-    // between blocks), a further call returns false at once and touches
-    // neither stream nor the running restore's state.
+    // marker could be read; neither is reported. While a restore is running (the hooks let window
+    // messages run between blocks), a further call returns false at once and touches neither stream
+    // nor the running restore's state.
     bool RestoreFileToStream(TStream& ArchiveStream, TStream& OutStream,
                              const std::string& FileName);
 
@@ -147,8 +148,8 @@ public:
     bool Busy() const { return busy_; }
     int32_t MembersRead() const { return membersRead_; }
 
-private:
-    class TWalk;
+  private:
+    class TMemberRestore;
     void ReportError(int code);
 
     TBackupMode backupMode_ = bmAll;

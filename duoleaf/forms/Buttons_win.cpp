@@ -1,9 +1,9 @@
-// Flat speed buttons over Win32 (see Buttons.h).
-#include "duoleaf/forms/Buttons.h"
+// Flat speed buttons over Win32 (see Buttons_win.h).
+#include "duoleaf/forms/Buttons_win.h"
 
 #include <commctrl.h>
 
-#include "duoleaf/forms/Forms.h"
+#include "duoleaf/forms/Forms_win.h"
 
 TSpeedButton::TSpeedButton(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent) {
     HWND h = CreateWindowExA(0, ControlClassName(), "", WS_CHILD | WS_VISIBLE, 0, 0, 23, 22,

@@ -1,9 +1,11 @@
-// The status bar over the common control (see ComCtrls.h). The bar does
+// The status bar over the common control (see ComCtrls_win.h). The bar does
 // not place itself: our parent's alignment does, so it is made with a fixed
 // height from the dialog font.
-#include "duoleaf/forms/ComCtrls.h"
+#include "duoleaf/forms/ComCtrls_win.h"
 
 #include <commctrl.h>
+
+#include "base/handles_win.h"
 
 TStatusBar::TStatusBar(TComponent* owner, TWinControl* parent, int panels)
     : TWinControl(owner, parent), texts_(static_cast<size_t>(panels)),
@@ -12,12 +14,12 @@ TStatusBar::TStatusBar(TComponent* owner, TWinControl* parent, int panels)
         CreateWindowExA(0, STATUSCLASSNAMEA, "",
                         WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0,
                         0, 100, 20, parent->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
-    HDC dc = GetDC(h);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(h, dc);
+    {
+        TWindowDC dc(h);
+        TSelectObject font(dc.Get(), GetStockObject(DEFAULT_GUI_FONT));
+        GetTextMetricsA(dc.Get(), &tm);
+    }
     MoveWindow(h, 0, 0, 100, tm.tmHeight + 8, FALSE);
     AttachHandle(h);
     SetAlign(alBottom);

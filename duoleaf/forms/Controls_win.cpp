@@ -1,10 +1,10 @@
-// Windowed controls over Win32 (see Controls.h).
-#include "duoleaf/forms/Controls.h"
+// Windowed controls over Win32 (see Controls_win.h).
+#include "duoleaf/forms/Controls_win.h"
 
 #include <algorithm>
 #include <new>
 
-#include "duoleaf/forms/Dialogs.h"
+#include "duoleaf/forms/Dialogs_win.h"
 
 TWinControl::TWinControl(TComponent* owner, TWinControl* parent)
     : TComponent(owner), parent_(parent) {
@@ -78,8 +78,8 @@ void TWinControl::SyncBounds() {
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
     TBounds b{left, top, std::max(width, 0), std::max(height, 0)};
-    bool resized = b.Width != bounds_.Width || b.Height != bounds_.Height || b.Width != wanted_.Width ||
-                   b.Height != wanted_.Height;
+    bool resized = b.Width != bounds_.Width || b.Height != bounds_.Height ||
+                   b.Width != wanted_.Width || b.Height != wanted_.Height;
     bounds_ = b;
     wanted_ = b;
     if (handle_) MoveWindow(handle_, b.Left, b.Top, b.Width, b.Height, TRUE);

@@ -1,6 +1,8 @@
 // Date and time formatting (see DateTime.h).
 #include "duoleaf/forms/DateTime.h"
 
+#include "base/ascii.h"
+
 namespace {
 std::string Two(int v) {
     std::string s = std::to_string(v);
@@ -27,7 +29,7 @@ std::string FormatDateTime(const std::string& format, const TDateTimeParts& t,
     int month = (t.Month >= 1 && t.Month <= 12) ? t.Month - 1 : 0;
     while (i < format.size()) {
         char c = format[i];
-        char lc = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        char lc = LowerAscii(c);
         if (c == '"' || c == '\'') {
             size_t close = format.find(c, i + 1);
             if (close == std::string::npos) close = format.size();
@@ -36,8 +38,8 @@ std::string FormatDateTime(const std::string& format, const TDateTimeParts& t,
             continue;
         }
         size_t run = 1;
-        while (i + run < format.size() && (format[i + run] == c || format[i + run] == (c ^ 0x20)) &&
-               lc >= 'a' && lc <= 'z')
+        // A token is a run of one letter in either case.
+        while (i + run < format.size() && IsAsciiLetter(c) && LowerAscii(format[i + run]) == lc)
             ++run;
         size_t longest = lc == 'm' ? 4 : lc == 'y' ? 4 : 2;
         size_t n = run > longest ? longest : run;
@@ -54,8 +56,7 @@ std::string FormatDateTime(const std::string& format, const TDateTimeParts& t,
             break;
         case 'y': {
             std::string y = std::to_string(t.Year);
-            while (y.size() < 4)
-                y = "0" + y;
+            if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
             out += n == 4 ? y : y.substr(y.size() - 2);
             break;
         }

@@ -1,15 +1,15 @@
-// Message boxes and the input box over Win32 (see Dialogs.h).
+// Message boxes and the input box over Win32 (see Dialogs_win.h).
 //
 // The input box is a dialog template built in memory (no resource file):
 // a prompt, an edit field and OK / Cancel, in the dialog font.
-#include "duoleaf/forms/Dialogs.h"
+#include "duoleaf/forms/Dialogs_win.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-#include "duoleaf/forms/Forms.h"
+#include "duoleaf/forms/Forms_win.h"
 
 namespace {
 

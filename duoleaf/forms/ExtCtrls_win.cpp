@@ -1,5 +1,5 @@
-// The panel (see ExtCtrls.h): our control class, painted in the face colour.
-#include "duoleaf/forms/ExtCtrls.h"
+// The panel (see ExtCtrls_win.h): our control class, painted in the face colour.
+#include "duoleaf/forms/ExtCtrls_win.h"
 
 TPanel::TPanel(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent) {
     HWND h = CreateWindowExA(0, ControlClassName(), "",

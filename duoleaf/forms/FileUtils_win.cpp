@@ -1,9 +1,9 @@
-// File helpers over Win32 (see FileUtils.h).
+// File helpers over Win32 (see FileUtils_win.h).
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include "duoleaf/forms/FileUtils.h"
+#include "duoleaf/forms/FileUtils_win.h"
 
 bool DiskFileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());

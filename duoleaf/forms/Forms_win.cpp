@@ -1,11 +1,11 @@
-// The application object and forms over Win32 (see Forms.h).
-#include "duoleaf/forms/Forms.h"
+// The application object and forms over Win32 (see Forms_win.h).
+#include "duoleaf/forms/Forms_win.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "duoleaf/forms/Menus.h"
+#include "duoleaf/forms/Menus_win.h"
 
 TApplication* Application = nullptr;
 

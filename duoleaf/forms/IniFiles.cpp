@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/files.h"
 #include "duoleaf/forms/IniFilesSystem.h"
 #include "duoleaf/forms/SysUtils.h"
@@ -90,17 +91,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 // FNV-1a of the name in small letters, started from seed.
@@ -183,7 +173,7 @@ long FindSection(const TParsed& p, std::string_view name) {
     size_t found = p.SectionIndex.Find(HashName(name), [&](size_t number) {
         std::string_view header;
         HeaderName(Trim(LineAt(p.Text, p.Sections[number].Header)), header);
-        return SameName(Trim(header), name);
+        return SameTextAscii(Trim(header), name);
     });
     return found == std::string::npos ? -1 : static_cast<long>(found);
 }
@@ -195,7 +185,7 @@ size_t FindKey(const TParsed& p, size_t section, std::string_view key) {
     return p.KeyIndex.Find(HashKey(section, key), [&](size_t at) {
         std::string_view k, v;
         return at >= s.Body && at < s.End && KeyValue(Trim(LineAt(p.Text, at)), k, v) &&
-               SameName(k, key);
+               SameTextAscii(k, key);
     });
 }
 

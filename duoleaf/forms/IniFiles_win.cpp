@@ -1,17 +1,18 @@
 // What the INI files need from Win32 (see IniFilesSystem.h).
 #include <windows.h>
 
+#include "base/handles_win.h"
 #include "duoleaf/forms/IniFilesSystem.h"
 
 TIniFileStamp IniFileStamp(const std::string& path) {
     TIniFileStamp s;
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return s;
+    const TScopedFile h(CreateFileA(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION i{};
-    bool ok = GetFileInformationByHandle(h, &i) != 0;
-    CloseHandle(h);
-    if (!ok || (i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return s;
+    if (!h || !GetFileInformationByHandle(h.Get(), &i) ||
+        (i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return s;
     auto both = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
     s.Exists = true;
     s.Size = both(i.nFileSizeHigh, i.nFileSizeLow);

@@ -19,8 +19,8 @@ struct TBounds {
 struct TAlignSlot {
     TAlign Align = alNone;
     bool Visible = true;
-    TBounds Bounds; // in: the size the control was given (Width of left/right, Height of top/bottom strips);
-                    // out: placed
+    TBounds Bounds; // in: the size the control was given (Width of left/right, Height of top/bottom
+                    // strips); out: placed
 };
 
 // Places every visible aligned slot inside a client area of the given size;

@@ -1,9 +1,12 @@
-// Menus over Win32 (see Menus.h).
-#include "duoleaf/forms/Menus.h"
+// Menus over Win32 (see Menus_win.h).
+#include "duoleaf/forms/Menus_win.h"
 
-#include "duoleaf/forms/Forms.h"
+#include "base/handles_win.h"
+#include "duoleaf/forms/Forms_win.h"
 
 namespace {
+// Menus are held in a TScopedMenu until a window or a parent menu takes them.
+
 UINT NextCommand() {
     static UINT next = 100;
     return next++;
@@ -48,10 +51,11 @@ void TMenuItem::AppendTo(HMENU menu, HMENU root) {
         if (i->Caption == "-") {
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         } else if (i->Count() > 0) {
-            HMENU sub = CreatePopupMenu();
-            i->AppendTo(sub, root);
-            AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub),
-                        i->Caption.c_str());
+            TScopedMenu sub(CreatePopupMenu());
+            i->AppendTo(sub.Get(), root);
+            if (AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.Get()),
+                            i->Caption.c_str()))
+                sub.Release(); // the parent menu owns it now
         } else {
             std::string text = MenuItemText(i->Caption, i->ShortCut);
             AppendMenuA(menu, MF_STRING | (i->checked_ ? MF_CHECKED : 0), i->command_,
@@ -88,14 +92,14 @@ HMENU TMainMenu::Handle() {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    HMENU menu = CreatePopupMenu();
-    Items.AppendTo(menu, menu);
+    TScopedMenu menu(CreatePopupMenu());
+    Items.AppendTo(menu.Get(), menu.Get());
     TForm* f = Application ? Application->MainForm() : nullptr;
     HWND owner = f ? f->Handle() : nullptr;
-    UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+    UINT cmd = TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
     // Check marks set while the menu is gone must not touch a dead handle.
     Items.ForgetRoot();
-    DestroyMenu(menu);
+    menu.Reset();
     if (cmd)
         if (TMenuItem* item = Items.FindCommand(cmd)) item->Click();
 }

@@ -1,6 +1,8 @@
 // Shortcut texts (see ShortCuts.h).
 #include "duoleaf/forms/ShortCuts.h"
 
+#include "base/ascii.h"
+
 std::string ShortCutToText(TShortCut sc) {
     uint16_t key = sc & 0xFF;
     if (key == 0) return std::string();
@@ -41,8 +43,7 @@ char AcceleratorOf(const std::string& caption) {
             ++i;
             continue;
         }
-        char c = caption[i + 1];
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        return LowerAscii(caption[i + 1]);
     }
     return 0;
 }

@@ -4,7 +4,7 @@
 // file-name part of a path is the text after its last backslash or colon
 // (a forward slash is an ordinary character), and the extension runs from
 // the last dot that no backslash or colon follows, dot included. Case
-// changes touch only the ASCII letters, so other single-byte text is kept.
+// changes are base/ascii.h's and numbers base/strtoint.h's.
 #pragma once
 
 #include <optional>
@@ -27,12 +27,11 @@ std::string ExtractFileExt(const std::string& path);
 // Replaces (or appends) the extension; ext includes its dot.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
-std::string LowerCaseAscii(const std::string& s);
-std::string UpperCaseAscii(const std::string& s);
 std::string IntToStr(long long v);
 
-// A whole number in decimal with an optional sign, or in hexadecimal as
-// 0x1F / $1F; surrounding blanks are allowed. Nothing else parses, nor a
-// value outside the 32-bit signed range.
+// A whole number as ParseInt32Trimmed reads it: decimal with an optional
+// sign, or hexadecimal as 0x1F / $1F taken as 32 bits ($FFFFFFFF is -1,
+// -$80000000 the least int32); surrounding blanks are allowed. Nothing
+// else parses, nor a decimal value outside the 32-bit signed range.
 std::optional<int> TryStrToInt(const std::string& s);
 int StrToIntDef(const std::string& s, int def);

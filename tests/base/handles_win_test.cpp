@@ -35,6 +35,25 @@ TEST(Handles, OwnersReleaseOnceAndMoveOwnership) {
     EXPECT_EQ(owned.Release(), key);
     EXPECT_FALSE(owned);
     RegCloseKey(key);
+
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_NE(block, nullptr);
+    { TScopedGlobal owned(block); }
+    EXPECT_EQ(GlobalFlags(block), static_cast<UINT>(GMEM_INVALID_HANDLE));
+
+    HMENU menu = CreatePopupMenu();
+    { TScopedMenu owned(menu); }
+    EXPECT_FALSE(IsMenu(menu));
+}
+
+TEST(Handles, ASavedDCPutsItsStateBack) {
+    TScopedMemDC dc(CreateCompatibleDC(nullptr));
+    SetTextColor(dc.Get(), RGB(1, 2, 3));
+    {
+        TSavedDC saved(dc.Get());
+        SetTextColor(dc.Get(), RGB(9, 9, 9));
+    }
+    EXPECT_EQ(GetTextColor(dc.Get()), RGB(1, 2, 3));
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "duoleaf/app/EbookF.h"
+#include "base/ascii.h"
+#include "duoleaf/app/EbookF_win.h"
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
-#include "tests/duoleaf/BookFixture_win.h"
 #include "tests/forms/AccessViolations_win.h"
-#include "tests/forms/DialogDriver_win.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/dialog_driver_win.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-std::vector<TFixtureFile> FivePages() {
+std::vector<TArchiveFile> FivePages() {
     std::string filler;
     for (int i = 0; i < 80; ++i)
         filler += "<p>line " + std::to_string(i) + "</p>";
@@ -89,12 +91,21 @@ struct TRun {
     std::string Status(int i) const { return form->StatusBar1->PanelText(i); }
 };
 
-std::string NewBook(const char* name, const std::vector<TFixtureFile>& files) {
+// A folder of its own for each test book, as a Windows path ending in '\\',
+// inside one temporary folder that goes when the test program ends.
+std::string BookFolder(const std::string& name) {
+    static TTempFolder books("duoleaf-books");
+    const std::filesystem::path dir = books / name;
+    std::filesystem::create_directories(dir);
+    return dir.string() + "\\";
+}
+
+std::string NewBook(const char* name, const std::vector<TArchiveFile>& files) {
     std::string dir = BookFolder(name);
     for (const char* f : {"Sample.ini", "tmpsound.MID", "tmpsound.WAV", "tmpsound.mp3"})
         DeleteFileA((dir + f).c_str());
     RemoveDirectoryA((dir + "Sample.ini").c_str());
-    TFixtureArchive::WriteExe(dir + "Sample.exe", files);
+    std::ofstream(dir + "Sample.exe", std::ios::binary) << BookExecutable(files);
     return dir + "Sample.exe";
 }
 
@@ -286,13 +297,13 @@ TEST(EbookFWin, SettingsAreWrittenAtExitAndReadAtStart) {
 }
 
 TEST(EbookFWin, BooksThatCannotBeShown) {
-    std::vector<TFixtureFile> noList = FivePages();
+    std::vector<TArchiveFile> noList = FivePages();
     noList.erase(noList.begin());
-    std::vector<TFixtureFile> empty = {{"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"},
-                                    {"one.htm", Page("1", "x")}};
+    std::vector<TArchiveFile> empty = {
+        {"SAMPLE.rea", "bookbegin.htm\r\none.htm\r\nbookend.htm\r\n"}, {"one.htm", Page("1", "x")}};
     struct Case {
         const char* name;
-        std::vector<TFixtureFile> files;
+        std::vector<TArchiveFile> files;
         const char* message;
         bool terminated;
     } cases[] = {
@@ -321,12 +332,10 @@ TEST(EbookFWin, BooksThatCannotBeShown) {
 
 TEST(EbookFWin, ArchiveHeaderCutShort) {
     std::string exe = NewBook("cutheader", {});
-    std::string bytes = ReadFileText(exe);
-    uint32_t offset = static_cast<uint32_t>(bytes.size());
-    bytes += std::string("\x7f\x00\x00\x00DU", 6); // a title longer than what follows
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>(offset >> (8 * i)));
-    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+    const TBytes header =
+        TArchiveBuilder().I32(0x7f).Raw("DU").Bytes; // a title longer than what follows
+    const std::string book = BookExecutable(ReadAll(exe), header);
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << book;
     TDialogDriver driver({TDialogAnswer{IDOK, false, ""}});
     TRun run(exe);
     ASSERT_EQ(driver.Seen.size(), 1u);
@@ -377,7 +386,7 @@ TEST(EbookFWin, LinksSoundsAndTheShell) {
     ASSERT_EQ(run.shell.size(), 5u);
     EXPECT_EQ(run.shell[4].Target, folder + "tmpsound.MID");
     EXPECT_TRUE(run.shell[4].Minimized);
-    EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
+    EXPECT_EQ(ReadAll(folder + "tmpsound.MID"), "MThd fake midi bytes");
     // Background sounds: a clear request (empty name) and an unknown kind
     // do nothing; a sound plays the same way.
     f.LviewerSoundRequest(f.LViewer.get(), "", 1, true);
@@ -463,8 +472,9 @@ TEST(EbookFWin, HostileLinksNeverReachTheShell) {
     EXPECT_EQ(run.Spread(), "1,2");
 
     const std::vector<std::string> safe = {
-        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e", "HTTPS://EXAMPLE.ORG",
-        "mailto:ann@example.org", "http://[2001:db8::1]/",
+        "http://www.example.org/", "https://example.org:8443/a/b?c=d#e",
+        "HTTPS://EXAMPLE.ORG",     "mailto:ann@example.org",
+        "http://[2001:db8::1]/",
     };
     for (const std::string& src : safe) {
         bool handled = false;
@@ -735,18 +745,16 @@ TEST(EbookFWin, PlacementKeepsTheWindowOnItsMonitorAndUsable) {
 // A book whose archive was cut off: before a member's entry (the archive
 // ends between members) or inside a member's data.
 std::string CutBook(const char* folder, const std::string& member, size_t into) {
-    std::vector<TFixtureFile> files = FivePages();
-    std::string archive = TFixtureArchive::Archive(files);
-    size_t at = archive.find(member);
+    TBytes archive = ArchiveOf(FivePages());
+    // The member's entry: its name length, then its name.
+    const std::string head =
+        TArchiveBuilder().I32(static_cast<int32_t>(member.size())).Raw(member).Text();
+    size_t at = std::string(archive.begin(), archive.end()).find(head);
     EXPECT_NE(at, std::string::npos) << member;
-    archive.resize(at - 4 + into);
+    archive.resize(at + into);
     std::string exe = NewBook(folder, {});
-    std::string bytes = ReadFileText(exe);
-    uint32_t offset = static_cast<uint32_t>(bytes.size());
-    bytes += archive;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>(offset >> (8 * i)));
-    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string book = BookExecutable(ReadAll(exe), archive);
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << book;
     return exe;
 }
 
@@ -797,7 +805,7 @@ TEST(EbookFWin, DamagedPagesAreNamedAndLeaveTheirViewerEmpty) {
 // A page that is not in the book, or of a kind that is not shown, leaves
 // its viewer empty too, without a message.
 TEST(EbookFWin, PagesThatAreNotShownLeaveTheirViewerEmpty) {
-    std::vector<TFixtureFile> files = FivePages();
+    std::vector<TArchiveFile> files = FivePages();
     files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\ngone.htm\r\nphoto.png\r\nbookend.htm\r\n";
     TDialogDriver driver({});
     TRun run(NewBook("notshown", files));
@@ -836,7 +844,7 @@ class TAddressSpaceHog {
 // spread, both viewers empty beside their status panels, and with memory
 // back the book pages on and closes as before.
 TEST(EbookFWin, PagesTooLargeForMemoryAreReportedAndTheBookGoesOn) {
-    std::vector<TFixtureFile> files = FivePages();
+    std::vector<TArchiveFile> files = FivePages();
     files[0].Data = "bookbegin.htm\r\np1.htm\r\np2.htm\r\nbig1.txt\r\nbig2.txt\r\nbookend.htm\r\n";
     std::string text;
     for (int i = 0; text.size() < (3u << 20); ++i)
@@ -870,7 +878,7 @@ TEST(EbookFWin, PagesTooLargeForMemoryAreReportedAndTheBookGoesOn) {
         EXPECT_EQ(Text(*f.RViewer).substr(0, 13), "second line 0");
         run.app.DestroyForms();
     }
-    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
+    EXPECT_NE(ReadAll(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
 }
 
 TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
@@ -887,12 +895,12 @@ TEST(EbookFWin, RelativePathKeepsItsFilesBesideTheBook) {
         bool handled = false;
         run.form->LviewerHotSpotClick(run.form->LViewer.get(), "tune.mid", handled);
         ASSERT_EQ(run.shell.size(), 1u);
-        EXPECT_EQ(ReadFileText(folder + "tmpsound.MID"), "MThd fake midi bytes");
+        EXPECT_EQ(ReadAll(folder + "tmpsound.MID"), "MThd fake midi bytes");
         run.app.DestroyForms();
     }
     SetCurrentDirectoryA(was);
     EXPECT_EQ(GetFileAttributesA((folder + "tmpsound.MID").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_NE(ReadFileText(folder + "Sample.ini").find("[Settings]"), std::string::npos);
+    EXPECT_NE(ReadAll(folder + "Sample.ini").find("[Settings]"), std::string::npos);
 }
 
 // Closing the window the way a user does: the close message ends the
@@ -912,5 +920,5 @@ TEST(EbookFWin, ClosingTheWindowTouchesNoFreedControl) {
         EXPECT_EQ(run.app.MainForm(), nullptr);
     }
     EXPECT_EQ(AccessViolationsSeen() - before, 0);
-    EXPECT_NE(ReadFileText(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
+    EXPECT_NE(ReadAll(ChangeFileExt(exe, ".ini")).find("[Settings]"), std::string::npos);
 }

@@ -9,8 +9,8 @@
 # procedure). A window stored in the screen's corner opens on the screen.
 # On a full disk (a small file system of its own, where the test may mount
 # one) closing shows "Unable to write to" the settings file and leaves that
-# file as it was. A small probe program (e2e_probe.c) reads the window from
-# outside.
+# file as it was. A small probe program (e2e_probe_win.c, built by the win32
+# build as duoleaf_e2e_probe.exe) reads the window from outside.
 #
 #   tests/duoleaf/e2e_duoleaf.sh            (after the native and win32 builds)
 #   EBOOK_WIN32=build/x-win32 EBOOK_NATIVE=build/x-native tests/duoleaf/e2e_duoleaf.sh
@@ -21,8 +21,10 @@ win32=${EBOOK_WIN32:-$root/build/win32}
 native=${EBOOK_NATIVE:-$root/build/native}
 exe=${DUOLEAF_EXE:-$(find "$win32" -name duoleaf.exe -type f 2>/dev/null | head -n1)}
 pack="$native/tools/duoleaf-pack/duoleaf-pack"
+probe_exe=$(find "$win32" -name duoleaf_e2e_probe.exe -type f 2>/dev/null | head -n1)
 work="$root/build/e2e-duoleaf"
 [ -n "$exe" ] && [ -f "$exe" ] || { echo "FAIL: duoleaf.exe is not built in $win32"; exit 1; }
+[ -n "$probe_exe" ] || { echo "FAIL: duoleaf_e2e_probe.exe is not built in $win32"; exit 1; }
 [ -x "$pack" ] || { echo "FAIL: duoleaf-pack is not built in $native"; exit 1; }
 
 rm -rf "$work"
@@ -30,7 +32,7 @@ mkdir -p "$work/book"
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Sample.exe" --reader "$exe"
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Lzrw.exe" --reader "$exe" --lzrw
 "$pack" build "$root/samples/duoleaf" -o "$work/book/Full.exe" --reader "$exe"
-i686-w64-mingw32-gcc -O1 -o "$work/probe.exe" "$root/tests/duoleaf/e2e_probe.c"
+cp "$probe_exe" "$work/probe.exe"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 

@@ -3,22 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
+// A settings file, at first missing, in a folder of the test's own.
 struct TempFile {
-    std::string path = "duoleaf_kxformini_test.ini";
-    TempFile() { std::remove(path.c_str()); }
-    ~TempFile() { std::remove(path.c_str()); }
+    TTempFolder folder;
+    std::string path = (folder / "duoleaf_kxformini_test.ini").string();
     void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-    std::string Text() const {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string Text() const { return ReadAll(path); }
 };
 const TFormPlacement kDesign{false, 192, 121, 696, 480};
 } // namespace

@@ -4,14 +4,14 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "duoleaf/forms/Buttons.h"
-#include "duoleaf/forms/ComCtrls.h"
-#include "duoleaf/forms/Dialogs.h"
-#include "duoleaf/forms/ExtCtrls.h"
-#include "duoleaf/forms/Forms.h"
-#include "duoleaf/forms/Menus.h"
+#include "duoleaf/forms/Buttons_win.h"
+#include "duoleaf/forms/ComCtrls_win.h"
+#include "duoleaf/forms/Dialogs_win.h"
+#include "duoleaf/forms/ExtCtrls_win.h"
+#include "duoleaf/forms/Forms_win.h"
+#include "duoleaf/forms/Menus_win.h"
 #include "duoleaf/forms/SysUtils.h"
-#include "tests/forms/DialogDriver_win.h"
+#include "tests/support/dialog_driver_win.h"
 
 namespace {
 

@@ -21,22 +21,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Runs body in a child process; its answer ("" when all held) comes back
 // through a pipe.
@@ -96,17 +89,11 @@ const std::string kOld = "[EbookF]\r\nState=0\r\nLeft=192\r\nTop=121\r\nWidth=69
                          "\r\n[Settings]\r\nPageMode=0\r\nBookOwner=" +
                          std::string(3000, 'a') + "\r\n";
 
-std::string FreshFolder(const char* name) {
-    std::string dir = fs::absolute(name).string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 } // namespace
 
 TEST(IniFilesPosix, AFullDiskKeepsTheOldFile) {
-    std::string dir = FreshFolder("forms_ini_fulldisk");
+    TTempFolder folder("forms_ini_fulldisk");
+    const std::string dir = folder.Path().string();
     std::string r = InChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0)
             return std::string("skip: no mount namespace: ") + std::strerror(errno);
@@ -136,11 +123,11 @@ TEST(IniFilesPosix, AFullDiskKeepsTheOldFile) {
     });
     if (r.rfind("skip: ", 0) == 0) GTEST_SKIP() << r;
     EXPECT_EQ(r, "");
-    fs::remove_all(dir);
 }
 
 TEST(IniFilesPosix, AFileSizeLimitKeepsTheOldFile) {
-    std::string dir = FreshFolder("forms_ini_fsize");
+    TTempFolder folder("forms_ini_fsize");
+    const std::string dir = folder.Path().string();
     std::string ini = dir + "/Book.ini";
     const std::string value(4000, 'b');
     const size_t newSize = kOld.size() - 3000 + value.size();
@@ -168,6 +155,5 @@ TEST(IniFilesPosix, AFileSizeLimitKeepsTheOldFile) {
     EXPECT_EQ(r, "");
     EXPECT_EQ(ReadAll(ini).size(), newSize);
     EXPECT_EQ(TIniFile(ini).ReadString("Settings", "BookOwner", ""), std::string(2047, 'b'));
-    fs::remove_all(dir);
 }
 #endif

@@ -7,32 +7,29 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "duoleaf/forms/IniFilesSystem.h"
 #include "duoleaf/forms/SysUtils.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
+// A settings file in a folder of the test's own; no text: no file.
 struct TempIni {
+    TTempFolder folder;
     std::string path;
     explicit TempIni(const std::string& text, const char* name = "forms_ini_test.ini")
-        : path(name) {
-        std::remove(path.c_str());
+        : path((folder / name).string()) {
         if (!text.empty()) std::ofstream(path, std::ios::binary) << text;
     }
-    ~TempIni() { std::remove(path.c_str()); }
-    std::string Text() const {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string Text() const { return ReadAll(path); }
 };
 
-// Files a write left beside name (its temporary files).
-std::vector<std::string> LeftBeside(const std::string& name) {
+// Files a write left beside the file at path (its temporary files).
+std::vector<std::string> LeftBeside(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
     std::vector<std::string> found;
-    for (const auto& e : std::filesystem::directory_iterator("."))
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
         if (std::string f = e.path().filename().string();
             f.size() > name.size() && f.compare(0, name.size(), name) == 0)
             found.push_back(f);
@@ -139,15 +136,14 @@ TEST(IniFiles, CreatesFileAndReportsUnwritablePath) {
 
 TEST(IniFiles, AFailedWriteKeepsTheOldFileAndLeavesNothing) {
     // A folder in the file's place: the new text cannot take its place.
-    std::filesystem::remove_all("forms_ini_dir.ini");
-    std::filesystem::create_directory("forms_ini_dir.ini");
-    std::ofstream("forms_ini_dir.ini/inside", std::ios::binary) << "mine";
-    TIniFile ini("forms_ini_dir.ini");
+    TTempFolder dir;
+    const std::string folderIni = (dir / "forms_ini_dir.ini").string();
+    dir.Write("forms_ini_dir.ini/inside", "mine");
+    TIniFile ini(folderIni);
     EXPECT_THROW(ini.WriteString("S", "K", "v"), Exception);
-    EXPECT_EQ(LeftBeside("forms_ini_dir.ini"), std::vector<std::string>{});
-    EXPECT_TRUE(std::filesystem::is_directory("forms_ini_dir.ini"));
-    EXPECT_TRUE(std::filesystem::exists("forms_ini_dir.ini/inside"));
-    std::filesystem::remove_all("forms_ini_dir.ini");
+    EXPECT_EQ(LeftBeside(folderIni), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_directory(folderIni));
+    EXPECT_TRUE(std::filesystem::exists(dir / "forms_ini_dir.ini/inside"));
 
     // A good write leaves nothing beside the file either.
     TempIni f("[S]\r\nK=old\r\n");

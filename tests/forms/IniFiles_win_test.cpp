@@ -5,17 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "duoleaf/forms/IniFiles.h"
 #include "duoleaf/forms/SysUtils.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-std::string FullPath(const char* name) {
-    char buf[MAX_PATH];
-    GetFullPathNameA(name, MAX_PATH, buf, nullptr);
-    return buf;
-}
 std::string ProfileString(const std::string& file, const char* section, const char* key) {
     char buf[4096];
     DWORD n = GetPrivateProfileStringA(section, key, "<none>", buf, sizeof buf, file.c_str());
@@ -26,12 +21,6 @@ std::wstring ProfileStringW(const std::string& file, const wchar_t* section, con
     std::wstring path(file.begin(), file.end());
     DWORD n = GetPrivateProfileStringW(section, key, L"<none>", buf, 4096, path.c_str());
     return std::wstring(buf, n);
-}
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 std::string Utf16(const std::wstring& text, bool bigEndian) {
     std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -62,8 +51,8 @@ bool NothingBeside(const std::string& path) {
 } // namespace
 
 TEST(IniFilesWin, WindowsReadsWhatWeWrite) {
-    std::string path = FullPath("forms_ini_win_a.ini");
-    DeleteFileA(path.c_str());
+    TTempFolder dir;
+    std::string path = (dir / "forms_ini_win_a.ini").string();
     TIniFile ini(path);
     ini.WriteInteger("EbookF", "Left", 192);
     ini.WriteBool("EbookF", "State", true);
@@ -73,12 +62,11 @@ TEST(IniFilesWin, WindowsReadsWhatWeWrite) {
     EXPECT_EQ(ProfileString(path, "EbookF", "State"), "1");
     EXPECT_EQ(ProfileString(path, "settings", "bookowner"), "Quen Haldor");
     EXPECT_EQ(GetPrivateProfileIntA("EbookF", "Left", 0, path.c_str()), -5);
-    DeleteFileA(path.c_str());
 }
 
 TEST(IniFilesWin, WeReadWhatWindowsWrites) {
-    std::string path = FullPath("forms_ini_win_b.ini");
-    DeleteFileA(path.c_str());
+    TTempFolder dir;
+    std::string path = (dir / "forms_ini_win_b.ini").string();
     WritePrivateProfileStringA("EbookF", "Width", "0x2B8", path.c_str());
     WritePrivateProfileStringA("EbookF", "State", "2", path.c_str());
     WritePrivateProfileStringA("Settings", "BookOwner", "\"  spaced  \"", path.c_str());
@@ -91,7 +79,6 @@ TEST(IniFilesWin, WeReadWhatWindowsWrites) {
     EXPECT_EQ(ini.ReadString("Settings", "BookOwner", ""),
               ProfileString(path, "Settings", "BookOwner"));
     EXPECT_EQ(ini.ReadString("Settings", "BookOwner", ""), "  spaced  ");
-    DeleteFileA(path.c_str());
 }
 
 // Unicode settings files (a byte-order mark, UTF-16 in either order or
@@ -112,7 +99,8 @@ TEST(IniFilesWin, UnicodeFilesReadAndStayAsWindowsReadsThem) {
                   "\xC5\x81\xC3\xB3"
                   "d\xC5\xBA\r\nWide=\xE4\xB8\xAD\xE6\x96\x87\r\n"},
     };
-    std::string path = FullPath("forms_ini_win_u.ini");
+    TTempFolder dir;
+    std::string path = (dir / "forms_ini_win_u.ini").string();
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
         TIniFile ini(path);
@@ -140,14 +128,14 @@ TEST(IniFilesWin, UnicodeFilesReadAndStayAsWindowsReadsThem) {
         EXPECT_EQ(GetPrivateProfileIntA("EbookF", "Left", 0, path.c_str()), 77) << c.name;
         EXPECT_EQ(ReadAll(path).substr(0, 2), c.bytes.substr(0, 2)) << c.name;
     }
-    DeleteFileA(path.c_str());
 }
 
 // A settings file that another program holds open (without letting it be
 // replaced) cannot be written: the error says so, the file keeps what it
 // had and no temporary file is left.
 TEST(IniFilesWin, AFileHeldOpenKeepsItsContents) {
-    std::string path = FullPath("forms_ini_win_held.ini");
+    TTempFolder dir;
+    std::string path = (dir / "forms_ini_win_held.ini").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "[S]\r\nK=old\r\n";
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
@@ -166,5 +154,4 @@ TEST(IniFilesWin, AFileHeldOpenKeepsItsContents) {
     ini.WriteString("S", "K", "new");
     EXPECT_EQ(ProfileString(path, "S", "K"), "new");
     EXPECT_TRUE(NothingBeside(path));
-    DeleteFileA(path.c_str());
 }

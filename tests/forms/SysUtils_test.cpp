@@ -1,6 +1,8 @@
 // File-name parts, case changes and number parsing.
 #include "duoleaf/forms/SysUtils.h"
 
+#include "base/ascii.h"
+
 #include <gtest/gtest.h>
 
 TEST(SysUtils, FileNameParts) {
@@ -50,6 +52,7 @@ TEST(SysUtils, TryStrToInt) {
         {"0X1f", 31},
         {"$ff", 255},
         {"0xFFFFFFFF", -1},
+        {"-$80000000", -2147483647 - 1},
         {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
         {"2147483648", std::nullopt},

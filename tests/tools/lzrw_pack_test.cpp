@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_names.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -16,16 +18,19 @@ namespace {
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 g(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(g());
+    for (char& c : s)
+        c = static_cast<char>(g());
     return s;
 }
 
 std::string Prose(size_t n) {
-    const std::string words[] = {"the ", "lantern ", "keeper ", "climbed ", "a ", "hundred ", "steps ",
-                                 "<p>", "</p>\r\n", "of ", "tower ", "and ", "lit ", "light. "};
+    const std::string words[] = {"the ",     "lantern ", "keeper ", "climbed ", "a ",
+                                 "hundred ", "steps ",   "<p>",     "</p>\r\n", "of ",
+                                 "tower ",   "and ",     "lit ",    "light. "};
     std::mt19937 g(7);
     std::string s;
-    while (s.size() < n) s += words[g() % 14];
+    while (s.size() < n)
+        s += words[g() % 14];
     s.resize(n);
     return s;
 }
@@ -40,7 +45,8 @@ std::string FarRepeats() {
 std::string Unpack(const std::vector<uint8_t>& chunk) {
     std::vector<uint8_t> src(chunk), dst(LzrwBufferSize);
     bool ok = false;
-    const uint16_t n = LzrwDecompress(src.data(), dst.data(), static_cast<uint16_t>(src.size()), ok);
+    const uint16_t n =
+        LzrwDecompress(src.data(), dst.data(), static_cast<uint16_t>(src.size()), ok);
     EXPECT_TRUE(ok);
     return std::string(dst.begin(), dst.begin() + n);
 }
@@ -51,7 +57,9 @@ struct TPackCase {
     const char* what;
     std::string data;
     TForm form;
-    size_t maxSize;  // the chunk is at most this long
+    size_t maxSize; // the chunk is at most this long
+    // Listings and failures show the description, not the bytes.
+    friend void PrintTo(const TPackCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LzrwPack : public testing::TestWithParam<TPackCase> {};
@@ -80,16 +88,17 @@ const TPackCase kPacks[] = {
     {"prose, an odd length", Prose(10007), fPacked, 6000},
     {"repeats up to 4095 bytes back", FarRepeats(), fPacked, 5200},
     {"random bytes, a full piece", Random(LzrwPieceSize, 1), fCopied, LzrwPieceSize + 1},
-    {"random bytes with runs", Random(3000, 2) + std::string(5000, 'z') + Random(3000, 3), fPacked, 6900},
+    {"random bytes with runs", Random(3000, 2) + std::string(5000, 'z') + Random(3000, 3), fPacked,
+     6900},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, LzrwPack, testing::ValuesIn(kPacks));
+INSTANTIATE_TEST_SUITE_P(Table, LzrwPack, testing::ValuesIn(kPacks), CaseNameOf<TPackCase>);
 
 TEST(LzrwPack, ThePackedFormOfRandomBytesStillUnpacks) {
     // Literal items only, across many control words.
     const std::string data = Random(20000, 4);
-    const std::vector<uint8_t> packed =
-        LzrwPackedForm(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()));
+    const std::vector<uint8_t> packed = LzrwPackedForm(
+        reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()));
     ASSERT_NE(packed[0], 0x80);
     ASSERT_LE(packed.size(), static_cast<size_t>(LzrwBufferSize));
     EXPECT_EQ(Unpack(packed), data);
@@ -97,7 +106,8 @@ TEST(LzrwPack, ThePackedFormOfRandomBytesStillUnpacks) {
 
 TEST(LzrwPack, RefusesAPieceLongerThanAChunk) {
     std::vector<uint8_t> data(LzrwPieceSize + 1);
-    EXPECT_THROW(LzrwPackChunk(data.data(), static_cast<int32_t>(data.size())), std::invalid_argument);
+    EXPECT_THROW(LzrwPackChunk(data.data(), static_cast<int32_t>(data.size())),
+                 std::invalid_argument);
 }
 
-}  // namespace
+} // namespace

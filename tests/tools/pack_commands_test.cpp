@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "tests/tools/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <random>
 #include <set>
@@ -36,7 +36,8 @@ TRun Pack(const std::vector<std::string>& args) {
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 g(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(g());
+    for (char& c : s)
+        c = static_cast<char>(g());
     return s;
 }
 
@@ -53,7 +54,8 @@ struct TSampleBook {
             {"photo.jpg", Random(100000, 5)},
             {"empty.css", ""},
         };
-        for (const auto& [name, text] : files) dir.Write("book/" + name, text);
+        for (const auto& [name, text] : files)
+            dir.Write("book/" + name, text);
     }
     fs::path Folder() const { return dir / "book"; }
     TTempFolder dir;
@@ -88,7 +90,8 @@ TEST(PackCommands, BuildThenExtractEveryFileByteForByte) {
 
         const TRun list = Pack({"extract", exe, "sample.REA", "-o", "-"});
         EXPECT_EQ(list.status, 0);
-        EXPECT_EQ(list.out.substr(0, list.out.find("\r\n")).substr(list.out.find_last_of('\\', list.out.find("\r\n")) + 1),
+        EXPECT_EQ(list.out.substr(0, list.out.find("\r\n"))
+                      .substr(list.out.find_last_of('\\', list.out.find("\r\n")) + 1),
                   "bookbegin.htm");
     }
 }
@@ -101,11 +104,13 @@ TEST(PackCommands, ExtractExitCodes) {
     // Damaged copies: cut inside the photo's blocks, and a plain file.
     const size_t photoAt = bytes.find("photo.jpg");
     ASSERT_NE(photoAt, std::string::npos);
-    const auto damaged = book.dir.Write("Damaged.exe", bytes.substr(0, photoAt + 5000) + bytes.substr(bytes.size() - 4));
+    const auto damaged = book.dir.Write("Damaged.exe", bytes.substr(0, photoAt + 5000) +
+                                                           bytes.substr(bytes.size() - 4));
     const auto plain = book.dir.Write("Plain.exe", "MZ this carries no book at all");
     // The end marker dropped: the archive stops after its last member (it
     // starts at offset 4, so the trailer reads as a name length).
-    const auto unended = book.dir.Write("Unended.exe", "MZ!!" + bytes.substr(0, bytes.size() - 8) + std::string("\4\0\0\0", 4));
+    const auto unended = book.dir.Write("Unended.exe", "MZ!!" + bytes.substr(0, bytes.size() - 8) +
+                                                           std::string("\4\0\0\0", 4));
 
     struct {
         std::string exe, name;
@@ -121,7 +126,8 @@ TEST(PackCommands, ExtractExitCodes) {
         {damaged.string(), "page1.htm", 0, ""},
         {plain.string(), "page1.htm", 2, "Cannot read archive"},
         {unended.string(), "photo.jpg", 0, ""},
-        {unended.string(), "not-there.htm", 2, "Unended.exe: damaged archive: it ends before its end marker"},
+        {unended.string(), "not-there.htm", 2,
+         "Unended.exe: damaged archive: it ends before its end marker"},
         {(book.dir / "absent.exe").string(), "page1.htm", 2, "no such file"},
     };
     for (auto& c : cases) {
@@ -166,11 +172,14 @@ TEST(PackCommands, BadArgumentsAndInputsFailCleanly) {
         {{"build", folder, folder, "-o", out}, "one folder or page list"},
         {{"build", (book.dir / "nowhere").string(), "-o", out}, "no such folder or page list"},
         {{"build", (book.dir / "one").string(), "-o", out}, "at least two pages"},
-        {{"build", folder, "-o", out, "--reader", (book.dir / "no-reader.exe").string()}, "no such file"},
-        {{"build", folder, "-o", (book.dir / "no-folder" / "B.exe").string()}, "Cannot create file"},
+        {{"build", folder, "-o", out, "--reader", (book.dir / "no-reader.exe").string()},
+         "no such file"},
+        {{"build", folder, "-o", (book.dir / "no-folder" / "B.exe").string()},
+         "Cannot create file"},
 #ifdef __linux__
         // Write-only, also for root: the open's reason is passed on.
-        {{"build", folder, "-o", out, "--reader", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
+        {{"build", folder, "-o", out, "--reader", "/proc/sys/vm/drop_caches"},
+         "cannot read: Permission denied"},
         {{"list", "/proc/sys/vm/drop_caches"}, "cannot read: Permission denied"},
 #endif
         {{"list"}, "list takes one book"},
@@ -227,14 +236,16 @@ TEST(PackCommands, AnOutputNameTooLongForTheSystemSaysSo) {
     ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe}).status, 0);
     // 251 characters: a good name, but not with ".partial" added.
     const std::string longName = (book.dir / (std::string(247, 'L') + ".exe")).string();
-    for (const auto& args : {std::vector<std::string>{"build", book.Folder().string(), "-o", longName},
-                             std::vector<std::string>{"extract", exe, "page1.htm", "-o", longName}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"build", book.Folder().string(), "-o", longName},
+          std::vector<std::string>{"extract", exe, "page1.htm", "-o", longName}}) {
         const TRun r = Pack(args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_NE(r.err.find("the name is too long"), std::string::npos) << r.err;
     }
     std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(book.dir.Path())) left.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(book.dir.Path()))
+        left.insert(entry.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"B.exe", "book"}));
 }
 
@@ -243,14 +254,17 @@ TEST(PackCommands, AnOutputNameTooLongForTheSystemSaysSo) {
 TEST(PackCommands, ListAndVerifyPrintStoredNamesEscaped) {
     TTempFolder dir;
     const std::string hostile = "Z:\\b\\\x1b]0;owned\x07\x1b[2Jpage\x9b.htm";
-    const std::string pageList = "Z:\\b\\bookbegin.htm\r\nZ:\\b\\p1.htm\r\nZ:\\b\\\x1b[5mgone\xff.htm\r\n"
-                                 "Z:\\b\\p2.htm\r\nZ:\\b\\bookend.htm\r\n";
+    const std::string pageList =
+        "Z:\\b\\bookbegin.htm\r\nZ:\\b\\p1.htm\r\nZ:\\b\\\x1b[5mgone\xff.htm\r\n"
+        "Z:\\b\\p2.htm\r\nZ:\\b\\bookend.htm\r\n";
     const std::vector<std::pair<std::string, std::string>> members = {
-        {"Z:\\b\\Evil.rea", pageList}, {"Z:\\b\\p1.htm", "one"}, {"Z:\\b\\p2.htm", "two"},
-        {hostile, "x"},                {"Z:\\c\\P1.HTM", "again"},
+        {"Z:\\b\\Evil.rea", pageList}, {"Z:\\b\\p1.htm", "one"},
+        {"Z:\\b\\p2.htm", "two"},      {hostile, "x"},
+        {"Z:\\c\\P1.HTM", "again"},
     };
     int32_t total = 0;
-    for (const auto& m : members) total += static_cast<int32_t>(m.second.size());
+    for (const auto& m : members)
+        total += static_cast<int32_t>(m.second.size());
     const std::string exe = (dir / "Evil.exe").string();
     {
         TFileStream f(exe, fmCreate);
@@ -267,25 +281,30 @@ TEST(PackCommands, ListAndVerifyPrintStoredNamesEscaped) {
     const TRun listed = Pack({"list", exe});
     const TRun verified = Pack({"verify", exe});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("  Z:\\b\\\\x1B]0;owned\\x07\\x1B[2Jpage\\x9B.htm\n"), std::string::npos)
+    EXPECT_NE(listed.out.find("  Z:\\b\\\\x1B]0;owned\\x07\\x1B[2Jpage\\x9B.htm\n"),
+              std::string::npos)
         << listed.out;
     EXPECT_EQ(verified.status, 2);
-    EXPECT_NE(verified.err.find("the page list names \"Z:\\b\\\\x1B[5mgone\\xFF.htm\""), std::string::npos)
+    EXPECT_NE(verified.err.find("the page list names \"Z:\\b\\\\x1B[5mgone\\xFF.htm\""),
+              std::string::npos)
         << verified.err;
-    EXPECT_NE(verified.err.find("\"Z:\\c\\P1.HTM\" cannot be reached"), std::string::npos) << verified.err;
+    EXPECT_NE(verified.err.find("\"Z:\\c\\P1.HTM\" cannot be reached"), std::string::npos)
+        << verified.err;
     for (const std::string* text : {&listed.out, &listed.err, &verified.out, &verified.err})
-        for (unsigned char c : *text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+        for (unsigned char c : *text)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 }
 
 // --- the layout, field by field ---
 
 class TBytes {
-public:
+  public:
     explicit TBytes(const std::string& s, size_t at = 0) : s_(s), at_(at) {}
     int32_t I32() {
         EXPECT_LE(at_ + 4, s_.size());
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(s_[at_ + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(uint8_t(s_[at_ + i])) << (8 * i);
         at_ += 4;
         return static_cast<int32_t>(v);
     }
@@ -296,7 +315,7 @@ public:
     }
     size_t At() const { return at_; }
 
-private:
+  private:
     const std::string& s_;
     size_t at_;
 };
@@ -304,8 +323,8 @@ private:
 std::string Inflate(const std::string& z) {
     std::string out(16384, '\0');
     uLongf n = 16384;
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(z.data()),
-                         static_cast<uLong>(z.size())),
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &n,
+                         reinterpret_cast<const Bytef*>(z.data()), static_cast<uLong>(z.size())),
               Z_OK);
     out.resize(n);
     return out;
@@ -338,7 +357,10 @@ TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
     const std::string reader = "MZ" + Random(3000, 8);
     const auto readerPath = book.dir.Write("duoleaf.exe", reader);
     const std::string exe = (book.dir / "Laid.exe").string();
-    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe, "--reader", readerPath.string(), "--level", "9"}).status, 0);
+    ASSERT_EQ(Pack({"build", book.Folder().string(), "-o", exe, "--reader", readerPath.string(),
+                    "--level", "9"})
+                  .status,
+              0);
     const std::string bytes = ReadAll(exe);
     ASSERT_EQ(bytes.substr(0, reader.size()), reader);
     TBytes trailer(bytes, bytes.size() - 4);
@@ -358,7 +380,7 @@ TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
         ASSERT_GT(nameLength, 0);
         const std::string name = b.Take(nameLength);
         names.push_back(name.substr(name.find_last_of('\\') + 1));
-        b.I32();  // file time
+        b.I32(); // file time
         ASSERT_EQ(b.Take(4), std::string("EC2\0", 4));
         std::string file;
         std::vector<size_t> pieces;
@@ -367,12 +389,13 @@ TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
             const std::string block = b.Take(std::abs(l));
             const std::string piece = l > 0 ? Inflate(block) : block;
             if (l > 0) {
-                EXPECT_LT(block.size(), piece.size());  // stored only when it does not shrink
+                EXPECT_LT(block.size(), piece.size()); // stored only when it does not shrink
             }
             pieces.push_back(piece.size());
             file += piece;
         }
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], 16384u) << name;
+        for (size_t i = 0; i + 1 < pieces.size(); ++i)
+            EXPECT_EQ(pieces[i], 16384u) << name;
         if (!pieces.empty()) {
             EXPECT_GT(pieces.back(), 0u);
             EXPECT_LE(pieces.back(), 16384u);
@@ -384,11 +407,12 @@ TEST(PackCommands, TheBookIsTheReaderFollowedByTheArchiveAndItsOffset) {
         sum += static_cast<int64_t>(file.size());
         ++count;
     }
-    EXPECT_EQ(b.At(), bytes.size() - 4);  // end marker, then the trailer
+    EXPECT_EQ(b.At(), bytes.size() - 4); // end marker, then the trailer
     EXPECT_EQ(totalSize, sum);
     EXPECT_EQ(fileCount, count);
-    EXPECT_EQ(names, (std::vector<std::string>{"Laid.rea", "bookbegin.htm", "page1.htm", "page2.htm", "page3.txt",
-                                               "bookend.htm", "empty.css", "photo.jpg"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Laid.rea", "bookbegin.htm", "page1.htm", "page2.htm",
+                                        "page3.txt", "bookend.htm", "empty.css", "photo.jpg"}));
 }
 
-}  // namespace
+} // namespace

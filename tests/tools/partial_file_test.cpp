@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <string>
 
@@ -78,11 +78,12 @@ TEST(PartialFile, CreateFailuresSayWhy) {
         } catch (const EPackError& e) {
             const std::string what = e.what();
             EXPECT_NE(what.find(c.message), std::string::npos) << what;
-            EXPECT_GT(what.size(), what.find(c.message) + c.message.size()) << "no reason: " << what;
+            EXPECT_GT(what.size(), what.find(c.message) + c.message.size())
+                << "no reason: " << what;
         }
         std::error_code ec;
         EXPECT_FALSE(fs::exists(c.target.string() + ".partial", ec));
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,25 +1,20 @@
 // archive_index: the list of members of a book archive, for listing and
-// verifying. The reader itself keeps no such list; it walks the archive for
-// every request (duoleaf/archive/backup.h).
+// verifying, made by the archive's own walk (duoleaf/archive/archive_walk.h).
+// The reader itself keeps no such list; it walks the archive for every
+// request.
 #pragma once
 
 #include "base/Classes.h"
+#include "duoleaf/archive/archive_walk.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct TArchiveEntry {
-    std::string StoredName;
-    uint32_t FileTime = 0;
-    std::string Kind;        // "EC2" or "ECS"
-    int64_t PackedSize = 0;  // bytes of member data after the kind tag
-    int32_t Blocks = 0;
-};
-
 struct TArchiveIndex {
     int32_t TotalSize = 0;
     int32_t FileCount = 0;
+    // Every entry walked to its end: names, kinds, offsets, packed sizes.
     std::vector<TArchiveEntry> Entries;
 };
 

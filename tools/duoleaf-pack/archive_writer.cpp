@@ -26,7 +26,7 @@ int32_t ReadPiece(TStream& data, uint8_t* to, int32_t n) {
 }
 
 class TDeflater {
-public:
+  public:
     explicit TDeflater(int level) {
         if (deflateInit(&zs_, level) != Z_OK) throw std::runtime_error("zlib cannot start");
     }
@@ -43,11 +43,11 @@ public:
         return zs_.total_out;
     }
 
-private:
+  private:
     z_stream zs_{};
 };
 
-}  // namespace
+} // namespace
 
 void WriteInt32(TStream& out, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
@@ -61,16 +61,15 @@ void WriteArchiveTrailer(TStream& out, uint32_t archiveOffset) {
 
 uint32_t DosFileTime(int64_t unixTime) {
     std::time_t t = static_cast<std::time_t>(unixTime);
+    // The tool runs on one thread, so the runtime's shared result will do.
     std::tm tm{};
-#ifdef _WIN32
-    if (localtime_s(&tm, &t) != 0) tm = std::tm{};
-#else
-    if (!localtime_r(&t, &tm)) tm = std::tm{};
-#endif
+    if (const std::tm* local = std::localtime(&t)) tm = *local;
     if (tm.tm_year < 80) return (1u << 21) | (1u << 16);
     if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    const uint32_t date = (uint32_t(tm.tm_year - 80) << 9) | (uint32_t(tm.tm_mon + 1) << 5) | uint32_t(tm.tm_mday);
-    const uint32_t time = (uint32_t(tm.tm_hour) << 11) | (uint32_t(tm.tm_min) << 5) | uint32_t(tm.tm_sec / 2);
+    const uint32_t date =
+        (uint32_t(tm.tm_year - 80) << 9) | (uint32_t(tm.tm_mon + 1) << 5) | uint32_t(tm.tm_mday);
+    const uint32_t time =
+        (uint32_t(tm.tm_hour) << 11) | (uint32_t(tm.tm_min) << 5) | uint32_t(tm.tm_sec / 2);
     return (date << 16) | time;
 }
 
@@ -85,7 +84,8 @@ TArchiveWriter::TArchiveWriter(TStream& out, int32_t totalSize, int32_t fileCoun
 
 void TArchiveWriter::Add(const std::string& storedName, uint32_t fileTime, TStream& data,
                          TMemberKind kind, int level, const TPackProgress& progress) {
-    if (storedName.empty() || storedName.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (storedName.empty() ||
+        storedName.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("a stored name must have 1 to 2^31-1 bytes");
     WriteInt32(out_, static_cast<int32_t>(storedName.size()));
     out_.WriteBuffer(storedName.data(), static_cast<int32_t>(storedName.size()));

@@ -19,7 +19,7 @@ enum TMemberKind { mkZlib, mkLzrw };
 using TPackProgress = std::function<void(int64_t bytes)>;
 
 class TArchiveWriter {
-public:
+  public:
     // Writes the header at out's position. Title is the short word stored
     // in the header; readers pass over it.
     TArchiveWriter(TStream& out, int32_t totalSize, int32_t fileCount,
@@ -40,7 +40,7 @@ public:
     // do not match the header's count or total size.
     void Finish();
 
-private:
+  private:
     void AddZlib(TStream& data, int level, const TPackProgress& progress);
     void AddLzrw(TStream& data, const TPackProgress& progress);
 

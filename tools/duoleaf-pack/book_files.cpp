@@ -1,6 +1,7 @@
 // book_files: collecting a book's files (see the header).
 #include "tools/duoleaf-pack/book_files.h"
 
+#include "base/ascii.h"
 #include "duoleaf/archive/backup.h"
 #include "tools/duoleaf-pack/archive_writer.h"
 
@@ -19,19 +20,10 @@ namespace {
 const char* const kBegin = "bookbegin.htm";
 const char* const kEnd = "bookend.htm";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = Lower(c);
-    return s;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsPageName(const std::string& name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    const std::string ext = LowerAscii(name.substr(dot));
+    const std::string ext = LowerCaseAscii(name.substr(dot));
     return ext == ".htm" || ext == ".html" || ext == ".txt";
 }
 
@@ -114,7 +106,7 @@ std::vector<std::string> ListLines(const fs::path& list) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<TFileStream> OpenToRead(const fs::path& path) {
     try {
@@ -122,22 +114,26 @@ std::unique_ptr<TFileStream> OpenToRead(const fs::path& path) {
     } catch (const EStreamError& e) {
         const std::string what = e.what();
         const size_t at = what.rfind(": ");
-        throw EPackError(Quoted(path) + ": cannot read" + (at == std::string::npos ? "" : what.substr(at)));
+        throw EPackError(Quoted(path) + ": cannot read" +
+                         (at == std::string::npos ? "" : what.substr(at)));
     }
 }
 
 bool IsTemporaryFileName(const std::string& name) {
     const std::string suffix = ".partial";
-    return name.size() >= suffix.size() && LowerAscii(name.substr(name.size() - suffix.size())) == suffix;
+    return name.size() >= suffix.size() &&
+           LowerCaseAscii(name.substr(name.size() - suffix.size())) == suffix;
 }
 
 std::string CheckMemberName(const std::string& name) {
     if (name.empty()) return "empty file name";
     for (unsigned char c : name) {
         if (c < 0x20 || c > 0x7E)
-            return "the file name is not plain ASCII, which readers on other code pages would not find";
+            return "the file name is not plain ASCII, which readers on other code pages would not "
+                   "find";
         if (c == '\\' || c == ':')
-            return "the file name holds a \"\\\" or \":\", which the reader takes for a folder separator";
+            return "the file name holds a \"\\\" or \":\", which the reader takes for a folder "
+                   "separator";
     }
     return "";
 }
@@ -145,14 +141,18 @@ std::string CheckMemberName(const std::string& name) {
 bool NaturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
+        if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
             size_t i2 = i, j2 = j;
-            while (i2 < a.size() && IsDigit(a[i2])) ++i2;
-            while (j2 < b.size() && IsDigit(b[j2])) ++j2;
+            while (i2 < a.size() && IsAsciiDigit(a[i2]))
+                ++i2;
+            while (j2 < b.size() && IsAsciiDigit(b[j2]))
+                ++j2;
             // Compare the values: strip leading zeros, then length, then digits.
             size_t ia = i, jb = j;
-            while (ia + 1 < i2 && a[ia] == '0') ++ia;
-            while (jb + 1 < j2 && b[jb] == '0') ++jb;
+            while (ia + 1 < i2 && a[ia] == '0')
+                ++ia;
+            while (jb + 1 < j2 && b[jb] == '0')
+                ++jb;
             if (i2 - ia != j2 - jb) return i2 - ia < j2 - jb;
             const int c = a.compare(ia, i2 - ia, b, jb, j2 - jb);
             if (c != 0) return c < 0;
@@ -160,7 +160,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
             j = j2;
             continue;
         }
-        const char x = Lower(a[i]), y = Lower(b[j]);
+        const char x = LowerAscii(a[i]), y = LowerAscii(b[j]);
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
         ++i;
         ++j;
@@ -181,7 +181,7 @@ std::string StoredPathOf(const fs::path& p) {
 }
 
 TBookFiles CollectBook(const fs::path& input, const std::string& listName,
-                  const std::vector<fs::path>& skip) {
+                       const std::vector<fs::path>& skip) {
     std::error_code ec;
     if (!fs::exists(input, ec)) throw EPackError(Quoted(input) + ": no such folder or page list");
 
@@ -206,14 +206,16 @@ TBookFiles CollectBook(const fs::path& input, const std::string& listName,
                 throw EPackError(Quoted(input) + ": " + Quoted(p) +
                                  " is a temporary file of duoleaf-pack, not a page");
             if (SamePath(p, skip))
-                throw EPackError(Quoted(input) + ": " + Quoted(p) + " is the book being written, not a page");
+                throw EPackError(Quoted(input) + ": " + Quoted(p) +
+                                 " is the book being written, not a page");
             pages.push_back(p);
         }
         std::vector<fs::path> skipAll = skip;
         skipAll.push_back(input);
         for (const fs::path& f : FolderFiles(folder, skipAll)) {
             bool listed = false;
-            for (const fs::path& p : pages) listed = listed || SameFile(f, {p});
+            for (const fs::path& p : pages)
+                listed = listed || SameFile(f, {p});
             if (!listed) others.push_back(f);
         }
     }
@@ -244,12 +246,13 @@ TBookFiles CollectBook(const fs::path& input, const std::string& listName,
     list.StoredName = StoredPathOf(folder / listName);
     list.FileTime = DosFileTime(static_cast<int64_t>(std::time(nullptr)));
     book.Files.push_back(list);
-    for (const fs::path& p : order) book.Files.push_back(Describe(p));
+    for (const fs::path& p : order)
+        book.Files.push_back(Describe(p));
 
     // The reader takes the first member of a name; a second would be lost.
     std::map<std::string, std::string> seen;
     for (const TBookFile& f : book.Files) {
-        auto [it, fresh] = seen.emplace(LowerAscii(f.Name), f.StoredName);
+        auto [it, fresh] = seen.emplace(LowerCaseAscii(f.Name), f.StoredName);
         if (!fresh)
             throw EPackError("\"" + it->second + "\" and \"" + f.StoredName +
                              "\" have the same name for the reader");
@@ -272,7 +275,8 @@ TBookFiles CollectBook(const fs::path& input, const std::string& listName,
     book.PageListText = text;
     book.Files[0].Size = static_cast<int64_t>(text.size());
     book.PageCount = static_cast<int>(pages.size());
-    for (const TBookFile& f : book.Files) book.TotalSize += f.Size;
+    for (const TBookFile& f : book.Files)
+        book.TotalSize += f.Size;
     if (book.TotalSize > std::numeric_limits<int32_t>::max())
         throw EPackError("the book is larger than the archive can hold (2 GB)");
     return book;

@@ -27,14 +27,14 @@
 
 // Bad input for a book; the message is for the publisher.
 class EPackError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct TBookFile {
-    std::filesystem::path Path;  // empty for the generated page list
-    std::string StoredName;      // full Windows-style path
-    std::string Name;            // file-name part, as the reader looks it up
+    std::filesystem::path Path; // empty for the generated page list
+    std::string StoredName;     // full Windows-style path
+    std::string Name;           // file-name part, as the reader looks it up
     int64_t Size = 0;
     uint32_t FileTime = 0;
 };
@@ -54,7 +54,7 @@ struct TBookFiles {
 // the reader could not tell apart, fewer than two pages, a book over 2 GB,
 // or a page list that names a file of skip or a "*.partial" file.
 TBookFiles CollectBook(const std::filesystem::path& input, const std::string& listName,
-                  const std::vector<std::filesystem::path>& skip = {});
+                       const std::vector<std::filesystem::path>& skip = {});
 
 // Natural order of names: digit runs compare by value, other characters
 // without regard to ASCII case; ties fall back to byte order.

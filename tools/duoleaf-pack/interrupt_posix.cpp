@@ -25,20 +25,21 @@ void OnSignal(int sig) {
 }
 
 class TSignalsBlocked {
-public:
+  public:
     TSignalsBlocked() {
         sigset_t set;
         sigemptyset(&set);
-        for (int s : kSignals) sigaddset(&set, s);
+        for (int s : kSignals)
+            sigaddset(&set, s);
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~TSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
-private:
+  private:
     sigset_t old_;
 };
 
-}  // namespace
+} // namespace
 
 void HandleInterrupts() {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -48,7 +49,8 @@ void HandleInterrupts() {
         struct sigaction on {};
         on.sa_handler = OnSignal;
         sigemptyset(&on.sa_mask);
-        for (int other : kSignals) sigaddset(&on.sa_mask, other);
+        for (int other : kSignals)
+            sigaddset(&on.sa_mask, other);
         sigaction(s, &on, nullptr);
     }
 }
@@ -62,6 +64,8 @@ void SetInterruptCleanup(const std::string& path) {
     g_armed = 1;
 }
 
-bool InterruptRequested() { return false; }
+bool InterruptRequested() {
+    return false;
+}
 
 void EndIfInterrupted() {}

@@ -33,13 +33,19 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
-void HandleInterrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void HandleInterrupts() {
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
-void SetInterruptCleanup(const std::string& path) { g_armed = !path.empty(); }
+void SetInterruptCleanup(const std::string& path) {
+    g_armed = !path.empty();
+}
 
-bool InterruptRequested() { return g_requested; }
+bool InterruptRequested() {
+    return g_requested;
+}
 
 void EndIfInterrupted() {
     if (g_requested) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));

@@ -8,13 +8,13 @@ namespace {
 
 constexpr int32_t kMaxOffset = 4095;
 constexpr int32_t kMaxMatch = 18;
-constexpr int32_t kMinRun = 19;  // shorter runs pack better as a literal plus a reference
+constexpr int32_t kMinRun = 19; // shorter runs pack better as a literal plus a reference
 constexpr int32_t kMaxRun = 4111;
 
 class TItemWriter {
-public:
+  public:
     explicit TItemWriter(std::vector<uint8_t>& out) : out_(out) {
-        out_.push_back(0x00);  // flag byte: anything but 80h means packed
+        out_.push_back(0x00); // flag byte: anything but 80h means packed
         control_ = out_.size();
         out_.push_back(0);
         out_.push_back(0);
@@ -38,7 +38,7 @@ public:
     }
     void Finish() { Flush(); }
 
-private:
+  private:
     // A new control word goes into the stream only directly before the
     // item it announces.
     void Announce(bool bit) {
@@ -68,7 +68,7 @@ uint32_t Hash3(const uint8_t* p) {
     return ((uint32_t(p[0]) << 8) ^ (uint32_t(p[1]) << 4) ^ p[2]) * 2654435761u >> 20;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> LzrwPackedForm(const uint8_t* data, int32_t n) {
     if (n < 0 || n > LzrwPieceSize) throw std::invalid_argument("piece too long for one chunk");
@@ -79,7 +79,8 @@ std::vector<uint8_t> LzrwPackedForm(const uint8_t* data, int32_t n) {
     int32_t i = 0;
     while (i < n) {
         int32_t run = 1;
-        while (i + run < n && run < kMaxRun && data[i + run] == data[i]) ++run;
+        while (i + run < n && run < kMaxRun && data[i + run] == data[i])
+            ++run;
         if (run >= kMinRun) {
             items.Run(data[i], run);
             i += run;
@@ -93,7 +94,8 @@ std::vector<uint8_t> LzrwPackedForm(const uint8_t* data, int32_t n) {
             if (candidate >= 0 && i - candidate <= kMaxOffset) {
                 const int32_t limit = n - i < kMaxMatch ? n - i : kMaxMatch;
                 int32_t len = 0;
-                while (len < limit && data[candidate + len] == data[i + len]) ++len;
+                while (len < limit && data[candidate + len] == data[i + len])
+                    ++len;
                 if (len >= 3) {
                     best = len;
                     bestOffset = i - candidate;
@@ -102,7 +104,8 @@ std::vector<uint8_t> LzrwPackedForm(const uint8_t* data, int32_t n) {
         }
         if (best >= 3) {
             items.Reference(bestOffset, best);
-            for (int32_t k = 1; k < best && i + k + 3 <= n; ++k) table[Hash3(data + i + k)] = i + k;
+            for (int32_t k = 1; k < best && i + k + 3 <= n; ++k)
+                table[Hash3(data + i + k)] = i + k;
             i += best;
         } else {
             items.Literal(data[i]);

@@ -5,6 +5,7 @@
 // failure leaves nothing half-written (partial_file.h).
 #include "tools/duoleaf-pack/pack_commands.h"
 
+#include "base/ascii.h"
 #include "duoleaf/archive/backup.h"
 #include "tools/duoleaf-pack/archive_index.h"
 #include "tools/duoleaf-pack/archive_writer.h"
@@ -73,7 +74,7 @@ struct TUsageError {
 };
 
 class TProgressBar {
-public:
+  public:
     TProgressBar(std::ostream& err, bool terminal, int64_t total, std::string label)
         : err_(err), on_(terminal && total >= (1 << 20)), total_(total), label_(std::move(label)) {}
     ~TProgressBar() { Done(); }
@@ -81,19 +82,21 @@ public:
     void Set(int64_t done) {
         done_ = done;
         if (!on_) return;
-        const int percent = total_ > 0 ? static_cast<int>(std::min<int64_t>(done_ * 100 / total_, 100)) : 100;
+        const int percent =
+            total_ > 0 ? static_cast<int>(std::min<int64_t>(done_ * 100 / total_, 100)) : 100;
         if (percent == shown_) return;
         shown_ = percent;
         const int width = 30, filled = percent * width / 100;
-        err_ << '\r' << label_ << " [" << std::string(filled, '#') << std::string(width - filled, ' ')
-             << "] " << std::setw(3) << percent << '%' << std::flush;
+        err_ << '\r' << label_ << " [" << std::string(filled, '#')
+             << std::string(width - filled, ' ') << "] " << std::setw(3) << percent << '%'
+             << std::flush;
     }
     void Done() {
         if (on_ && shown_ >= 0) err_ << '\n' << std::flush;
         on_ = false;
     }
 
-private:
+  private:
     std::ostream& err_;
     bool on_;
     int64_t total_, done_ = 0;
@@ -101,7 +104,9 @@ private:
     std::string label_;
 };
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 std::string ReasonOr(const std::string& reason, const char* otherwise) {
     return reason.empty() ? otherwise : reason;
@@ -128,7 +133,8 @@ std::string FormatDosTime(uint32_t t) {
     return buf;
 }
 
-int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+          bool terminal) {
     std::string input, output, reader;
     int level = 6;
     bool lzrw = false;
@@ -144,7 +150,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             reader = value();
         } else if (a == "--level") {
             const std::string& v = value();
-            if (v.size() != 1 || v[0] < '0' || v[0] > '9') throw TUsageError{"--level takes 0 to 9, not " + Quoted(v)};
+            if (v.size() != 1 || v[0] < '0' || v[0] > '9')
+                throw TUsageError{"--level takes 0 to 9, not " + Quoted(v)};
             level = v[0] - '0';
         } else if (a == "--lzrw") {
             lzrw = true;
@@ -163,7 +170,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     const std::string listName = outPath.stem().string() + ".rea";
     const std::string why = CheckMemberName(listName);
     if (!why.empty() || outPath.stem().empty())
-        throw EPackError(Quoted(output) + ": not usable as a book name: " + (why.empty() ? "empty name" : why));
+        throw EPackError(Quoted(output) +
+                         ": not usable as a book name: " + (why.empty() ? "empty name" : why));
 
     TPartialFile target(outPath);
     const TBookFiles book = CollectBook(input, listName, {outPath, target.Partial()});
@@ -186,16 +194,19 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         }
     }
     const int64_t offset = f.Position();
-    if (offset > int64_t(UINT32_MAX) - 1) throw EPackError(Quoted(reader) + ": too large to carry a book");
+    if (offset > int64_t(UINT32_MAX) - 1)
+        throw EPackError(Quoted(reader) + ": too large to carry a book");
 
     TProgressBar bar(err, terminal, book.TotalSize, "packing");
-    TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize), static_cast<int32_t>(book.Files.size()));
+    TArchiveWriter writer(f, static_cast<int32_t>(book.TotalSize),
+                          static_cast<int32_t>(book.Files.size()));
     const TMemberKind kind = lzrw ? mkLzrw : mkZlib;
     for (const TBookFile& file : book.Files) {
         auto progress = [&](int64_t n) { bar.Add(n); };
         if (file.Path.empty()) {
             TMemoryStream list;
-            list.WriteBuffer(book.PageListText.data(), static_cast<int32_t>(book.PageListText.size()));
+            list.WriteBuffer(book.PageListText.data(),
+                             static_cast<int32_t>(book.PageListText.size()));
             list.SetPosition(0);
             writer.Add(file.StoredName, file.FileTime, list, kind, level, progress);
         } else {
@@ -217,7 +228,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 
     out << output << ": " << book.Files.size() << " files, " << book.PageCount << " pages, "
         << book.TotalSize << " bytes packed into " << packed << " (" << (lzrw ? "LZRW1-KH" : "zlib")
-        << ")" << (readerStream ? "" : "; no reader given, so the file holds the archive alone") << "\n";
+        << ")" << (readerStream ? "" : "; no reader given, so the file holds the archive alone")
+        << "\n";
     return 0;
 }
 
@@ -228,8 +240,9 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
     out << args[0] << ": " << index.Entries.size() << " files, " << index.TotalSize
         << " bytes, archive at offset " << book.offset << "\n";
     for (const TArchiveEntry& e : index.Entries)
-        out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10) << e.PackedSize
-            << "  " << FormatDosTime(e.FileTime) << "  " << PrintableName(e.StoredName) << "\n";
+        out << "  " << std::left << std::setw(4) << e.Kind << std::right << std::setw(10)
+            << e.PackedSize << "  " << FormatDosTime(e.FileTime) << "  "
+            << PrintableName(e.StoredName) << "\n";
     return 0;
 }
 
@@ -272,7 +285,8 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         TMemoryStream m;
         ok = restore(m);
         if (ok) {
-            out.write(reinterpret_cast<const char*>(m.Memory()), static_cast<std::streamsize>(m.Size()));
+            out.write(reinterpret_cast<const char*>(m.Memory()),
+                      static_cast<std::streamsize>(m.Size()));
             out.flush();
         }
         if (ok && !out) throw EPackError("cannot write to standard output");
@@ -286,22 +300,24 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (ok) return 0;
     if (backup.ErrorCode() == 0) {
-        err << kPrefix << plain[0] << ": no file named " << Quoted(BackupFileNamePart(name)) << "\n";
+        err << kPrefix << plain[0] << ": no file named " << Quoted(BackupFileNamePart(name))
+            << "\n";
         return 1;
     }
     err << kPrefix << plain[0] << ": " << error << "\n";
     return 2;
 }
 
-int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal) {
     if (args.size() != 1) throw TUsageError{"verify takes one book"};
     TOpenBook book(args[0]);
     const TArchiveIndex index = IndexArchive(*book.exe);
 
     std::vector<std::string> problems;
     if (index.FileCount != static_cast<int32_t>(index.Entries.size()))
-        problems.push_back("the header counts " + std::to_string(index.FileCount) + " files, the archive holds " +
-                           std::to_string(index.Entries.size()));
+        problems.push_back("the header counts " + std::to_string(index.FileCount) +
+                           " files, the archive holds " + std::to_string(index.Entries.size()));
 
     TBackupFile backup;
     std::string error;
@@ -311,9 +327,7 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TProgressBar bar(err, terminal, index.TotalSize, "verifying");
     for (const TArchiveEntry& e : index.Entries) {
         const std::string name = BackupFileNamePart(e.StoredName);
-        std::string key = name;
-        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-        if (!names.insert(key).second) {
+        if (!names.insert(LowerCaseAscii(name)).second) {
             problems.push_back(Quoted(PrintableName(e.StoredName)) +
                                " cannot be reached: an earlier member has the same name");
             continue;
@@ -322,8 +336,9 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
         error.clear();
         book.exe->SetPosition(book.offset);
         if (!backup.RestoreFileToStream(*book.exe, restored, name)) {
-            problems.push_back(Quoted(PrintableName(e.StoredName)) + ": " + (error.empty() ? "not found" : error));
-            if (!error.empty()) break;  // the walk cannot get past the damage
+            problems.push_back(Quoted(PrintableName(e.StoredName)) + ": " +
+                               (error.empty() ? "not found" : error));
+            if (!error.empty()) break; // the walk cannot get past the damage
             continue;
         }
         total += restored.Size();
@@ -331,16 +346,16 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     bar.Done();
     if (problems.empty() && total != index.TotalSize)
-        problems.push_back("the header gives " + std::to_string(index.TotalSize) + " bytes, the files hold " +
-                           std::to_string(total));
+        problems.push_back("the header gives " + std::to_string(index.TotalSize) +
+                           " bytes, the files hold " + std::to_string(total));
 
     // The page list as the reader reads it: named after the executable.
     const std::string listName = fs::path(args[0]).stem().string() + ".rea";
     TMemoryStream listStream;
     book.exe->SetPosition(book.offset);
     if (!backup.RestoreFileToStream(*book.exe, listStream, listName)) {
-        problems.push_back("no page list " + Quoted(listName) + ": the reader would stop with \"" + listName +
-                           " not found\"");
+        problems.push_back("no page list " + Quoted(listName) + ": the reader would stop with \"" +
+                           listName + " not found\"");
     } else {
         listStream.SetPosition(0);
         TStringList lines;
@@ -349,29 +364,38 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
         bool begin = false, end = false;
         for (int i = 0; i < lines.Count(); ++i) {
             const std::string n = BackupFileNamePart(lines[i]);
-            if (!begin && n == "bookbegin.htm") { first = i + 1; begin = true; }
-            if (!end && n == "bookend.htm") { last = i - 1; end = true; }
-            std::string key = n;
-            for (char& c : key) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-            if (n != "bookbegin.htm" && n != "bookend.htm" && !names.count(key))
+            if (!begin && n == "bookbegin.htm") {
+                first = i + 1;
+                begin = true;
+            }
+            if (!end && n == "bookend.htm") {
+                last = i - 1;
+                end = true;
+            }
+            if (n != "bookbegin.htm" && n != "bookend.htm" && !names.count(LowerCaseAscii(n)))
                 problems.push_back("the page list names " + Quoted(PrintableName(lines[i])) +
                                    ", which is not in the archive");
         }
-        if (first >= last) problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
+        if (first >= last)
+            problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
     }
 
-    for (const std::string& p : problems) err << kPrefix << args[0] << ": " << p << "\n";
+    for (const std::string& p : problems)
+        err << kPrefix << args[0] << ": " << p << "\n";
     if (!problems.empty()) {
-        err << kPrefix << args[0] << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
+        err << kPrefix << args[0] << ": " << problems.size() << " problem"
+            << (problems.size() == 1 ? "" : "s") << "\n";
         return 2;
     }
-    out << args[0] << ": " << index.Entries.size() << " files, " << total << " bytes: all restored\n";
+    out << args[0] << ": " << index.Entries.size() << " files, " << total
+        << " bytes: all restored\n";
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool terminal) {
     // The archive component reports errors through OnError here; nothing
     // pumps window messages.
     SetBackupHooks(TBackupHooks{});
@@ -391,7 +415,8 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
     } catch (const EInterrupted&) {
         err << kPrefix << "interrupted; nothing was written\n";
     } catch (const TUsageError& e) {
-        err << kPrefix << e.message << "\n" << "Try \"duoleaf-pack --help\".\n";
+        err << kPrefix << e.message << "\n"
+            << "Try \"duoleaf-pack --help\".\n";
     } catch (const EPackError& e) {
         err << kPrefix << e.what() << "\n";
     } catch (const EBackupError& e) {

@@ -1,5 +1,8 @@
 // pack_commands: the commands of duoleaf-pack (build, list, extract,
 // verify) behind one entry point, so tests run them as the program does.
+//
+// tools/duoleaf-pack writes books with a writer of its own and reads them
+// with duoleaf/archive; it uses that and base/ only.
 #pragma once
 
 #include <iosfwd>

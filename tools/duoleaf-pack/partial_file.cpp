@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string Quoted(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
 
 // The system's reason at the end of a stream's message or LastError
 // ("write failed: No space left on device").
@@ -27,10 +29,10 @@ std::string ReasonOf(const std::string& text) {
 // at too when the system refuses a name.
 constexpr size_t kMaxFileName = 255;
 
-}  // namespace
+} // namespace
 
 class TPartialFile::TCheckedStream : public TStream {
-public:
+  public:
     TCheckedStream(TFileStream& file, const fs::path& target) : file_(file), target_(target) {}
 
     int32_t Read(void* buffer, int32_t count) override { return file_.Read(buffer, count); }
@@ -60,7 +62,7 @@ public:
         if (failure_) throw *failure_;
     }
 
-private:
+  private:
     void Go() {
         Check();
         if (InterruptRequested()) {

@@ -19,7 +19,7 @@
 struct EInterrupted {};
 
 class TPartialFile {
-public:
+  public:
     explicit TPartialFile(std::filesystem::path target);
     // Removes the temporary file unless Commit succeeded.
     ~TPartialFile();
@@ -47,7 +47,7 @@ public:
     // reason when any step fails; the target is then unchanged.
     void Commit();
 
-private:
+  private:
     class TCheckedStream;
 
     std::filesystem::path target_, partial_;

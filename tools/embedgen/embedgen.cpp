@@ -356,7 +356,7 @@ std::vector<uint8_t> IconFile(const std::vector<uint32_t>& Argb, int Type, int H
         for (int b = 0; b < 4; ++b) {
             uint8_t M = 0;
             for (int i = 0; i < 8; ++i)
-                if ((Argb[size_t(y) * N + b * 8 + i] >> 24) == 0) M |= uint8_t(0x80 >> i);
+                if ((Argb[size_t(y) * N + size_t(b) * 8 + size_t(i)] >> 24) == 0) M |= uint8_t(0x80 >> i);
             Image.push_back(M);
         }
     std::vector<uint8_t> F;
@@ -375,7 +375,7 @@ uint32_t Argb(Rgb C) {
 int WriteIcons(const std::string& Dir) {
     // The icon: our logo on a rounded blue tile.
     Picture Tile(32, 32, Black);
-    std::vector<uint32_t> Icon(32 * 32, 0);
+    std::vector<uint32_t> Icon(size_t{32} * 32, 0);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             bool Corner = (x < 2 || x > 29) && (y < 2 || y > 29);
@@ -395,7 +395,7 @@ int WriteIcons(const std::string& Dir) {
         "..#............#", "..#...........#.", "...#..........#.", "...#.........#..",
         "....#........#..", "....##########..",
     };
-    std::vector<uint32_t> Cur(32 * 32, 0);
+    std::vector<uint32_t> Cur(size_t{32} * 32, 0);
     const int Rows = int(sizeof Hand / sizeof Hand[0]);
     for (int y = 0; y < Rows; ++y) {
         int First = -1, Last = -1;

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     const uint16_t n = LzrwDecompress(src.data(), dst.data(), static_cast<uint16_t>(size), ok);
     if (n > LzrwBufferSize) std::abort();
-    if (ok && size > 0 && data[0] == 0x80 && (n != size - 1 || std::memcmp(dst.data(), data + 1, n) != 0)) std::abort();
+    if (ok && size > 0 && data[0] == 0x80 &&
+        (n != size - 1 || std::memcmp(dst.data(), data + 1, n) != 0))
+        std::abort();
     return 0;
 }

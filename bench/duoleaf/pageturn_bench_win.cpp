@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
-#include "duoleaf/app/EbookF.h"
-#include "tests/duoleaf/BookFixture_win.h"
+#include "duoleaf/app/EbookF_win.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -40,14 +42,11 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int turns = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string dir = std::string(temp) + "duoleaf-bench\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    std::string exe = dir + "Bench.exe";
+    TTempFolder dir("duoleaf-bench");
+    const std::string exe = (dir / "Bench.exe").string();
 
     // 50 MB of other members (pictures and the like), in 16 KB blocks.
-    std::vector<TFixtureFile> files;
+    std::vector<TArchiveFile> files;
     files.push_back({"c:\\b\\Bench.rea", "c:\\b\\bookbegin.htm\r\nc:\\b\\p1.htm\r\nc:\\b\\p2."
                                          "htm\r\nc:\\b\\p3.htm\r\nc:\\b\\p4.htm\r\n"
                                          "c:\\b\\bookend.htm\r\n"});
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
     }
     for (int p = 1; p <= 4; ++p)
         files.push_back({"c:\\b\\p" + std::to_string(p) + ".htm", Page(p)});
-    TFixtureArchive::WriteExe(exe, files);
+    std::ofstream(exe, std::ios::binary) << BookExecutable(files);
 
     TApplication app;
     app.Initialize();
@@ -109,8 +108,5 @@ int main(int argc, char** argv) {
         Median(turn), turns);
     std::printf("restore of the last page alone: median %.2f ms\n", Median(restore));
     app.DestroyForms();
-    DeleteFileA(exe.c_str());
-    DeleteFileA((dir + "Bench.ini").c_str());
-    RemoveDirectoryA(dir.c_str());
     return 0;
 }

@@ -3,9 +3,11 @@
    line of the clipboard's text, where its tool buttons are, the hint
    showing, and its status bar panels; "close" asks it to close; "box" prints
    the text of a message box with that caption and presses its OK button.
-   Built by e2e_duoleaf.sh with mingw.
-   Usage: e2e_probe.exe <window caption> [close | box] */
+   Built by the win32 build (tests/duoleaf/CMakeLists.txt) as
+   duoleaf_e2e_probe.exe, which e2e_duoleaf.sh runs.
+   Usage: duoleaf_e2e_probe.exe <window caption> [close | box] */
 #include <windows.h>
+
 #include <commctrl.h>
 #include <stdio.h>
 #include <string.h>
@@ -25,7 +27,8 @@ static BOOL CALLBACK find_buttons(HWND h, LPARAM lp) {
     if (strcmp(cls, "DuoleafControl") == 0 && r.right - r.left == 23 && r.bottom - r.top == 22) {
         p = r;
         MapWindowPoints(HWND_DESKTOP, GetParent(h), (POINT*)&p, 2);
-        printf("button%ld=%ld,%ld\n", (long)p.left, (long)(r.left + r.right) / 2, (long)(r.top + r.bottom) / 2);
+        printf("button%ld=%ld,%ld\n", (long)p.left, (long)(r.left + r.right) / 2,
+               (long)(r.top + r.bottom) / 2);
     }
     return TRUE;
 }
@@ -60,7 +63,8 @@ static BOOL CALLBACK find_box_text(HWND h, LPARAM lp) {
     char cls[64];
     (void)lp;
     GetClassNameA(h, cls, sizeof cls);
-    if (_stricmp(cls, "Static") == 0 && GetWindowTextA(h, box_text, sizeof box_text) > 0) return FALSE;
+    if (_stricmp(cls, "Static") == 0 && GetWindowTextA(h, box_text, sizeof box_text) > 0)
+        return FALSE;
     return TRUE;
 }
 
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
     {
         RECT r;
         GetWindowRect(w, &r);
-        printf("bounds=%ld,%ld,%ld,%ld\n", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom);
+        printf("bounds=%ld,%ld,%ld,%ld\n", (long)r.left, (long)r.top, (long)r.right,
+               (long)r.bottom);
     }
     top = w;
     EnumChildWindows(w, find_buttons, 0);

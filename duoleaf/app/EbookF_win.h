@@ -11,6 +11,9 @@
 // viewer event can arrive while a restore is under way. Such commands are
 // queued and run, in order, once the running command has finished; they
 // never start a second restore or touch the shared streams mid-restore.
+//
+// duoleaf/app is the program: it stands on duoleaf/forms, duoleaf/archive,
+// htmlview and base/, and nothing below it knows of it.
 #pragma once
 
 #include <deque>
@@ -21,11 +24,11 @@
 #include "duoleaf/app/EbookU.h"
 #include "duoleaf/app/kxFormIni.h"
 #include "duoleaf/archive/backup.h"
-#include "duoleaf/forms/Buttons.h"
-#include "duoleaf/forms/ComCtrls.h"
-#include "duoleaf/forms/ExtCtrls.h"
-#include "duoleaf/forms/Forms.h"
-#include "duoleaf/forms/Menus.h"
+#include "duoleaf/forms/Buttons_win.h"
+#include "duoleaf/forms/ComCtrls_win.h"
+#include "duoleaf/forms/ExtCtrls_win.h"
+#include "duoleaf/forms/Forms_win.h"
+#include "duoleaf/forms/Menus_win.h"
 #include "htmlview/HTMLViewer.h"
 
 // Holds a window that another object made and owns (the viewers'), so the
@@ -67,9 +70,9 @@ class TEbookF : public TForm {
     std::unique_ptr<TMemoryStream> ImageStream;
     std::string ProgramFolder, ListFileName;
     std::unique_ptr<TStringList> PageList;
-    int FirstPage = 0;  // list index of the first page
-    int LastPage = -1;  // list index of the last page
-    int PageCount = 0;  // LastPage - FirstPage + 1, set once a page range is found
+    int FirstPage = 0;     // list index of the first page
+    int LastPage = -1;     // list index of the last page
+    int PageCount = 0;     // LastPage - FirstPage + 1, set once a page range is found
     bool HasPages = false; // a page range was found; commands need one
     int LeftPage = -1, RightPage = -1;
     bool SinglePageMode = false;

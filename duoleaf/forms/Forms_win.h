@@ -11,6 +11,9 @@
 // starts with Destroying: a derived form's controls go before the form's
 // window does, and the menu bar taken off resizes the window, so no event
 // may run from then on.
+//
+// duoleaf/forms, our form-toolkit layer, builds on base/ only; duoleaf/app
+// makes its window of it.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "duoleaf/forms/Controls.h"
+#include "duoleaf/forms/Controls_win.h"
 #include "duoleaf/forms/ShortCuts.h"
 
 class TMainMenu;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "duoleaf/forms/Controls.h"
+#include "duoleaf/forms/Controls_win.h"
 #include "duoleaf/forms/ShortCuts.h"
 
 class TMenuItem : public TComponent {

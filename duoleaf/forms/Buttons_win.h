@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "duoleaf/forms/Controls.h"
+#include "duoleaf/forms/Controls_win.h"
 
 class TSpeedButton : public TWinControl {
   public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "duoleaf/forms/Controls.h"
+#include "duoleaf/forms/Controls_win.h"
 
 class TStatusBar : public TWinControl {
   public:

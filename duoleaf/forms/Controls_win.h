@@ -66,7 +66,7 @@ class TWinControl : public TComponent {
 
     HWND handle_ = nullptr;
     TWinControl* parent_;
-    TBounds bounds_;  // where the control is
+    TBounds bounds_; // where the control is
     // The size the control was given (set by SetBounds and by the system):
     // what alignment starts from, so a strip squeezed in a small parent
     // gets its height or width back when the parent grows again.

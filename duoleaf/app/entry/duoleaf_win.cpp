@@ -2,8 +2,8 @@
 // this executable, and the message loop until it closes.
 #include <windows.h>
 
-#include "duoleaf/app/EbookF.h"
-#include "duoleaf/forms/Dialogs.h"
+#include "duoleaf/app/EbookF_win.h"
+#include "duoleaf/forms/Dialogs_win.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {

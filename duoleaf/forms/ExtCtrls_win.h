@@ -1,7 +1,7 @@
 // A plain panel: a flat container for other controls (Win32 only).
 #pragma once
 
-#include "duoleaf/forms/Controls.h"
+#include "duoleaf/forms/Controls_win.h"
 
 class TPanel : public TWinControl {
   public:

@@ -1,6 +1,6 @@
 // Restore speed of the book archive, and LZRW1-KH unpacking speed.
 //
-// The archive (written once to the temporary folder with duoleaf-pack's
+// The archive (written once to a temporary folder with duoleaf-pack's
 // writer) holds 200 members of 4 KB to 200 KB, a small "marker.htm" and then
 // a 50 MB member. Restore/BigMember restores the 50 MB member through a file
 // stream, as the reader does; RawInflate/BigMember inflates the same zlib
@@ -12,12 +12,13 @@
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/lzrw_pack.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <zlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,13 +30,15 @@ constexpr size_t kBigSize = 50u << 20;
 // Book-like text: words, tags and line ends.
 std::string Prose(size_t n, unsigned seed) {
     static const char* const words[] = {
-        "the ",   "lantern ", "keeper ", "climbed ",  "hundred ", "steps ", "<p>",     "</p>\r\n", "of ",
-        "tower ", "and ",     "lit ",    "a ",        "light ",   "boats ", "harbour ", "storm, ", "night. ",
-        "wind ",  "glass ",   "flame ",  "<b>Ilse</b> ", "morning ", "sea ",  "rope ",    "door ",   "kept "};
+        "the ",         "lantern ", "keeper ", "climbed ", "hundred ", "steps ", "<p>",
+        "</p>\r\n",     "of ",      "tower ",  "and ",     "lit ",     "a ",     "light ",
+        "boats ",       "harbour ", "storm, ", "night. ",  "wind ",    "glass ", "flame ",
+        "<b>Ilse</b> ", "morning ", "sea ",    "rope ",    "door ",    "kept "};
     std::mt19937 g(seed);
     std::string s;
     s.reserve(n + 16);
-    while (s.size() < n) s += words[g() % (sizeof words / sizeof *words)];
+    while (s.size() < n)
+        s += words[g() % (sizeof words / sizeof *words)];
     s.resize(n);
     return s;
 }
@@ -43,17 +46,18 @@ std::string Prose(size_t n, unsigned seed) {
 std::string Random(size_t n, unsigned seed) {
     std::mt19937 g(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(g());
+    for (char& c : s)
+        c = static_cast<char>(g());
     return s;
 }
 
 struct TBenchArchive {
     TBenchArchive() {
-        path = (std::filesystem::temp_directory_path() / "duoleaf-archive-bench.bin").string();
+        path = (folder / "book.bin").string();
         std::vector<std::pair<std::string, std::string>> members;
         std::mt19937 g(42);
         for (int i = 0; i < 200; ++i) {
-            const size_t size = 4096 + g() % (200 * 1024);
+            const size_t size = 4096 + g() % (size_t{200} * 1024);
             members.push_back({"C:\\book\\file" + std::to_string(i) + ".htm",
                                i % 5 == 4 ? Random(size, i) : Prose(size, i)});
         }
@@ -61,12 +65,14 @@ struct TBenchArchive {
         // Mostly text, with a picture-like random stretch now and then.
         std::string big;
         big.reserve(kBigSize);
-        for (unsigned k = 0; big.size() < kBigSize; ++k) big += k % 8 == 7 ? Random(1 << 18, k) : Prose(1 << 20, k);
+        for (unsigned k = 0; big.size() < kBigSize; ++k)
+            big += k % 8 == 7 ? Random(1 << 18, k) : Prose(1 << 20, k);
         big.resize(kBigSize);
         members.push_back({"C:\\book\\big.bin", big});
 
         int64_t total = 0;
-        for (auto& m : members) total += static_cast<int64_t>(m.second.size());
+        for (auto& m : members)
+            total += static_cast<int64_t>(m.second.size());
         {
             TFileStream f(path, fmCreate);
             TArchiveWriter w(f, static_cast<int32_t>(total), static_cast<int32_t>(members.size()));
@@ -80,37 +86,27 @@ struct TBenchArchive {
         }
         CollectBigBlocks();
     }
-    ~TBenchArchive() { std::filesystem::remove(path); }
-
-    // The big member's blocks, read back from the file.
+    // The big member's blocks, read back from the file by the archive's walk.
     void CollectBigBlocks() {
-        TMemoryStream m;
-        m.LoadFromFile(path);
-        const uint8_t* p = m.Memory();
-        size_t at = 0;
-        auto i32 = [&] {
-            int32_t v;
-            std::memcpy(&v, p + at, 4);
-            at += 4;
-            return v;
-        };
-        at += static_cast<size_t>(i32());
-        at += 8;
-        for (;;) {
-            const int32_t n = i32();
-            const std::string name(reinterpret_cast<const char*>(p + at), static_cast<size_t>(n));
-            at += static_cast<size_t>(n) + 8;
-            for (int32_t l; (l = i32()) != 0;) {
-                const size_t len = static_cast<size_t>(l < 0 ? -l : l);
-                if (name == "C:\\book\\big.bin") blocks.push_back({l > 0, std::vector<uint8_t>(p + at, p + at + len)});
-                at += len;
-            }
-            if (name == "C:\\book\\big.bin") break;
+        TFileStream f(path, fmOpenRead);
+        std::vector<uint8_t> ahead(BackupReadAhead), chunk(LzrwBufferSize);
+        TArchiveWalk walk(f, ahead.data(), chunk.data());
+        walk.ReadHeader();
+        while (walk.NextEntry()) {
+            const bool big = walk.Entry().StoredName == "C:\\book\\big.bin";
+            walk.BeginMember(big);
+            TMemberBlock b;
+            while (walk.NextBlock(b))
+                if (big && b.Kind != bkEnd)
+                    blocks.push_back(
+                        {b.Kind == bkZlib, std::vector<uint8_t>(b.Data, b.Data + b.Length)});
+            if (big) break;
         }
     }
 
+    TTempFolder folder{"duoleaf-archive-bench"};
     std::string path;
-    std::vector<std::pair<bool, std::vector<uint8_t>>> blocks;  // compressed?, bytes
+    std::vector<std::pair<bool, std::vector<uint8_t>>> blocks; // compressed?, bytes
 };
 
 TBenchArchive& Archive() {
@@ -121,10 +117,10 @@ TBenchArchive& Archive() {
 void RestoreMember(benchmark::State& state, const char* name, int64_t bytes) {
     TBenchArchive& a = Archive();
     TFileStream archive(a.path, fmOpenRead);
-    TMemoryStream out;  // kept across runs, so its growth is not measured
+    TMemoryStream out; // kept across runs, so its growth is not measured
     TBackupFile backup;
     archive.SetPosition(0);
-    backup.RestoreFileToStream(archive, out, name);  // untimed: grows out, warms the cache
+    backup.RestoreFileToStream(archive, out, name); // untimed: grows out, warms the cache
     for (auto _ : state) {
         archive.SetPosition(0);
         if (!backup.RestoreFileToStream(archive, out, name)) state.SkipWithError("restore failed");
@@ -133,8 +129,12 @@ void RestoreMember(benchmark::State& state, const char* name, int64_t bytes) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void BM_RestoreBigMember(benchmark::State& state) { RestoreMember(state, "big.bin", kBigSize); }
-void BM_RestorePassOver(benchmark::State& state) { RestoreMember(state, "marker.htm", 13); }
+void BM_RestoreBigMember(benchmark::State& state) {
+    RestoreMember(state, "big.bin", kBigSize);
+}
+void BM_RestorePassOver(benchmark::State& state) {
+    RestoreMember(state, "marker.htm", 13);
+}
 
 void BM_RawInflateBigMember(benchmark::State& state) {
     TBenchArchive& a = Archive();
@@ -170,9 +170,12 @@ struct TPieces {
     explicit TPieces(const std::string& data) : total(data.size()) {
         for (size_t i = 0; i < data.size(); i += LzrwPieceSize) {
             const std::string piece = data.substr(i, LzrwPieceSize);
-            lzrw.push_back(LzrwPackChunk(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<int32_t>(piece.size())));
-            std::vector<char> z(static_cast<size_t>(LZ4_compressBound(static_cast<int>(piece.size()))));
-            z.resize(static_cast<size_t>(LZ4_compress_default(piece.data(), z.data(), static_cast<int>(piece.size()),
+            lzrw.push_back(LzrwPackChunk(reinterpret_cast<const uint8_t*>(piece.data()),
+                                         static_cast<int32_t>(piece.size())));
+            std::vector<char> z(
+                static_cast<size_t>(LZ4_compressBound(static_cast<int>(piece.size()))));
+            z.resize(static_cast<size_t>(LZ4_compress_default(piece.data(), z.data(),
+                                                              static_cast<int>(piece.size()),
                                                               static_cast<int>(z.size()))));
             lz4.push_back(std::move(z));
         }
@@ -194,11 +197,13 @@ const TPieces& Noise() {
 void Lzrw(benchmark::State& state, const TPieces& p) {
     std::vector<uint8_t> out(LzrwBufferSize);
     size_t packed = 0;
-    for (auto& c : p.lzrw) packed += c.size();
+    for (auto& c : p.lzrw)
+        packed += c.size();
     for (auto _ : state) {
         for (auto& c : p.lzrw) {
             bool ok;
-            benchmark::DoNotOptimize(LzrwDecompress(c.data(), out.data(), static_cast<uint16_t>(c.size()), ok));
+            benchmark::DoNotOptimize(
+                LzrwDecompress(c.data(), out.data(), static_cast<uint16_t>(c.size()), ok));
             benchmark::DoNotOptimize(out.data());
         }
     }
@@ -209,11 +214,12 @@ void Lzrw(benchmark::State& state, const TPieces& p) {
 void Lz4(benchmark::State& state, const TPieces& p) {
     std::vector<char> out(LzrwBufferSize);
     size_t packed = 0;
-    for (auto& c : p.lz4) packed += c.size();
+    for (auto& c : p.lz4)
+        packed += c.size();
     for (auto _ : state) {
         for (auto& c : p.lz4) {
-            benchmark::DoNotOptimize(LZ4_decompress_safe(c.data(), out.data(), static_cast<int>(c.size()),
-                                                         static_cast<int>(out.size())));
+            benchmark::DoNotOptimize(LZ4_decompress_safe(
+                c.data(), out.data(), static_cast<int>(c.size()), static_cast<int>(out.size())));
             benchmark::DoNotOptimize(out.data());
         }
     }
@@ -221,12 +227,20 @@ void Lz4(benchmark::State& state, const TPieces& p) {
     state.counters["ratio"] = double(packed) / double(p.total);
 }
 
-void BM_LzrwText(benchmark::State& s) { Lzrw(s, Text()); }
-void BM_Lz4Text(benchmark::State& s) { Lz4(s, Text()); }
-void BM_LzrwRandom(benchmark::State& s) { Lzrw(s, Noise()); }
-void BM_Lz4Random(benchmark::State& s) { Lz4(s, Noise()); }
+void BM_LzrwText(benchmark::State& s) {
+    Lzrw(s, Text());
+}
+void BM_Lz4Text(benchmark::State& s) {
+    Lz4(s, Text());
+}
+void BM_LzrwRandom(benchmark::State& s) {
+    Lzrw(s, Noise());
+}
+void BM_Lz4Random(benchmark::State& s) {
+    Lz4(s, Noise());
+}
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_RestoreBigMember)->Name("Restore/BigMember")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInflateBigMember)->Name("RawInflate/BigMember")->Unit(benchmark::kMillisecond);
