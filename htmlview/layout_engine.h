@@ -143,6 +143,11 @@ class THtLayoutEngine {
                THtDisplayList& out, THtFloats& floats);
     void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    // A block's background picture over its border box, placed in area
+    // (the padding box) as its style says, made into it; it is left as
+    // it is when the picture is missing.
+    void BackgroundPicture(const THtStyle& s, const THtRect& border, const THtRect& area,
+                           THtItem& it);
     void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out);
     void Anchor(const THtNode& n, int y, THtDisplayList& out);

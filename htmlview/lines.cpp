@@ -157,6 +157,8 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         a.Align = vaTop;
     else if (align == "middle" || align == "absmiddle" || align == "center")
         a.Align = vaMiddle;
+    else if (align.empty() && s.VAlign != vaBaseline) // vertical-align
+        a.Align = s.VAlign;
     else
         a.Align = vaBottom;
     // The line may break before and after a picture.
@@ -355,8 +357,14 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         bool holds = false;
         for (size_t k = i; k < j && !holds; ++k)
             holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
-        int asc = holds && !blockLine ? 0 : blockLine ? strutAbove : strut.Ascent;
-        int desc = holds && !blockLine ? 0 : blockLine ? strutBelow : strut.Descent;
+        int asc = st_.Strut ? strutAbove
+                  : holds && !blockLine ? 0
+                  : blockLine           ? strutAbove
+                                        : strut.Ascent;
+        int desc = st_.Strut ? strutBelow
+                   : holds && !blockLine ? 0
+                   : blockLine           ? strutBelow
+                                         : strut.Descent;
         size_t last = j; // one past the last content atom of the line
         while (last > i &&
                (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||

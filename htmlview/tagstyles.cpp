@@ -39,6 +39,15 @@ struct DisplayTable {
 static_assert(dsInline == 0, "the table's zero fill is inline");
 constexpr DisplayTable kDisplay;
 
+// A list (definition lists too) within another takes no margin above or
+// below, as browsers lay nested lists out.
+bool InsideList(const THtNode& n) {
+    constexpr THtTagSet kListLike = {tgUl, tgOl, tgDir, tgMenu, tgDl};
+    for (const THtNode* p = n.Parent; p; p = p->Parent)
+        if (kListLike.Has(p->TagId)) return true;
+    return false;
+}
+
 } // namespace
 
 void THtTagStyles::Mono(THtStyle& s) const {
@@ -77,14 +86,16 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         s.MarginTop = s.MarginBottom = s.MarginLeft = s.MarginRight = 8;
         break;
     case tgP:
-    case tgDl:
         Em(s, 1, 1);
+        break;
+    case tgDl:
+        if (!InsideList(n)) Em(s, 1, 1);
         break;
     case tgUl:
     case tgOl:
     case tgDir:
     case tgMenu:
-        if (listDepth == 0) Em(s, 1, 1);
+        if (!InsideList(n)) Em(s, 1, 1);
         s.PaddingLeft = 40;
         if (t == tgOl)
             s.ListStyle = lsDecimal;
