@@ -228,6 +228,8 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
                 in.Column = 0;
             } else if (c.Is("img")) {
                 Image(c, s, in);
+            } else if (IsControl(c)) {
+                Control(c, s, in);
             } else {
                 if (c.Attr("id") || (c.Is("a") && c.Attr("name"))) {
                     THtAtom a;
@@ -400,8 +402,8 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
     flow.Y = child.Y;
-    flow.Pending = bb + s.PaddingBottom > 0 ? s.MarginBottom
-                                             : std::max(child.Pending, s.MarginBottom);
+    flow.Pending =
+        bb + s.PaddingBottom > 0 ? s.MarginBottom : std::max(child.Pending, s.MarginBottom);
 }
 
 void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border,

@@ -173,6 +173,10 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
 }
 
 void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
+    if (a.Control != ctNone) {
+        DrawControl(a, x, y, out);
+        return;
+    }
     int l = x + a.HSpace, t = y + a.VSpace;
     int w = a.Width - 2 * a.HSpace, h = a.Height - 2 * a.VSpace;
     THtColor frame = a.Style->Colour;
@@ -357,11 +361,11 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         bool holds = false;
         for (size_t k = i; k < j && !holds; ++k)
             holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
-        int asc = st_.Strut ? strutAbove
+        int asc = st_.Strut             ? strutAbove
                   : holds && !blockLine ? 0
                   : blockLine           ? strutAbove
                                         : strut.Ascent;
-        int desc = st_.Strut ? strutBelow
+        int desc = st_.Strut             ? strutBelow
                    : holds && !blockLine ? 0
                    : blockLine           ? strutBelow
                                          : strut.Descent;
@@ -387,7 +391,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 } else if (a.Align == vaTop) {
                     desc = std::max(desc, a.Height - asc);
                 } else {
-                    asc = std::max(asc, a.Height);
+                    asc = std::max(asc, a.Height - a.Drop);
+                    desc = std::max(desc, a.Drop);
                 }
                 width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
             }
@@ -460,7 +465,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             } else if (a.Type == THtAtom::Picture) {
                 int y = a.Align == vaTop      ? top
                         : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
-                                              : baseline - a.Height;
+                                              : baseline - a.Height + a.Drop;
                 EmitPicture(a, cx, y, out);
                 spaceBefore = a.SpaceWidth > 0;
                 spaces = a.Spaces;

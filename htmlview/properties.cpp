@@ -283,8 +283,8 @@ class TProperties {
     void BorderWord(std::string_view w, THtBorderSide& b, const THtStyle& s) const {
         std::string low = LowerCaseAscii(w);
         THtColor c;
-        static const char* const kStyles[] = {"solid", "dotted", "dashed", "double",
-                                              "groove", "ridge", "inset", "outset"};
+        static const char* const kStyles[] = {"solid",  "dotted", "dashed", "double",
+                                              "groove", "ridge",  "inset",  "outset"};
         if (low == "none" || low == "hidden") {
             b.Shown = false;
             return;

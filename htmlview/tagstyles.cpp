@@ -29,10 +29,9 @@ struct DisplayTable {
         Of[tgCaption] = dsCaption;
         // A map's areas are not shown, what else it holds is. Frames are
         // not shown either, so a frameset shows its noframes text.
-        for (THtTagId t :
-             {tgHead,    tgTitle,  tgStyle,  tgScript,   tgMeta,     tgLink,   tgBase,   tgArea,
-              tgParam,   tgSelect, tgOption, tgInput,    tgTextarea, tgButton, tgIframe, tgFrame,
-              tgBgsound, tgEmbed,  tgCol,    tgColgroup, tgApplet,   tgObject, tgNoembed})
+        for (THtTagId t : {tgHead, tgTitle, tgStyle, tgScript, tgMeta, tgLink, tgBase, tgArea,
+                           tgParam, tgOption, tgIframe, tgFrame, tgBgsound, tgEmbed, tgCol,
+                           tgColgroup, tgApplet, tgObject, tgNoembed})
             Of[t] = dsNone;
     }
 };
@@ -126,6 +125,17 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         break;
     case tgCenter:
         s.Align = taCenter;
+        break;
+    case tgInput:
+    case tgSelect:
+    case tgButton:
+    case tgTextarea:
+        // Controls' own font, as browsers give it, whatever is around them.
+        s.FontFace = t == tgTextarea ? def_.PreFontName : "Arial";
+        s.Mono = t == tgTextarea;
+        SetFontSize(s, 40.0 / 3);
+        s.Bold = s.Italic = s.Underline = s.StrikeOut = false;
+        s.Colour = 0x000000;
         break;
     case tgB:
     case tgStrong:

@@ -143,8 +143,7 @@ TEST(HtmlBoxes, BackgroundPicturesRepeatAndSitWhereTheStyleSays) {
         {"background:#fff url(p.png) no-repeat center", {195, 11, 205, 21}, 0, 0},
     };
     for (const Case& c : cases) {
-        THtDisplayList list =
-            Lay(std::string("<div style='") + c.style + "'>t</div>", 400, pics);
+        THtDisplayList list = Lay(std::string("<div style='") + c.style + "'>t</div>", 400, pics);
         const THtItem* tile = nullptr;
         for (const auto& it : list.Items)
             if (it.Type == THtItem::ikPicture && it.Tiled) tile = &it;
@@ -154,6 +153,68 @@ TEST(HtmlBoxes, BackgroundPicturesRepeatAndSitWhereTheStyleSays) {
         EXPECT_EQ(tile->TileDY, c.dy) << c.style;
         EXPECT_EQ(tile->Picture, 1) << c.style;
     }
+}
+
+// The page's own words and the labels controls draw (which are no text of
+// the page: neither selected nor copied).
+struct Words {
+    std::vector<std::string> Page, Labels;
+};
+Words WordsOf(const THtDisplayList& list) {
+    Words w;
+    for (const auto& it : list.Items)
+        if (it.Type == THtItem::ikText) (it.Marker ? w.Labels : w.Page).push_back(it.Text);
+    return w;
+}
+
+TEST(HtmlForms, ControlsShowTheirValueAndNoOptionTextLeaks) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> page, labels;
+    } cases[] = {
+        {"a<select name=s><option>One<option selected>Second one<optgroup><option>Three"
+         "</optgroup></select>b",
+         {"a", "b"},
+         {"Second one"}},
+        {"a<select><option>First<option>Next</select>b", {"a", "b"}, {"First"}},
+        {"a<button>Search <b>now</b></button>b", {"a", "b"}, {"Search now"}},
+        {"a<input type=submit>b<input type=reset value=Clear>c",
+         {"a", "b", "c"},
+         {"Submit", "Clear"}},
+        {"a<input value=abc>b<input type=password value=abc>", {"a", "b"}, {"abc", "***"}},
+        {"a<input type=hidden value=secret>b", {"a", "b"}, {}},
+        {"a<textarea rows=3>one\ntwo</textarea>b", {"a", "b"}, {"one", "two"}},
+    };
+    for (const Case& c : cases) {
+        Words w = WordsOf(Lay(c.html));
+        EXPECT_EQ(w.Page, c.page) << c.html;
+        EXPECT_EQ(w.Labels, c.labels) << c.html;
+    }
+}
+
+TEST(HtmlForms, ControlsTakeTheRoomBrowsersGiveThem) {
+    // Controls use a 13.33px font of their own: 6px a byte, 10px above the
+    // baseline and 3px below, here. A text box is 20 columns of 8px (0.6em)
+    // and 9px more, in 2px of padding and a 2px frame: 177px across, 19px
+    // high, reaching 6px below the baseline.
+    ExpectPlaces("x<input>y", {{"y", 193, 8}});
+    ExpectPlaces("x<input size=5>y", {{"y", 73, 8}});
+    ExpectPlaces("<input><br>z", {{"z", 8, 27}});
+    // A button: its label (12px) and 16px.
+    ExpectPlaces("x<button>Go</button>y", {{"y", 44, 8}});
+    // A drop-down: its widest option (30px) and 30px.
+    ExpectPlaces("x<select><option>abcde<option selected>a</select>y", {{"y", 76, 8}});
+    // A check box and its margins: 20px.
+    ExpectPlaces("x<input type=checkbox>y", {{"y", 36, 8}});
+    THtDisplayList list = Lay("<input type=checkbox checked>");
+    std::vector<THtRect> fills;
+    for (const auto& it : list.Items)
+        if (it.Type == THtItem::ikFill) fills.push_back(it.Box);
+    // The 13px box 4px in from its margin, its inside and the check mark.
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_EQ(fills[0].Width(), 13);
+    EXPECT_EQ(fills[0].Left, 12);
+    EXPECT_EQ(fills[2].Width(), 7);
 }
 
 } // namespace
