@@ -103,6 +103,15 @@ class THtGdiHost : public THtHost {
     HDC dc_;
     THtWindowServices window_;
     std::shared_ptr<THtPictureStore> pictures_;
+    // The last pictures drawn at another size, smoothly scaled, by picture
+    // and size; dropped when the store's ids change or they grow too many.
+    struct TScaled {
+        int Picture;
+        uint64_t Generation;
+        THtGdiPicture Pic;
+    };
+    std::vector<TScaled> scaled_;
+    const THtGdiPicture* Scaled(int picture, const THtGdiPicture& p, int w, int h);
     std::vector<FontEntry> fonts_;
     std::map<std::string, bool> installed_;
     int selected_ = -1;
