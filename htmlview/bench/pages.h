@@ -3,11 +3,6 @@
 // table per section, repeated until the size is reached.
 #pragma once
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-
 #include <string>
 
 inline std::string MakeEraPage(size_t bytes) {
