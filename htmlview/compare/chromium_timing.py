@@ -15,6 +15,8 @@ import re
 import subprocess
 import tempfile
 
+from compare import chromium_command, codec, page_charset
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 
@@ -46,13 +48,12 @@ def main():
         subprocess.run([args.bench, "--write-pages=" + tmp], check=True)
         for name, runs in (("page20k.htm", 30), ("page500k.htm", 5)):
             with open(os.path.join(tmp, name), "rb") as f:
-                page = f.read().decode("cp1252")
+                data = f.read()
+            page = data.decode(codec(page_charset(data)), "replace")
             timer = os.path.join(tmp, "time-" + name)
             with open(timer, "w") as f:
                 f.write(TIMER % (json.dumps(page), runs))
-            cmd = ["chromium", "--headless", "--disable-gpu", "--no-sandbox", "--disable-background-networking",
-                   "--disable-component-update", "--disable-sync", "--no-first-run", "--window-size=640,2000",
-                   "--user-data-dir=" + tempfile.mkdtemp(dir=tmp), "--dump-dom", "file://" + timer]
+            cmd = chromium_command(tempfile.mkdtemp(dir=tmp), 640, "file://" + timer)
             dom = subprocess.run(cmd, capture_output=True, timeout=300).stdout.decode("utf-8", "replace")
             m = re.search(r'<pre id="timing">([^<]*)</pre>', dom)
             median, best = m.group(1).split() if m else ("?", "?")

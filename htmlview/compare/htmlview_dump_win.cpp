@@ -2,26 +2,119 @@
 // prints where each word and picture went, for the comparison with a
 // browser (compare.py):
 //   word <left> <top> <height> <text>
-//   pic <left> <top> <width> <height>
-// Pictures are read from files beside the page. With --text it prints
-// instead what a select-all copies (compare_text.py). Usage:
+//   pic <left> <top> <width> <height> <src>
+// A word is what a browser takes for one: text between spaces, a no-break
+// space being part of the word it touches and no word on its own (it is
+// left out at a word's ends, and the position is that of the visible
+// text). Alt text of a missing picture is no word: a browser's text nodes
+// do not hold it. Pictures, and linked stylesheets where the control asks
+// for them, are read from files relative to the page's folder, as a
+// browser resolves them for a page opened from a folder.
+// --features prints what this build offers ("features: ..."); with --text
+// it prints instead what a select-all copies (compare_text.py). Usage:
 //   htmlview_dump page.htm width [--text]
+//   htmlview_dump --features
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
+#include "htmlview/dom.h"
 #include "htmlview/host.h"
 
+namespace {
+
+// A page's reference as a file below its folder's path: the query and
+// fragment cut, %XX decoded, forward slashes turned round. Empty for what
+// no folder holds: a URL with a scheme, a drive or a path from the root.
+std::string FileOf(const std::string& dir, const std::string& ref) {
+    std::string path = ref.substr(0, ref.find_first_of("?#"));
+    if (path.empty() || path.find(':') != std::string::npos || path[0] == '/' || path[0] == '\\')
+        return {};
+    std::string out = dir;
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '%' && i + 2 < path.size() &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            c = static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        out += c == '/' ? '\\' : c;
+    }
+    return out;
+}
+
+// Fills s with the file's bytes; false (s untouched) when it cannot be read.
+bool ReadInto(const std::string& file, TMemoryStream& s) {
+    if (file.empty()) return false;
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+    std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    s.SetSize(0);
+    s.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return true;
+}
+
+// The control's stylesheet request is newer than this program: it is
+// answered where the control has it, and --features says whether it does,
+// so that the comparison can put the sheets into the page itself otherwise.
+template <class Viewer, class Handler> bool ServeStyleSheets(Viewer& v, Handler serve) {
+    if constexpr (requires { v.OnStyleSheetRequest = serve; }) {
+        v.OnStyleSheetRequest = serve;
+        return true;
+    }
+    return false;
+}
+
+// The words of a text item, each with its offset in the item's text.
+void PrintWords(THtHost& host, const THtItem& it) {
+    THtFontMetrics m = host.Metrics(it.Font);
+    // Preformatted runs hold their spaces: one word per run between them,
+    // at the width of the text before it.
+    for (size_t b = 0; b < it.Text.size();) {
+        size_t e = it.Text.find(' ', b);
+        if (e == std::string::npos) e = it.Text.size();
+        size_t wb = b, we = e;
+        while (wb < we && it.Text[wb] == '\xA0')
+            ++wb;
+        while (we > wb && it.Text[we - 1] == '\xA0')
+            --we;
+        if (we > wb) {
+            int x = it.Box.Left + (wb ? host.TextWidth(it.Font, it.Text.substr(0, wb)) : 0);
+            // The word's own box, as a browser reports it: the font's height
+            // on the baseline, not the whole line.
+            std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent, m.Ascent + m.Descent,
+                        it.Text.substr(wb, we - wb).c_str());
+        }
+        b = e + 1;
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    THTMLViewer v;
+    TMemoryStream pic, sheet;
+    std::string dir;
+    bool sheets = ServeStyleSheets(v, [&](TObject*, const std::string& url, TMemoryStream*& s) {
+        if (ReadInto(FileOf(dir, url), sheet)) s = &sheet;
+    });
+    if (argc == 2 && std::string(argv[1]) == "--features") {
+        std::printf("features: trimmed-words picture-sources%s\n", sheets ? " stylesheets" : "");
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: htmlview_dump page.htm width [--text]\n");
+        std::fprintf(stderr, "usage: htmlview_dump page.htm width [--text]\n"
+                             "       htmlview_dump --features\n");
         return 2;
     }
     std::string path = argv[1];
@@ -33,7 +126,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string page((std::istreambuf_iterator<char>(f)), {});
-    std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
+    dir = path.substr(0, path.find_last_of("\\/") + 1);
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -42,16 +135,9 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     HWND frame = CreateWindowExA(0, wc.lpszClassName, "dump", WS_POPUP, 0, 0, width + 40, 600,
                                  nullptr, nullptr, wc.hInstance, nullptr);
-    THTMLViewer v;
     v.BorderStyle = htNone;
-    TMemoryStream pic;
     v.OnImageRequest = [&](TObject*, const std::string& src, TMemoryStream*& s) {
-        std::ifstream p(dir + src, std::ios::binary);
-        if (!p) return;
-        std::string bytes((std::istreambuf_iterator<char>(p)), {});
-        pic.SetSize(0);
-        pic.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-        s = &pic;
+        if (ReadInto(FileOf(dir, src), pic)) s = &pic;
     };
     HWND h = v.CreateHandle(frame, 0, 0, width + GetSystemMetrics(SM_CXVSCROLL), 600);
     if (!h) return 1;
@@ -64,27 +150,15 @@ int main(int argc, char** argv) {
         DestroyWindow(frame);
         return 0;
     }
+    THtHost& host = *v.View().Host();
     for (const THtItem& it : v.View().List().Items) {
-        if (it.Type == THtItem::ikText && !it.Marker) {
-            // The word's own box, as a browser reports it: the font's height
-            // on the baseline, not the whole line.
-            THtHost* host = v.View().Host();
-            THtFontMetrics m = host->Metrics(it.Font);
-            // Preformatted runs hold their spaces: one line per word of the
-            // run, at the width of the text before it.
-            for (size_t b = 0; b < it.Text.size();) {
-                size_t e = it.Text.find(' ', b);
-                if (e == std::string::npos) e = it.Text.size();
-                if (e > b) {
-                    int x = it.Box.Left + (b ? host->TextWidth(it.Font, it.Text.substr(0, b)) : 0);
-                    std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent,
-                                m.Ascent + m.Descent, it.Text.substr(b, e - b).c_str());
-                }
-                b = e + 1;
-            }
-        } else if (it.Type == THtItem::ikPicture)
-            std::printf("pic %d %d %d %d\n", it.Box.Left, it.Box.Top, it.Box.Width(),
-                        it.Box.Height());
+        if (it.Type == THtItem::ikText && !it.Marker && it.Node)
+            PrintWords(host, it);
+        else if (it.Type == THtItem::ikPicture && !it.Tiled) {
+            const std::string* src = it.Node ? it.Node->Attr("src") : nullptr;
+            std::printf("pic %d %d %d %d %s\n", it.Box.Left, it.Box.Top, it.Box.Width(),
+                        it.Box.Height(), src ? src->c_str() : "");
+        }
     }
     DestroyWindow(frame);
     return 0;
