@@ -124,7 +124,7 @@ void THtLayoutEngine::Control(const THtNode& n, const THtStyle& s, Inline& in) {
             break;
         }
     a.BreakAfter = true;
-    in.Atoms.push_back(std::move(a));
+    in.Atoms.push_back(a);
     in.LastSpace = false;
 }
 

@@ -8,6 +8,7 @@
 // of inline content, so that a cell is measured as it will be laid out.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -166,7 +167,8 @@ void THtLayoutEngine::LineExtent(const THtStyle& s, int font, int& above, int& b
     THtFontMetrics m = FontMetrics(font);
     above = m.Ascent;
     below = m.Descent;
-    int line = s.LineFactor > 0 ? static_cast<int>(s.LineFactor * s.FontSize + 0.5) : s.LinePx;
+    int line =
+        s.LineFactor > 0 ? static_cast<int>(std::lround(s.LineFactor * s.FontSize)) : s.LinePx;
     if (line < 0) return;
     int leading = line - (m.Ascent + m.Descent);
     above += leading / 2;
@@ -283,7 +285,6 @@ int THtLayoutEngine::Counter(const THtNode& li) {
 std::string THtLayoutEngine::Marker(const THtNode& li, const THtStyle& s) {
     switch (s.ListStyle) {
     case lsNone:
-        return "";
     case lsDisc:
     case lsCircle:
     case lsSquare:
@@ -414,7 +415,8 @@ void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border
     // The first tile's corner: a length from the padding box's corner, or
     // the share of the room the picture leaves in it.
     auto at = [](const THtBoxLength& p, int from, int room) {
-        return from + (p.Px >= 0 ? p.Px : static_cast<int>(p.Percent * room / 100));
+        return from +
+               (p.Px >= 0 ? p.Px : static_cast<int>(p.Percent * static_cast<float>(room) / 100));
     };
     int ox = at(s.BgX, area.Left, area.Width() - w);
     int oy = at(s.BgY, area.Top, area.Height() - h);

@@ -49,7 +49,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
                 a.Spaces = std::min(spaces, 1000);
                 a.BreakAfter = wrap;
             }
-            in.Atoms.push_back(std::move(a));
+            in.Atoms.push_back(a);
             word.clear();
             verbatim = true;
             spaces = 0;
@@ -150,7 +150,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         // Browsers keep text 3px off a floated picture's inner side unless
         // hspace says how far.
         if (!n.Attr("hspace")) a.Gap = 3;
-        in.Atoms.push_back(std::move(a));
+        in.Atoms.push_back(a);
         return;
     }
     if (align == "top" || align == "texttop")
@@ -168,7 +168,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
             break;
         }
     a.BreakAfter = true;
-    in.Atoms.push_back(std::move(a));
+    in.Atoms.push_back(a);
     in.LastSpace = false;
 }
 

@@ -347,11 +347,11 @@ class TProperties {
         for (size_t k = 0; k < n && k < 2; ++k) {
             std::string low = LowerCaseAscii(words[k]);
             THtBoxLength b;
-            bool vertical = false, horizontal = false;
+            bool vertical = false;
             if (low == "left")
-                b.Percent = 0, horizontal = true;
+                b.Percent = 0;
             else if (low == "right")
-                b.Percent = 100, horizontal = true;
+                b.Percent = 100;
             else if (low == "top")
                 b.Percent = 0, vertical = true;
             else if (low == "bottom")
@@ -364,12 +364,11 @@ class TProperties {
                 b.Px = std::clamp(RoundPx(l.Value), 0, 100000);
             else
                 return;
-            if (vertical || (haveX && !horizontal))
+            // Down when it says so, or when across is given already.
+            if (vertical || haveX)
                 y = b, haveY = true;
-            else if (!haveX)
-                x = b, haveX = true;
             else
-                y = b, haveY = true;
+                x = b, haveX = true;
         }
         if (n == 1 && !haveY) y.Px = -1, y.Percent = 50; // one value: the other centred
         if (n == 1 && !haveX) x.Px = -1, x.Percent = 50;

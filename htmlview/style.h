@@ -49,7 +49,9 @@ struct THtBoxLength {
     float Percent = -1;
     bool Set() const { return Px >= 0 || Percent >= 0; }
     int Of(int whole) const {
-        return Px >= 0 ? Px : Percent >= 0 ? static_cast<int>(Percent * whole / 100) : -1;
+        return Px >= 0        ? Px
+               : Percent >= 0 ? static_cast<int>(Percent * static_cast<float>(whole) / 100)
+                              : -1;
     }
 };
 

@@ -19,7 +19,8 @@ TEST(HtmlScale, ShrinkingAveragesWhatEachPixelCovers) {
     std::vector<uint32_t> board(16);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            board[static_cast<size_t>(y * 4 + x)] = ((x / 2 + y / 2) % 2) ? Grey(255) : Grey(0);
+            board[static_cast<size_t>(y) * 4 + static_cast<size_t>(x)] =
+                ((x / 2 + y / 2) % 2) ? Grey(255) : Grey(0);
     std::vector<uint32_t> out;
     ScalePixels(board.data(), 4, 4, 2, 2, out);
     EXPECT_EQ(out, (std::vector<uint32_t>{Grey(0), Grey(255), Grey(255), Grey(0)}));
