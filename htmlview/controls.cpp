@@ -5,6 +5,7 @@
 // laid out as page text; the control shows it itself.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ascii.h"
@@ -162,10 +163,18 @@ void THtLayoutEngine::DrawControl(const THtAtom& a, int l, int t, THtDisplayList
     };
     int font = FontOf(*a.Style);
     THtFontMetrics m = FontMetrics(font);
-    // A label on one line, clipped to the room it has (by characters).
+    // A label on one line, cut to the characters that fit the room it has
+    // (the longest such start, found by halving: a value may be long).
     auto label = [&](std::string text, int x, int baseline, int room) {
-        while (!text.empty() && host_.TextWidth(font, text) > room)
-            text.pop_back();
+        size_t fits = 0, over = text.size() + 1;
+        while (over - fits > 1) {
+            size_t mid = fits + (over - fits) / 2;
+            if (host_.TextWidth(font, std::string_view(text).substr(0, mid)) <= room)
+                fits = mid;
+            else
+                over = mid;
+        }
+        text.resize(fits);
         if (text.empty()) return;
         THtItem& it = out.Items.emplace_back();
         it.Type = THtItem::ikText;

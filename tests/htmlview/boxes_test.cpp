@@ -192,6 +192,15 @@ TEST(HtmlForms, ControlsShowTheirValueAndNoOptionTextLeaks) {
     }
 }
 
+TEST(HtmlForms, ALongValueIsCutToTheBox) {
+    // 20 columns of 8px: the box's inside holds 28 of the 6px characters.
+    std::string value(300000, 'x');
+    THtDisplayList list = Lay("<input value=" + value + ">");
+    Words w = WordsOf(list);
+    ASSERT_EQ(w.Labels.size(), 1u);
+    EXPECT_EQ(w.Labels[0], std::string(28, 'x'));
+}
+
 TEST(HtmlForms, ControlsTakeTheRoomBrowsersGiveThem) {
     // Controls use a 13.33px font of their own: 6px a byte, 10px above the
     // baseline and 3px below, here. A text box is 20 columns of 8px (0.6em)
