@@ -141,6 +141,8 @@ class THtLayoutEngine {
     template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
+    // A word of small-caps text: its runs of lower and upper case as atoms.
+    void SmallCapsWord(std::string_view word, const THtStyle& s, int font, Inline& in);
     // Form controls (controls.cpp): an inert box in the line, in a
     // picture's place, and its drawing.
     static bool IsControl(const THtNode& n);

@@ -7,6 +7,45 @@
 #include <utility>
 
 #include "htmlview/layout_engine.h"
+#include "htmlview/properties.h"
+
+namespace {
+
+// Lower-case letters of Windows-1252 (the ones with capitals there).
+bool Lower(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c != 0xF7 && c != 0xFF);
+}
+
+} // namespace
+
+void THtLayoutEngine::SmallCapsWord(std::string_view word, const THtStyle& s, int font,
+                                    Inline& in) {
+    // Runs of lower case are drawn as capitals of a font 0.7 times the
+    // size, the rest as it is; the runs of a word do not break apart.
+    THtStyle small = s;
+    SetFontSize(small, s.FontSize * 0.7);
+    int smallFont = FontOf(small);
+    for (size_t i = 0; i < word.size();) {
+        bool lower = Lower(static_cast<unsigned char>(word[i]));
+        size_t end = i;
+        while (end < word.size() && Lower(static_cast<unsigned char>(word[end])) == lower)
+            ++end;
+        THtAtom& a = in.Atoms.emplace_back();
+        a.Style = &s;
+        if (lower) {
+            std::string& caps = ownText_.emplace_back(word.substr(i, end - i));
+            for (char& c : caps)
+                c = static_cast<char>(static_cast<unsigned char>(c) - 0x20);
+            a.Text = caps;
+            a.Font = smallFont;
+        } else {
+            a.Text = word.substr(i, end - i);
+            a.Font = font;
+        }
+        a.Width = host_.TextWidth(a.Font, a.Text);
+        i = end;
+    }
+}
 
 void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in,
                            bool firstInPre) {
@@ -107,6 +146,11 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         size_t st = i;
         while (i < text.size() && !IsHtmlSpace(text[i]))
             ++i;
+        if (s.SmallCaps) {
+            SmallCapsWord(std::string_view(text).substr(st, i - st), s, font, in);
+            in.LastSpace = false;
+            continue;
+        }
         THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
         a.Font = font;

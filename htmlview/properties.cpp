@@ -184,7 +184,7 @@ class TProperties {
     // pass, sizeOnly) and then the rest.
     void FontShorthand(const std::string& v, THtStyle& s, const THtStyle& parent, bool sizeOnly) {
         size_t i = 0;
-        bool bold = false, italic = false;
+        bool bold = false, italic = false, smallCaps = false;
         while (i < v.size()) {
             while (i < v.size() && v[i] == ' ')
                 ++i;
@@ -197,7 +197,9 @@ class TProperties {
                      (std::atoi(word.c_str()) >= 600 &&
                       word.find_first_not_of("0123456789") == std::string::npos))
                 bold = true;
-            else if (word == "normal" || word == "small-caps" || word == "lighter" ||
+            else if (word == "small-caps")
+                smallCaps = true;
+            else if (word == "normal" || word == "lighter" ||
                      (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos)) {
             } else {
                 // The size, then everything after it names the family.
@@ -208,6 +210,7 @@ class TProperties {
                 }
                 s.Bold = bold;
                 s.Italic = italic;
+                s.SmallCaps = smallCaps;
                 size_t slash = word.find('/');
                 LineHeight(slash == std::string::npos ? "normal" : word.substr(slash + 1), s);
                 if (e < v.size()) {
@@ -491,6 +494,12 @@ class TProperties {
                 s.Bold = true;
             else if (low == "normal" || low == "lighter" || (num > 0 && num < 600))
                 s.Bold = false;
+        } else if (p == "font-variant") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "small-caps")
+                s.SmallCaps = true;
+            else if (low == "normal")
+                s.SmallCaps = false;
         } else if (p == "font-style") {
             std::string low = LowerCaseAscii(v);
             s.Italic = low == "italic" || low == "oblique";

@@ -28,6 +28,7 @@ void Inherit(THtStyle& s, const THtStyle& p) {
     s.Underline = p.Underline;
     s.StrikeOut = p.StrikeOut;
     s.Mono = p.Mono;
+    s.SmallCaps = p.SmallCaps;
     s.BaselineShift = p.BaselineShift;
     s.Colour = p.Colour;
     s.Align = p.Align;

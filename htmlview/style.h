@@ -73,8 +73,9 @@ struct THtStyle {
     int FontSizePx = 16;  // FontSize rounded: the size of the system font
     double FontSize = 16; // pixels, as the cascade gives it (10pt is 13.33); text is measured at it
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    bool Mono = false;     // tt, code, pre and the like: DefPreFontName
-    int BaselineShift = 0; // positive raises (sup), negative lowers (sub)
+    bool Mono = false;      // tt, code, pre and the like: DefPreFontName
+    bool SmallCaps = false; // font-variant: small-caps (lower case drawn as smaller capitals)
+    int BaselineShift = 0;  // positive raises (sup), negative lowers (sub)
     // Colours; HasBackground false means transparent.
     THtColor Colour = 0;
     THtColor Background = 0xFFFFFF;

@@ -105,6 +105,23 @@ TEST(HtmlBoxes, PaddingBordersAndWidths) {
         ExpectPlaces(c.html, c.places);
 }
 
+TEST(HtmlBoxes, SmallCapsDrawLowerCaseAsSmallerCapitals) {
+    // Lower case in capitals of 0.7 times the size: 11px, 5px a byte.
+    for (const char* html : {"<p style='font-variant:small-caps'>Ab cd",
+                             "<p style='font:small-caps 16px serif'>Ab cd"}) {
+        THtDisplayList list = Lay(html);
+        std::vector<std::string> words;
+        std::vector<int> lefts;
+        for (const auto& it : list.Items)
+            if (it.Type == THtItem::ikText) words.push_back(it.Text), lefts.push_back(it.Box.Left);
+        EXPECT_EQ(words, (std::vector<std::string>{"A", "B", "CD"})) << html;
+        EXPECT_EQ(lefts, (std::vector<int>{8, 16, 29})) << html;
+    }
+    ExpectPlaces(
+        "<p style='font-variant:small-caps'><span style='font-variant:normal'>ab</span> cd",
+        {{"ab", 8, 8}, {"CD", 32, 8}});
+}
+
 TEST(HtmlBoxes, BordersAreDrawnInTheirColourRoundTheBox) {
     THtDisplayList list = Lay("<div style='border:2px solid #ff0000;color:#00ff00'>b</div>"
                               "<div style='border-bottom:1px solid'>c</div>");
