@@ -2,6 +2,8 @@
 // gdihost_win.h; fonts and text are in gditext_win.cpp).
 #include "htmlview/gdihost_win.h"
 
+#include "htmlview/scale.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -48,9 +50,41 @@ void THtGdiHost::FillRect(const THtRect& r, THtColor colour) {
     SetBkColor(dc_, old);
 }
 
+const THtGdiPicture* THtGdiHost::Scaled(int picture, const THtGdiPicture& p, int w, int h) {
+    uint64_t generation = pictures_->Generation();
+    for (const TScaled& s : scaled_)
+        if (s.Picture == picture && s.Pic.Width == w && s.Pic.Height == h &&
+            s.Generation == generation)
+            return &s.Pic;
+    // A few pictures at a few sizes, within about 16 million pixels.
+    size_t kept = 0;
+    for (const TScaled& s : scaled_)
+        kept += s.Pic.Pixels.size();
+    if (scaled_.size() >= 32 ||
+        kept + static_cast<size_t>(w) * static_cast<size_t>(h) > (16u << 20))
+        scaled_.clear();
+    TScaled& s = scaled_.emplace_back();
+    s.Picture = picture;
+    s.Generation = generation;
+    s.Pic.Width = w;
+    s.Pic.Height = h;
+    s.Pic.Alpha = p.Alpha;
+    ScalePixels(p.Pixels.data(), p.Width, p.Height, w, h, s.Pic.Pixels);
+    if (s.Pic.Pixels.empty()) {
+        scaled_.pop_back();
+        return nullptr;
+    }
+    return &s.Pic;
+}
+
 void THtGdiHost::DrawPicture(int picture, const THtRect& r) {
     const THtGdiPicture* p = pictures_->Get(picture);
     if (!p || !dc_ || r.Empty()) return;
+    // A picture drawn at another size is scaled smoothly first, as browsers
+    // draw it (a target too large for that is stretched by GDI instead).
+    if ((r.Width() != p->Width || r.Height() != p->Height) &&
+        static_cast<long long>(r.Width()) * r.Height() <= (4ll << 20))
+        if (const THtGdiPicture* s = Scaled(picture, *p, r.Width(), r.Height())) p = s;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = p->Width;

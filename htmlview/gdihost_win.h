@@ -3,10 +3,13 @@
 // that several hosts share (picturestore_win.h) and, for the control's
 // window, its window services (gdiwindow_win.h).
 //
-// Text is measured with the advances the device gives each font at its
-// size (hinted, in whole pixels), and every glyph is drawn where those
-// advances put it: words are spaced as GDI spaces them, and as a browser
-// on Windows shows them (gditext_win.cpp). Pictures with
+// Text is measured with each font's glyph advances read at a large design
+// size and scaled, so that it takes the width its font was designed for at
+// any size and on any device, as browsers lay it out; each word is drawn
+// with its glyphs spaced by the advances the device gives them (hinted,
+// as GDI spaces them), fitted evenly to the word's measured width, so
+// that no gap inside a word grows where hinting and design differ
+// (gditext_win.cpp). Pictures with
 // transparency are alpha-blended where the device can, else drawn over
 // white. The window paints through a recording host over this one
 // (recordhost.h), which draws only what changed.
@@ -89,13 +92,19 @@ class THtGdiHost : public THtHost {
         HFONT Handle;
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
-        std::vector<int> Advances; // of the 256 bytes on the device, read on first use
+        std::vector<int> Advances; // of the 256 bytes at the design size, read on first use
+        std::vector<int> Device;   // of the 256 bytes on the device (hinted), read on first use
         std::string Face;          // as chosen
+        double Scale = 1;          // em size in pixels, exact
     };
     // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
     // dropSpaces: without the spaces, every other glyph in its place.
     void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
     const std::vector<int>& Advances(int font);
+    const std::vector<int>& DeviceAdvances(int font);
+    // dx_ of text[from, to) for glyphs spaced by their device advances and
+    // fitted, evenly, to span pixels.
+    void Fit(int font, std::string_view text, size_t from, size_t to, int span);
     std::string PickFace(const std::string& faces);
     bool Installed(const std::string& face);
     void Select(int font);
@@ -103,6 +112,15 @@ class THtGdiHost : public THtHost {
     HDC dc_;
     THtWindowServices window_;
     std::shared_ptr<THtPictureStore> pictures_;
+    // The last pictures drawn at another size, smoothly scaled, by picture
+    // and size; dropped when the store's ids change or they grow too many.
+    struct TScaled {
+        int Picture;
+        uint64_t Generation;
+        THtGdiPicture Pic;
+    };
+    std::vector<TScaled> scaled_;
+    const THtGdiPicture* Scaled(int picture, const THtGdiPicture& p, int w, int h);
     std::vector<FontEntry> fonts_;
     std::map<std::string, bool> installed_;
     int selected_ = -1;

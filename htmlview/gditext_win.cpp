@@ -1,8 +1,8 @@
 // The GDI host's fonts and text (see gdihost_win.h): the face picked from
 // a spec's list, one GDI font per spec, metrics with the line gap shared
-// out above and below, and text measured and placed by the advances the
-// device gives the font at its size (hinted, whole pixels), so that words
-// are spaced as GDI itself spaces them.
+// out above and below, text measured by the advances of the font's design
+// and each word drawn with the device's own (hinted) advances fitted to
+// its measured width.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +16,15 @@ namespace {
 int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
     return 0;
+}
+
+// Advances are read at this em size, where hinting no longer rounds them,
+// and scaled: text then takes the width its font was designed for at any
+// size and on any device, as browsers lay it out.
+constexpr int kDesignEm = 2048;
+
+bool IsSpace(char c) {
+    return c == ' ';
 }
 
 } // namespace
@@ -81,7 +90,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     TScopedFont owned(h);
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, face});
+    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, {}, face, 1.0});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -114,17 +123,36 @@ const std::vector<int>& THtGdiHost::Advances(int font) {
     FontEntry& f = fonts_[static_cast<size_t>(font)];
     if (f.Advances.empty()) {
         f.Advances.assign(256, 0);
+        const THtFontSpec& sp = f.Spec;
+        TScopedFont big(CreateFontA(-kDesignEm, 0, 0, 0, sp.Bold ? FW_BOLD : FW_NORMAL, sp.Italic,
+                                    FALSE, FALSE, static_cast<BYTE>(charSet_), OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, f.Face.c_str()));
+        TScopedMemDC mem(CreateCompatibleDC(nullptr));
+        if (big && mem) {
+            TSelectObject selected(mem.Get(), big.Get());
+            if (!GetCharWidth32A(mem.Get(), 0, 255, f.Advances.data())) f.Advances.assign(256, 0);
+        }
+        f.Scale = sp.Size > 0 ? sp.Size : std::max(1, sp.SizePx);
+    }
+    return f.Advances;
+}
+
+const std::vector<int>& THtGdiHost::DeviceAdvances(int font) {
+    FontEntry& f = fonts_[static_cast<size_t>(font)];
+    if (f.Device.empty()) {
+        f.Device.assign(256, 0);
         // The device's own advances of the font as drawn; a host without a
-        // device yet measures on the screen's.
+        // device yet reads the screen's.
         TScopedMemDC screen(dc_ ? nullptr : CreateCompatibleDC(nullptr));
         HDC dc = dc_ ? dc_ : screen.Get();
         if (dc) {
             TSelectObject selected(dc, f.Handle);
-            if (!GetCharWidth32A(dc, 0, 255, f.Advances.data())) f.Advances.assign(256, 0);
+            if (!GetCharWidth32A(dc, 0, 255, f.Device.data())) f.Device.assign(256, 0);
             if (dc == dc_) selected_ = -1; // the font selected before is back
         }
     }
-    return f.Advances;
+    return f.Device;
 }
 
 int THtGdiHost::TextWidth(int font, std::string_view text) {
@@ -133,24 +161,67 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
     long long total = 0;
     for (unsigned char c : text)
         total += adv[c];
-    return static_cast<int>(std::min<long long>(total, 1 << 30));
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    return static_cast<int>(
+        std::min<double>(std::lround(static_cast<double>(total) * size / kDesignEm), 1 << 30));
+}
+
+void THtGdiHost::Fit(int font, std::string_view text, size_t from, size_t to, int span) {
+    const std::vector<int>& dev = DeviceAdvances(font);
+    long long total = 0;
+    for (size_t i = from; i < to; ++i)
+        total += dev[static_cast<unsigned char>(text[i])];
+    long long sum = 0;
+    int prev = 0;
+    size_t count = to - from;
+    for (size_t i = from; i < to; ++i) {
+        sum += dev[static_cast<unsigned char>(text[i])];
+        // Glyph i's end: its share of the span; glyphs without an advance
+        // share it out equally.
+        int pos = total > 0
+                      ? static_cast<int>(std::llround(static_cast<double>(sum) * span / total))
+                      : static_cast<int>(static_cast<long long>(span) *
+                                         static_cast<long long>(i - from + 1) /
+                                         static_cast<long long>(count));
+        dx_[i] = pos - prev;
+        prev = pos;
+    }
 }
 
 void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {
     if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return;
     if (!dc_) return;
-    // Each glyph where TextWidth of the text before it says.
+    size_t n = std::min<size_t>(text.size(), 32767);
+    text = text.substr(0, n);
+    dx_.resize(n);
+    // Word by word, each fitted to its measured width from where TextWidth
+    // of the text before it puts it, the spaces after it reaching to the next.
     const std::vector<int>& adv = Advances(font);
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    auto scaled = [&](long long design) {
+        return static_cast<int>(std::llround(static_cast<double>(design) * size / kDesignEm));
+    };
+    long long before = 0; // design advances of the text before i
+    for (size_t i = 0; i < n;) {
+        size_t end = i;
+        long long word = 0, spaces = 0;
+        while (end < n && !IsSpace(text[end]))
+            word += adv[static_cast<unsigned char>(text[end++])];
+        size_t next = end;
+        while (next < n && IsSpace(text[next]))
+            spaces += adv[static_cast<unsigned char>(text[next++])];
+        int start = scaled(before), width = scaled(word);
+        Fit(font, text, i, end, width);
+        if (next > end) Fit(font, text, end, next, scaled(before + word + spaces) - start - width);
+        before += word + spaces;
+        i = next;
+    }
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    size_t n = std::min<size_t>(text.size(), 32767);
-    dx_.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        dx_[i] = adv[static_cast<unsigned char>(text[i])];
     const FontEntry& f = fonts_[static_cast<size_t>(font)];
-    Emit(x, baselineY, text.substr(0, n), !f.Spec.Underline && !f.Spec.StrikeOut);
+    Emit(x, baselineY, text, !f.Spec.Underline && !f.Spec.StrikeOut);
     SetTextAlign(dc_, align);
 }
 
@@ -167,23 +238,31 @@ void THtGdiHost::DrawWords(int font, int baselineY, std::string_view text,
     // An underline or strike-out runs on through the spaces between the
     // words, as in one call of the whole text: those keep their spaces.
     bool lined = f.Spec.Underline || f.Spec.StrikeOut;
-    const std::vector<int>& adv = Advances(font);
+    size_t n = text.size();
+    dx_.resize(n);
+    // Each word fitted to its measured width from where it is put, and the
+    // spaces after it reaching to the next word (justified lines put that
+    // further).
+    int x0 = words[0].X;
+    for (size_t w = 0; w < words.size(); ++w) {
+        size_t from = w == 0 ? 0 : std::min(words[w].Offset, n);
+        size_t to = w + 1 < words.size() ? std::min(words[w + 1].Offset, n) : n;
+        if (to <= from) continue;
+        size_t end = to;
+        while (end > from && IsSpace(text[end - 1]))
+            --end;
+        int width = TextWidth(font, text.substr(from, end - from));
+        Fit(font, text, from, end, width);
+        if (end < to) {
+            int rest = w + 1 < words.size() ? words[w + 1].X - words[w].X - width
+                                            : TextWidth(font, text.substr(end, to - end));
+            Fit(font, text, end, to, rest);
+        }
+    }
     Select(font);
     SetTextColor(dc_, colour);
     SetBkMode(dc_, TRANSPARENT);
     UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    size_t n = text.size();
-    dx_.resize(n);
-    // Each glyph advances by its width, and the space before a word
-    // reaches to where the word is put (justified lines put it further).
-    int x0 = words[0].X, pen = x0;
-    size_t w = 1;
-    for (size_t i = 0; i < n; ++i) {
-        int advance = adv[static_cast<unsigned char>(text[i])];
-        if (w < words.size() && i + 1 == words[w].Offset) advance = words[w++].X - pen;
-        dx_[i] = advance;
-        pen += advance;
-    }
     Emit(x0, baselineY, text, !lined);
     SetTextAlign(dc_, align);
 }

@@ -8,6 +8,7 @@
 // of inline content, so that a cell is measured as it will be laid out.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -166,7 +167,8 @@ void THtLayoutEngine::LineExtent(const THtStyle& s, int font, int& above, int& b
     THtFontMetrics m = FontMetrics(font);
     above = m.Ascent;
     below = m.Descent;
-    int line = s.LineFactor > 0 ? static_cast<int>(s.LineFactor * s.FontSize + 0.5) : s.LinePx;
+    int line =
+        s.LineFactor > 0 ? static_cast<int>(std::lround(s.LineFactor * s.FontSize)) : s.LinePx;
     if (line < 0) return;
     int leading = line - (m.Ascent + m.Descent);
     above += leading / 2;
@@ -228,6 +230,8 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
                 in.Column = 0;
             } else if (c.Is("img")) {
                 Image(c, s, in);
+            } else if (IsControl(c)) {
+                Control(c, s, in);
             } else {
                 if (c.Attr("id") || (c.Is("a") && c.Attr("name"))) {
                     THtAtom a;
@@ -281,7 +285,6 @@ int THtLayoutEngine::Counter(const THtNode& li) {
 std::string THtLayoutEngine::Marker(const THtNode& li, const THtStyle& s) {
     switch (s.ListStyle) {
     case lsNone:
-        return "";
     case lsDisc:
     case lsCircle:
     case lsSquare:
@@ -312,19 +315,45 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         return;
     }
     flow.Pending = std::max(flow.Pending, s.MarginTop);
+    int bt = s.Border[0].Drawn(), br = s.Border[1].Drawn(), bb = s.Border[2].Drawn(),
+        bl = s.Border[3].Drawn();
+    // The border box across: inside the margins, or as wide as width,
+    // min-width and max-width make the content, auto margins sharing the rest.
+    int boxLeft = flow.Left + s.MarginLeft, boxRight = flow.Right - s.MarginRight;
+    if (s.Width.Set() || s.MinWidth.Set() || s.MaxWidth.Set()) {
+        int whole = flow.Right - flow.Left;
+        int extra = bl + br + s.PaddingLeft + s.PaddingRight;
+        int room = std::max(0, boxRight - boxLeft - extra);
+        int content = s.Width.Set() ? s.Width.Of(whole) : room;
+        if (s.MaxWidth.Set()) content = std::min(content, s.MaxWidth.Of(whole));
+        if (s.MinWidth.Set()) content = std::max(content, s.MinWidth.Of(whole));
+        content = std::max(content, 0);
+        if (content != room) {
+            int spare = std::max(0, room - content);
+            if (s.AutoLeft && s.AutoRight)
+                boxLeft += spare / 2;
+            else if (s.AutoLeft)
+                boxLeft += spare;
+            boxRight = boxLeft + content + extra;
+        }
+    }
+    // A border or padding above keeps the margins apart.
+    bool boxedTop = bt + s.PaddingTop > 0;
+    if (boxedTop) flow.Settle();
+    int boxTop = flow.Y;
     THtFlow child;
-    child.Left = flow.Left + s.MarginLeft + s.PaddingLeft;
-    child.Right = std::max(child.Left, flow.Right - s.MarginRight - s.PaddingRight);
-    child.Y = flow.Y;
-    child.Pending = flow.Pending;
-    child.AtTop = flow.AtTop;
+    child.Left = boxLeft + bl + s.PaddingLeft;
+    child.Right = std::max(child.Left, boxRight - br - s.PaddingRight);
+    child.Y = flow.Y + (boxedTop ? bt + s.PaddingTop : 0);
+    child.Pending = boxedTop ? 0 : flow.Pending;
+    child.AtTop = !boxedTop && flow.AtTop;
     // A background goes under everything the block places; its top is
     // where the first of that lands, as margins collapse through the block.
-    size_t bg = 0;
-    if (s.HasBackground) {
-        bg = out.Items.size();
-        out.Items.emplace_back();
-    }
+    bool picture = !s.BackgroundPicture.empty() && s.Display != dsInline;
+    size_t bg = out.Items.size();
+    if (s.HasBackground) out.Items.emplace_back();
+    if (picture) out.Items.emplace_back();
+    size_t content = out.Items.size();
     Anchor(n, child.AtTop ? child.Y : child.Y + child.Pending, out);
     if (s.Display == dsListItem) {
         marker_.Active = true;
@@ -334,18 +363,77 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     }
     BlockChildren(n, child, out, floats);
     if (s.Display == dsListItem) marker_.Active = false;
+    if (bb + s.PaddingBottom > 0) {
+        child.Settle();
+        child.Y += s.PaddingBottom + bb;
+    }
     flow.AtTop = child.AtTop;
-    if (s.HasBackground) {
-        int top = child.Y;
-        for (size_t k = bg + 1; k < out.Items.size(); ++k)
+    int top = child.Y;
+    if (boxedTop) {
+        top = boxTop;
+    } else {
+        for (size_t k = content; k < out.Items.size(); ++k)
             top = std::min(top, out.Items[k].Box.Top);
+    }
+    THtRect box{boxLeft, top, boxRight, child.Y};
+    if (s.HasBackground) {
         THtItem& f = out.Items[bg];
         f.Type = THtItem::ikFill;
         f.Colour = s.Background;
-        f.Box = {flow.Left + s.MarginLeft, top, flow.Right - s.MarginRight, child.Y};
+        f.Box = box;
+    }
+    if (picture) {
+        THtItem& it = out.Items[bg + (s.HasBackground ? 1 : 0)];
+        it.Type = THtItem::ikBox; // room only, unless the picture is there
+        it.Box = {box.Left, box.Top, box.Left, box.Top};
+        BackgroundPicture(s, box, {box.Left + bl, box.Top + bt, box.Right - br, box.Bottom - bb},
+                          it);
+    }
+    if (bt + br + bb + bl > 0 && !box.Empty()) {
+        auto edge = [&](int side, int l, int t, int r, int b) {
+            if (r <= l || b <= t) return;
+            THtItem& f = out.Items.emplace_back();
+            f.Type = THtItem::ikFill;
+            f.Colour = s.Border[side].OwnColour ? s.Border[side].Colour : s.Colour;
+            f.Box = {l, t, r, b};
+        };
+        edge(0, box.Left, box.Top, box.Right, box.Top + bt);
+        edge(2, box.Left, box.Bottom - bb, box.Right, box.Bottom);
+        edge(3, box.Left, box.Top, box.Left + bl, box.Bottom);
+        edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
     flow.Y = child.Y;
-    flow.Pending = std::max(child.Pending, s.MarginBottom);
+    flow.Pending =
+        bb + s.PaddingBottom > 0 ? s.MarginBottom : std::max(child.Pending, s.MarginBottom);
+}
+
+void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border,
+                                        const THtRect& area, THtItem& it) {
+    THtPictureInfo pic = pictures_(s.BackgroundPicture);
+    if (pic.Id < 0 || pic.Width <= 0 || pic.Height <= 0 || border.Empty()) return;
+    int w = std::min(pic.Width, htMaxPictureSide), h = std::min(pic.Height, htMaxPictureSide);
+    // The first tile's corner: a length from the padding box's corner, or
+    // the share of the room the picture leaves in it.
+    auto at = [](const THtBoxLength& p, int from, int room) {
+        return from +
+               (p.Px >= 0 ? p.Px : static_cast<int>(p.Percent * static_cast<float>(room) / 100));
+    };
+    int ox = at(s.BgX, area.Left, area.Width() - w);
+    int oy = at(s.BgY, area.Top, area.Height() - h);
+    THtRect cover = border;
+    if (s.BgRepeat == brRepeatX || s.BgRepeat == brNoRepeat)
+        cover.Top = std::max(cover.Top, oy), cover.Bottom = std::min(cover.Bottom, oy + h);
+    if (s.BgRepeat == brRepeatY || s.BgRepeat == brNoRepeat)
+        cover.Left = std::max(cover.Left, ox), cover.Right = std::min(cover.Right, ox + w);
+    if (cover.Empty()) return;
+    it.Type = THtItem::ikPicture;
+    it.Tiled = true;
+    it.Picture = pic.Id;
+    it.Box = cover;
+    it.TileDX = static_cast<int16_t>(((cover.Left - ox) % w + w) % w);
+    it.TileDY = static_cast<int16_t>(((cover.Top - oy) % h + h) % h);
+    it.TileWidth = static_cast<int16_t>(w);
+    it.TileHeight = static_cast<int16_t>(h);
 }
 
 void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats&) {
@@ -418,7 +506,8 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
                 Intrinsic(c, cmin, cmax);
             }
             int extra = std::max(0, s.MarginLeft) + std::max(0, s.MarginRight) + s.PaddingLeft +
-                        s.PaddingRight;
+                        s.PaddingRight + s.Border[1].Drawn() + s.Border[3].Drawn();
+            if (s.Width.Px >= 0) cmin = cmax = s.Width.Px;
             minW = std::max(minW, cmin + extra);
             maxW = std::max(maxW, cmax + extra);
         });
@@ -436,14 +525,15 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
     THtFlow flow;
     flow.Left = 0;
     flow.Right = width;
-    flow.AtTop = true;
+    flow.AtTop = st_.Quirks;
     PendingMarker saved = marker_;
     marker_.Active = false;
     size_t savedStart = std::exchange(contextStart_, out.Items.size());
     BlockChildren(n, flow, out, floats);
     contextStart_ = savedStart;
     marker_ = std::move(saved);
-    return std::max(flow.Y, floats.Bottom());
+    // Outside quirks mode the last bottom margin stays inside the cell.
+    return std::max(flow.Y + (st_.Quirks ? 0 : flow.Pending), floats.Bottom());
 }
 
 THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles,
@@ -456,10 +546,15 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     THtFlow flow;
     flow.Left = body.MarginLeft;
     flow.Right = std::max(flow.Left, width - body.MarginRight);
-    // The first block's top margin is dropped at the top of the page, as in
-    // the browsers of the era (and today's in their compatibility mode).
-    flow.Y = body.MarginTop;
-    flow.AtTop = true;
+    // In quirks mode the first block's top margin is dropped at the top of
+    // the page, as in the browsers of the era; otherwise it collapses with
+    // the body's.
+    if (styles.Quirks) {
+        flow.Y = body.MarginTop;
+        flow.AtTop = true;
+    } else {
+        flow.Pending = body.MarginTop;
+    }
     engine.BlockChildren(*doc.Body, flow, out, floats);
     // Content wider than the page (a long word, a wide table or picture)
     // widens the document: the view scrolls sideways then.

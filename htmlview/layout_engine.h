@@ -56,13 +56,17 @@ struct THtAtom {
     // Pictures.
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
+    int Drop = 0; // how far below the baseline it reaches (form controls' text baseline)
     THtVAlign Align = vaBaseline; // pictures in the line
     uint8_t Clear = 0;            // break: 1 left, 2 right, 3 all
     uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
+    uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;
 };
+
+enum THtControl : uint8_t { ctNone, ctText, ctButton, ctSelect, ctCheck, ctRadio, ctArea };
 
 struct THtFlow {
     int Left = 0, Right = 0; // content edges
@@ -137,12 +141,25 @@ class THtLayoutEngine {
     template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
+    // A word of small-caps text: its runs of lower and upper case as atoms.
+    void SmallCapsWord(std::string_view word, const THtStyle& s, int font, Inline& in);
+    // Form controls (controls.cpp): an inert box in the line, in a
+    // picture's place, and its drawing.
+    static bool IsControl(const THtNode& n);
+    void Control(const THtNode& n, const THtStyle& s, Inline& in);
+    static std::string ControlLabel(const THtNode& n);
+    void DrawControl(const THtAtom& a, int l, int t, THtDisplayList& out);
     void Flush(Inline& in, const THtNode& block, THtFlow& flow, THtDisplayList& out,
                THtFloats& floats);
     void Lines(const std::vector<THtAtom>& atoms, const THtNode& block, THtFlow& flow,
                THtDisplayList& out, THtFloats& floats);
     void Block(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
+    // A block's background picture over its border box, placed in area
+    // (the padding box) as its style says, made into it; it is left as
+    // it is when the picture is missing.
+    void BackgroundPicture(const THtStyle& s, const THtRect& border, const THtRect& area,
+                           THtItem& it);
     void PlaceFloat(const THtAtom& a, int y, THtFlow& flow, THtDisplayList& out, THtFloats& floats);
     void EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out);
     void Anchor(const THtNode& n, int y, THtDisplayList& out);

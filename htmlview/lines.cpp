@@ -7,6 +7,45 @@
 #include <utility>
 
 #include "htmlview/layout_engine.h"
+#include "htmlview/properties.h"
+
+namespace {
+
+// Lower-case letters of Windows-1252 (the ones with capitals there).
+bool Lower(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c != 0xF7 && c != 0xFF);
+}
+
+} // namespace
+
+void THtLayoutEngine::SmallCapsWord(std::string_view word, const THtStyle& s, int font,
+                                    Inline& in) {
+    // Runs of lower case are drawn as capitals of a font 0.7 times the
+    // size, the rest as it is; the runs of a word do not break apart.
+    THtStyle small = s;
+    SetFontSize(small, s.FontSize * 0.7);
+    int smallFont = FontOf(small);
+    for (size_t i = 0; i < word.size();) {
+        bool lower = Lower(static_cast<unsigned char>(word[i]));
+        size_t end = i;
+        while (end < word.size() && Lower(static_cast<unsigned char>(word[end])) == lower)
+            ++end;
+        THtAtom& a = in.Atoms.emplace_back();
+        a.Style = &s;
+        if (lower) {
+            std::string& caps = ownText_.emplace_back(word.substr(i, end - i));
+            for (char& c : caps)
+                c = static_cast<char>(static_cast<unsigned char>(c) - 0x20);
+            a.Text = caps;
+            a.Font = smallFont;
+        } else {
+            a.Text = word.substr(i, end - i);
+            a.Font = font;
+        }
+        a.Width = host_.TextWidth(a.Font, a.Text);
+        i = end;
+    }
+}
 
 void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& in,
                            bool firstInPre) {
@@ -49,7 +88,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
                 a.Spaces = std::min(spaces, 1000);
                 a.BreakAfter = wrap;
             }
-            in.Atoms.push_back(std::move(a));
+            in.Atoms.push_back(a);
             word.clear();
             verbatim = true;
             spaces = 0;
@@ -107,6 +146,11 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         size_t st = i;
         while (i < text.size() && !IsHtmlSpace(text[i]))
             ++i;
+        if (s.SmallCaps) {
+            SmallCapsWord(std::string_view(text).substr(st, i - st), s, font, in);
+            in.LastSpace = false;
+            continue;
+        }
         THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
         a.Font = font;
@@ -150,13 +194,15 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         // Browsers keep text 3px off a floated picture's inner side unless
         // hspace says how far.
         if (!n.Attr("hspace")) a.Gap = 3;
-        in.Atoms.push_back(std::move(a));
+        in.Atoms.push_back(a);
         return;
     }
     if (align == "top" || align == "texttop")
         a.Align = vaTop;
     else if (align == "middle" || align == "absmiddle" || align == "center")
         a.Align = vaMiddle;
+    else if (align.empty() && s.VAlign != vaBaseline) // vertical-align
+        a.Align = s.VAlign;
     else
         a.Align = vaBottom;
     // The line may break before and after a picture.
@@ -166,11 +212,15 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
             break;
         }
     a.BreakAfter = true;
-    in.Atoms.push_back(std::move(a));
+    in.Atoms.push_back(a);
     in.LastSpace = false;
 }
 
 void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
+    if (a.Control != ctNone) {
+        DrawControl(a, x, y, out);
+        return;
+    }
     int l = x + a.HSpace, t = y + a.VSpace;
     int w = a.Width - 2 * a.HSpace, h = a.Height - 2 * a.VSpace;
     THtColor frame = a.Style->Colour;
@@ -355,8 +405,14 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         bool holds = false;
         for (size_t k = i; k < j && !holds; ++k)
             holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
-        int asc = holds && !blockLine ? 0 : blockLine ? strutAbove : strut.Ascent;
-        int desc = holds && !blockLine ? 0 : blockLine ? strutBelow : strut.Descent;
+        int asc = st_.Strut             ? strutAbove
+                  : holds && !blockLine ? 0
+                  : blockLine           ? strutAbove
+                                        : strut.Ascent;
+        int desc = st_.Strut             ? strutBelow
+                   : holds && !blockLine ? 0
+                   : blockLine           ? strutBelow
+                                         : strut.Descent;
         size_t last = j; // one past the last content atom of the line
         while (last > i &&
                (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||
@@ -379,7 +435,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 } else if (a.Align == vaTop) {
                     desc = std::max(desc, a.Height - asc);
                 } else {
-                    asc = std::max(asc, a.Height);
+                    asc = std::max(asc, a.Height - a.Drop);
+                    desc = std::max(desc, a.Drop);
                 }
                 width += a.Width + (k + 1 < last ? a.SpaceWidth : 0);
             }
@@ -452,7 +509,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             } else if (a.Type == THtAtom::Picture) {
                 int y = a.Align == vaTop      ? top
                         : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
-                                              : baseline - a.Height;
+                                              : baseline - a.Height + a.Drop;
                 EmitPicture(a, cx, y, out);
                 spaceBefore = a.SpaceWidth > 0;
                 spaces = a.Spaces;

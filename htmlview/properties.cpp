@@ -87,9 +87,76 @@ std::string ReadFamily(const std::string& v, bool& mono) {
 
 namespace {
 
+// The x-height of a face as a share of its size: the faces the generic
+// families map to, and a middle value for the rest.
+double XHeight(const THtStyle& s) {
+    if (s.Mono) return 0.423;
+    std::string face = LowerCaseAscii(s.FontFace.substr(0, s.FontFace.find(',')));
+    if (face.empty() || face.find("times") != std::string::npos ||
+        (face.find("serif") != std::string::npos && face.find("sans") == std::string::npos))
+        return 0.448;
+    if (face.find("courier") != std::string::npos || face.find("mono") != std::string::npos)
+        return 0.423;
+    if (face.find("arial") != std::string::npos || face.find("helvetica") != std::string::npos ||
+        face.find("sans") != std::string::npos)
+        return 0.519;
+    if (face.find("verdana") != std::string::npos || face.find("tahoma") != std::string::npos)
+        return 0.545;
+    return 0.5;
+}
+
+} // namespace
+
+bool LengthPx(const THtLength& l, double fontSize, const THtStyle& s, const THtUnits& u,
+              double& px) {
+    switch (l.Unit) {
+    case THtLength::Px:
+        px = l.Value;
+        return true;
+    case THtLength::Em:
+        px = l.Value * fontSize;
+        return true;
+    case THtLength::Ex:
+        px = l.Value * fontSize * XHeight(s);
+        return true;
+    case THtLength::Ch:
+        px = l.Value * fontSize * (s.Mono ? 0.6 : 0.5);
+        return true;
+    case THtLength::Rem:
+        px = l.Value * u.RootFont;
+        return true;
+    case THtLength::Vw:
+        px = l.Value * u.WindowWidth / 100;
+        return true;
+    case THtLength::Vh:
+        px = l.Value * u.WindowHeight / 100;
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The words of a value, at most four (the sides of a box).
+size_t Words4(std::string_view v, std::string_view (&parts)[4]) {
+    size_t count = 0, i = 0;
+    while (i < v.size() && count < 4) {
+        while (i < v.size() && v[i] == ' ')
+            ++i;
+        size_t e = v.find(' ', i);
+        if (e == std::string::npos) e = v.size();
+        if (e > i) parts[count++] = v.substr(i, e - i);
+        i = e;
+    }
+    return count;
+}
+
 // The properties of one declaration, and whether a margin was set.
 class TProperties {
   public:
+    explicit TProperties(const THtUnits& u) : u_(u) {}
+
     void FontSize(const std::string& v, THtStyle& s, const THtStyle& parent) {
         static const std::pair<const char*, int> kKeywords[] = {
             {"xx-small", 9}, {"x-small", 10}, {"small", 13},   {"medium", 16},
@@ -106,12 +173,10 @@ class TProperties {
             SetFontSize(s, parent.FontSize * 1.2);
         THtLength l = ParseLength(low);
         double px = -1;
-        if (l.Unit == THtLength::Px)
-            px = l.Value;
-        else if (l.Unit == THtLength::Em)
-            px = l.Value * parent.FontSize;
-        else if (l.Unit == THtLength::Percent)
+        if (l.Unit == THtLength::Percent)
             px = l.Value * parent.FontSize / 100;
+        else if (!LengthPx(l, parent.FontSize, parent, u_, px))
+            px = -1;
         if (px > 0) SetFontSize(s, px);
     }
 
@@ -119,7 +184,7 @@ class TProperties {
     // pass, sizeOnly) and then the rest.
     void FontShorthand(const std::string& v, THtStyle& s, const THtStyle& parent, bool sizeOnly) {
         size_t i = 0;
-        bool bold = false, italic = false;
+        bool bold = false, italic = false, smallCaps = false;
         while (i < v.size()) {
             while (i < v.size() && v[i] == ' ')
                 ++i;
@@ -132,7 +197,9 @@ class TProperties {
                      (std::atoi(word.c_str()) >= 600 &&
                       word.find_first_not_of("0123456789") == std::string::npos))
                 bold = true;
-            else if (word == "normal" || word == "small-caps" || word == "lighter" ||
+            else if (word == "small-caps")
+                smallCaps = true;
+            else if (word == "normal" || word == "lighter" ||
                      (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos)) {
             } else {
                 // The size, then everything after it names the family.
@@ -143,6 +210,7 @@ class TProperties {
                 }
                 s.Bold = bold;
                 s.Italic = italic;
+                s.SmallCaps = smallCaps;
                 size_t slash = word.find('/');
                 LineHeight(slash == std::string::npos ? "normal" : word.substr(slash + 1), s);
                 if (e < v.size()) {
@@ -156,7 +224,7 @@ class TProperties {
     }
 
     // line-height: normal, a number, a length or a percentage of the font size.
-    static void LineHeight(const std::string& v, THtStyle& s) {
+    void LineHeight(const std::string& v, THtStyle& s) const {
         std::string low = LowerCaseAscii(v);
         if (low == "normal") {
             s.LineFactor = 0;
@@ -176,21 +244,154 @@ class TProperties {
             return;
         }
         THtLength l = ParseLength(low);
-        double px = l.Unit == THtLength::Px        ? l.Value
-                    : l.Unit == THtLength::Em      ? l.Value * s.FontSize
-                    : l.Unit == THtLength::Percent ? l.Value * s.FontSize / 100
-                                                   : -1;
+        double px = -1;
+        if (l.Unit == THtLength::Percent)
+            px = l.Value * s.FontSize / 100;
+        else if (!LengthPx(l, s.FontSize, s, u_, px))
+            px = -1;
         if (px < 0) return;
         s.LineFactor = 0;
         s.LinePx = std::min(RoundPx(px), 10000);
     }
 
-    int Length(std::string_view v, const THtStyle& s, bool& isAuto) {
+    int Length(std::string_view v, const THtStyle& s, bool& isAuto) const {
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
-        if (l.Unit == THtLength::Px) return RoundPx(l.Value);
-        if (l.Unit == THtLength::Em) return RoundPx(l.Value * s.FontSize);
+        double px = 0;
+        if (LengthPx(l, s.FontSize, s, u_, px)) return RoundPx(px);
         return 0; // percentages of the width are not kept
+    }
+
+    // width, min-width, max-width: a length or a percentage; anything
+    // else (auto, none) leaves it unset.
+    THtBoxLength BoxLength(std::string_view v, const THtStyle& s) const {
+        THtBoxLength b;
+        THtLength l = ParseLength(v);
+        double px = 0;
+        if (l.Unit == THtLength::Percent && l.Value >= 0)
+            b.Percent = static_cast<float>(std::min(l.Value, 1000.0));
+        else if (LengthPx(l, s.FontSize, s, u_, px) && px >= 0)
+            b.Px = std::min(RoundPx(px), 100000);
+        return b;
+    }
+
+    void Padding(int side, std::string_view v, THtStyle& s) const {
+        bool isAuto = false;
+        int px = std::clamp(Length(v, s, isAuto), 0, 10000);
+        int* sides[4] = {&s.PaddingTop, &s.PaddingRight, &s.PaddingBottom, &s.PaddingLeft};
+        *sides[side] = px;
+    }
+
+    // One word of a border: its width, style or colour.
+    void BorderWord(std::string_view w, THtBorderSide& b, const THtStyle& s) const {
+        std::string low = LowerCaseAscii(w);
+        THtColor c;
+        static const char* const kStyles[] = {"solid",  "dotted", "dashed", "double",
+                                              "groove", "ridge",  "inset",  "outset"};
+        if (low == "none" || low == "hidden") {
+            b.Shown = false;
+            return;
+        }
+        for (const char* k : kStyles)
+            if (low == k) {
+                b.Shown = true;
+                return;
+            }
+        if (low == "thin") {
+            b.Width = 1;
+        } else if (low == "medium") {
+            b.Width = 3;
+        } else if (low == "thick") {
+            b.Width = 5;
+        } else if (THtLength l = ParseLength(low); l.Unit != THtLength::None) {
+            double px = 0;
+            if (LengthPx(l, s.FontSize, s, u_, px) && px >= 0)
+                b.Width = std::min(px > 0 && px < 1 ? 1 : RoundPx(px), 1000);
+        } else if (ParseColour(w, c)) {
+            b.Colour = c;
+            b.OwnColour = true;
+        }
+    }
+
+    // border, border-top, ...: the sides named get width, style and colour
+    // from scratch.
+    void BorderShorthand(std::string_view v, THtStyle& s, int first, int last) const {
+        std::string_view words[4];
+        size_t n = Words4(v, words);
+        THtBorderSide b;
+        for (size_t k = 0; k < n; ++k)
+            BorderWord(words[k], b, s);
+        for (int side = first; side <= last; ++side)
+            s.Border[side] = b;
+    }
+
+    // border-width, border-style, border-color: one to four sides' values.
+    void BorderPart(std::string_view v, THtStyle& s, int side) const {
+        std::string_view words[4];
+        size_t n = Words4(v, words);
+        if (n == 0) return;
+        auto apply = [&](int k, std::string_view w) { BorderWord(w, s.Border[k], s); };
+        if (side >= 0) {
+            apply(side, words[0]);
+            return;
+        }
+        std::string_view top = words[0], right = n > 1 ? words[1] : top;
+        std::string_view bottom = n > 2 ? words[2] : top, left = n > 3 ? words[3] : right;
+        apply(0, top), apply(1, right), apply(2, bottom), apply(3, left);
+    }
+
+    // background-position's words: keywords and lengths, across then down
+    // (keywords may come the other way round).
+    static void BgPosition(std::string_view v, THtStyle& s) {
+        std::string_view words[4];
+        size_t n = Words4(v, words);
+        THtBoxLength x{0, -1}, y{0, -1};
+        bool haveX = false, haveY = false;
+        for (size_t k = 0; k < n && k < 2; ++k) {
+            std::string low = LowerCaseAscii(words[k]);
+            THtBoxLength b;
+            bool vertical = false;
+            if (low == "left")
+                b.Percent = 0;
+            else if (low == "right")
+                b.Percent = 100;
+            else if (low == "top")
+                b.Percent = 0, vertical = true;
+            else if (low == "bottom")
+                b.Percent = 100, vertical = true;
+            else if (low == "center")
+                b.Percent = 50;
+            else if (THtLength l = ParseLength(low); l.Unit == THtLength::Percent)
+                b.Percent = static_cast<float>(std::clamp(l.Value, -1000.0, 1000.0));
+            else if (l.Unit == THtLength::Px)
+                b.Px = std::clamp(RoundPx(l.Value), 0, 100000);
+            else
+                return;
+            // Down when it says so, or when across is given already.
+            if (vertical || haveX)
+                y = b, haveY = true;
+            else
+                x = b, haveX = true;
+        }
+        if (n == 1 && !haveY) y.Px = -1, y.Percent = 50; // one value: the other centred
+        if (n == 1 && !haveX) x.Px = -1, x.Percent = 50;
+        s.BgX = x;
+        s.BgY = y;
+    }
+
+    static bool BgRepeat(std::string_view v, THtStyle& s) {
+        std::string low = LowerCaseAscii(v);
+        if (low == "repeat")
+            s.BgRepeat = brRepeat;
+        else if (low == "repeat-x")
+            s.BgRepeat = brRepeatX;
+        else if (low == "repeat-y")
+            s.BgRepeat = brRepeatY;
+        else if (low == "no-repeat")
+            s.BgRepeat = brNoRepeat;
+        else
+            return false;
+        return true;
     }
 
     void Margin(int side, std::string_view v, THtStyle& s) {
@@ -229,12 +430,35 @@ class TProperties {
             std::string low = LowerCaseAscii(v);
             if (low == "transparent") s.HasBackground = false;
             if (p == "background") {
-                // The shorthand sets the picture too: the url in it, or none.
+                // The shorthand sets the picture too: the url in it, or none;
+                // and its repeat and position.
                 std::string url;
                 size_t at = low.find("url(");
                 s.BackgroundPicture.clear();
                 if (at != std::string::npos && ReadCssUrl(std::string_view(v).substr(at), url))
                     s.BackgroundPicture = url;
+                s.BgRepeat = brRepeat;
+                s.BgX = s.BgY = THtBoxLength{0, -1};
+                std::string rest = at == std::string::npos ? low : low.substr(0, at);
+                if (at != std::string::npos) {
+                    size_t close = low.find(')', at);
+                    if (close != std::string::npos) rest += ' ' + low.substr(close + 1);
+                }
+                std::string position;
+                std::string_view words(rest);
+                for (size_t i = 0; i < words.size();) {
+                    size_t e = words.find(' ', i);
+                    if (e == std::string::npos) e = words.size();
+                    std::string_view w = words.substr(i, e - i);
+                    i = e + 1;
+                    if (w.empty() || BgRepeat(w, s)) continue;
+                    THtLength l = ParseLength(w);
+                    if (w == "left" || w == "right" || w == "top" || w == "bottom" ||
+                        w == "center" || l.Unit == THtLength::Percent ||
+                        (l.Unit == THtLength::Px && w.find_first_of("0123456789") == 0))
+                        position += std::string(w) + ' ';
+                }
+                if (!position.empty()) BgPosition(position, s);
             }
             size_t i = 0;
             while (i < v.size()) { // the first word that is a colour
@@ -270,6 +494,12 @@ class TProperties {
                 s.Bold = true;
             else if (low == "normal" || low == "lighter" || (num > 0 && num < 600))
                 s.Bold = false;
+        } else if (p == "font-variant") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "small-caps")
+                s.SmallCaps = true;
+            else if (low == "normal")
+                s.SmallCaps = false;
         } else if (p == "font-style") {
             std::string low = LowerCaseAscii(v);
             s.Italic = low == "italic" || low == "oblique";
@@ -280,18 +510,64 @@ class TProperties {
             s.Underline = low.find("underline") != std::string::npos;
             s.StrikeOut = low.find("line-through") != std::string::npos;
             if (s.Link >= 0) s.LinkUnderline = s.Underline;
+        } else if (p == "background-repeat") {
+            BgRepeat(v, s);
+        } else if (p == "background-position") {
+            BgPosition(v, s);
+        } else if (p == "padding") {
+            std::string_view parts[4];
+            size_t count = Words4(v, parts);
+            if (count == 0) return;
+            std::string_view top = parts[0];
+            std::string_view right = count > 1 ? parts[1] : top;
+            std::string_view bottom = count > 2 ? parts[2] : top;
+            std::string_view left = count > 3 ? parts[3] : right;
+            Padding(0, top, s), Padding(1, right, s), Padding(2, bottom, s), Padding(3, left, s);
+        } else if (p == "padding-top") {
+            Padding(0, v, s);
+        } else if (p == "padding-bottom") {
+            Padding(2, v, s);
+        } else if (p == "border") {
+            BorderShorthand(v, s, 0, 3);
+        } else if (p.substr(0, 7) == "border-") {
+            static const std::pair<const char*, int> kSides[] = {
+                {"top", 0}, {"right", 1}, {"bottom", 2}, {"left", 3}};
+            std::string_view rest = p.substr(7);
+            int side = -1;
+            for (const auto& [name, k] : kSides)
+                if (rest.substr(0, std::string_view(name).size()) == name) {
+                    side = k;
+                    rest.remove_prefix(std::string_view(name).size());
+                    break;
+                }
+            if (side >= 0 && rest.empty())
+                BorderShorthand(v, s, side, side);
+            else if (rest == "-width" || rest == "width" || rest == "-style" || rest == "style" ||
+                     rest == "-color" || rest == "color")
+                BorderPart(v, s, side);
+        } else if (p == "width") {
+            s.Width = BoxLength(v, s);
+        } else if (p == "min-width") {
+            s.MinWidth = BoxLength(v, s);
+        } else if (p == "max-width") {
+            s.MaxWidth = BoxLength(v, s);
+        } else if (p == "vertical-align") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "super")
+                s.BaselineShift = RoundPx(parent.FontSize * 0.33);
+            else if (low == "sub")
+                s.BaselineShift = -RoundPx(parent.FontSize * 0.2);
+            else if (low == "baseline")
+                s.BaselineShift = 0, s.VAlign = vaBaseline;
+            else if (low == "top" || low == "text-top")
+                s.VAlign = vaTop;
+            else if (low == "middle")
+                s.VAlign = vaMiddle;
+            else if (low == "bottom" || low == "text-bottom")
+                s.VAlign = vaBottom;
         } else if (p == "margin") {
             std::string_view parts[4];
-            size_t count = 0;
-            size_t i = 0;
-            while (i < v.size() && count < 4) {
-                while (i < v.size() && v[i] == ' ')
-                    ++i;
-                size_t e = v.find(' ', i);
-                if (e == std::string::npos) e = v.size();
-                if (e > i) parts[count++] = std::string_view(v).substr(i, e - i);
-                i = e;
-            }
+            size_t count = Words4(v, parts);
             if (count == 0) return;
             std::string_view top = parts[0];
             std::string_view right = count > 1 ? parts[1] : top;
@@ -350,19 +626,21 @@ class TProperties {
     bool MarginSet() const { return marginSet_; }
 
   private:
+    const THtUnits& u_;
     bool marginSet_ = false;
 };
 
 } // namespace
 
-void ApplyFontSize(const THtDecl& d, THtStyle& s, const THtStyle& parent) {
+void ApplyFontSize(const THtDecl& d, THtStyle& s, const THtStyle& parent, const THtUnits& units) {
     std::string_view property = d.Property;
-    if (property == "font-size") TProperties().FontSize(d.Value, s, parent);
-    if (property == "font") TProperties().FontShorthand(d.Value, s, parent, true);
+    if (property == "font-size") TProperties(units).FontSize(d.Value, s, parent);
+    if (property == "font") TProperties(units).FontShorthand(d.Value, s, parent, true);
 }
 
-bool ApplyDeclaration(const THtDecl& d, THtStyle& s, const THtStyle& parent) {
-    TProperties p;
+bool ApplyDeclaration(const THtDecl& d, THtStyle& s, const THtStyle& parent,
+                      const THtUnits& units) {
+    TProperties p(units);
     p.Apply(d, s, parent);
     return p.MarginSet();
 }

@@ -27,9 +27,22 @@ THtVAlign ReadVAlign(const std::string& v);
 // most 16 names of at most 31 characters, joined by commas.
 std::string ReadFamily(const std::string& v, bool& mono);
 
+// What the root-relative and window-relative units are of.
+struct THtUnits {
+    double RootFont = 16; // rem: the root element's font size in pixels
+    int WindowWidth = 0, WindowHeight = 0;
+};
+
+// Pixels of a length in em, ex, ch, rem, vw, vh or pixels for a font of
+// fontSize pixels (s: its face); false for other units (percentages, auto).
+bool LengthPx(const THtLength& l, double fontSize, const THtStyle& s, const THtUnits& u,
+              double& px);
+
 // The size that d gives the font, when it is font-size or font; parent:
 // the parent element's style.
-void ApplyFontSize(const THtDecl& d, THtStyle& s, const THtStyle& parent);
+void ApplyFontSize(const THtDecl& d, THtStyle& s, const THtStyle& parent,
+                   const THtUnits& units = {});
 // Every other property d sets (font-size is ApplyFontSize's). True when
 // it set a margin.
-bool ApplyDeclaration(const THtDecl& d, THtStyle& s, const THtStyle& parent);
+bool ApplyDeclaration(const THtDecl& d, THtStyle& s, const THtStyle& parent,
+                      const THtUnits& units = {});

@@ -214,7 +214,8 @@ bool THtRecordingHost::Damage(const TRecording& was, const TRecording& now, THtR
         return std::string_view(r.Text).substr(c.TextAt, c.TextLen);
     };
     auto words = [](const TRecording& r, const TCall& c) {
-        return std::basic_string_view<int>(r.Words.data() + c.WordsAt, 2 * c.WordCount);
+        return std::basic_string_view<int>(r.Words.data() + c.WordsAt,
+                                           static_cast<size_t>(c.WordCount) * 2);
     };
     damage = {};
     int differ = 0;

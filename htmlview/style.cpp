@@ -28,6 +28,7 @@ void Inherit(THtStyle& s, const THtStyle& p) {
     s.Underline = p.Underline;
     s.StrikeOut = p.StrikeOut;
     s.Mono = p.Mono;
+    s.SmallCaps = p.SmallCaps;
     s.BaselineShift = p.BaselineShift;
     s.Colour = p.Colour;
     s.Align = p.Align;
@@ -85,7 +86,10 @@ class Computer {
     Computer(THtDocument& doc, const THtStyleDefaults& d)
         : doc_(doc), def_(d),
           rules_(ReadRules(doc, d, &out_.SizeDependent), {d.IsVisited, doc.Mode == hmQuirks}),
-          tags_(d, out_, VisitedColour(doc, d)) {}
+          tags_(d, out_, VisitedColour(doc, d)) {
+        units_.WindowWidth = d.Window.Width;
+        units_.WindowHeight = d.Window.Height;
+    }
 
     THtStyledDocument Run() {
         THtStyle root;
@@ -94,6 +98,8 @@ class Computer {
         root.Colour = def_.Text;
         root.Display = dsBlock;
         out_.LinkColour = def_.Link;
+        out_.Quirks = doc_.Mode == hmQuirks;
+        out_.Strut = doc_.Mode == hmStandards;
         // The body's attributes colour the whole document.
         const THtNode* body = doc_.Body;
         THtColor c;
@@ -130,6 +136,7 @@ class Computer {
         tags_.TagDefaults(n, s, parent, listDepth);
         tags_.Attributes(n, s);
         bool marginSet = Rules(n, s, parent);
+        if (&n == doc_.Root.get()) units_.RootFont = s.FontSize;
         // Default margins in em follow a font size that a rule changed.
         if (!marginSet && tags_.EmTop() >= 0) {
             s.MarginTop = RoundPx(tags_.EmTop() * s.FontSize);
@@ -168,10 +175,10 @@ class Computer {
         if (decls.empty()) return false;
         // Font size first, so that em lengths of the other properties use it.
         for (const THtDecl* d : decls)
-            ApplyFontSize(*d, s, parent);
+            ApplyFontSize(*d, s, parent, units_);
         bool marginSet = false;
         for (const THtDecl* d : decls)
-            marginSet = ApplyDeclaration(*d, s, parent) || marginSet;
+            marginSet = ApplyDeclaration(*d, s, parent, units_) || marginSet;
         return marginSet;
     }
 
@@ -181,6 +188,7 @@ class Computer {
     THtRuleMatcher rules_;
     THtTagStyles tags_;                 // numbers the links into out_
     std::vector<const THtDecl*> decls_; // kept to spare an allocation per element
+    THtUnits units_;
 };
 
 } // namespace

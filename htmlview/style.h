@@ -42,6 +42,30 @@ enum THtListStyle {
     lsNone
 };
 
+// A length a percentage may give: Px >= 0, else Percent >= 0 (of the
+// containing block's width), else none (auto).
+struct THtBoxLength {
+    int Px = -1;
+    float Percent = -1;
+    bool Set() const { return Px >= 0 || Percent >= 0; }
+    int Of(int whole) const {
+        return Px >= 0        ? Px
+               : Percent >= 0 ? static_cast<int>(Percent * static_cast<float>(whole) / 100)
+                              : -1;
+    }
+};
+
+// One side of a border; it is drawn only when its style shows one.
+struct THtBorderSide {
+    int Width = 3; // "medium"
+    THtColor Colour = 0;
+    bool OwnColour = false; // else the text's colour
+    bool Shown = false;
+    int Drawn() const { return Shown ? Width : 0; }
+};
+
+enum THtBgRepeat : unsigned char { brRepeat, brRepeatX, brRepeatY, brNoRepeat };
+
 struct THtStyle {
     THtDisplay Display = dsInline;
     // Font.
@@ -49,8 +73,9 @@ struct THtStyle {
     int FontSizePx = 16;  // FontSize rounded: the size of the system font
     double FontSize = 16; // pixels, as the cascade gives it (10pt is 13.33); text is measured at it
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    bool Mono = false;     // tt, code, pre and the like: DefPreFontName
-    int BaselineShift = 0; // positive raises (sup), negative lowers (sub)
+    bool Mono = false;      // tt, code, pre and the like: DefPreFontName
+    bool SmallCaps = false; // font-variant: small-caps (lower case drawn as smaller capitals)
+    int BaselineShift = 0;  // positive raises (sup), negative lowers (sub)
     // Colours; HasBackground false means transparent.
     THtColor Colour = 0;
     THtColor Background = 0xFFFFFF;
@@ -73,6 +98,14 @@ struct THtStyle {
     int MarginTop = 0, MarginBottom = 0, MarginLeft = 0, MarginRight = 0;
     bool AutoLeft = false, AutoRight = false; // auto horizontal margins centre a table
     int PaddingLeft = 0, PaddingRight = 0;
+    int PaddingTop = 0, PaddingBottom = 0; // blocks
+    THtBorderSide Border[4];               // top, right, bottom, left (blocks)
+    // Blocks' width, min-width and max-width (of the content box).
+    THtBoxLength Width, MinWidth, MaxWidth;
+    // A block's background picture: how it repeats, and where its first
+    // tile sits (pixels, else a percentage of the room the box leaves it).
+    THtBgRepeat BgRepeat = brRepeat;
+    THtBoxLength BgX{0, -1}, BgY{0, -1};
     THtListStyle ListStyle = lsDisc;
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;
@@ -104,6 +137,13 @@ struct THtStyledDocument {
     std::string BodyPicture; // body background attribute
     // A media query tested the window's size: another size may give other styles.
     bool SizeDependent = false;
+    // The document mode's layout habits. Quirks: the first top and last
+    // bottom margin inside the body and a table cell are dropped. Not
+    // Strut: a line is as high as what it holds (a picture alone in a line
+    // leaves no gap below it); Strut: every line is at least as high as
+    // its block's font and line-height.
+    bool Quirks = true;
+    bool Strut = false;
 };
 
 // Computes the styles of every element of doc (setting StyleIndex).

@@ -59,7 +59,7 @@ void BuildTableGrid(const THtNode& table, THtTableGrid& g) {
             for (int rr = r; rr < r + cell.RowSpan; ++rr) {
                 auto& ur = used[static_cast<size_t>(rr)];
                 if (static_cast<int>(ur.size()) < col + cell.ColSpan)
-                    ur.resize(static_cast<size_t>(col + cell.ColSpan), false);
+                    ur.resize(static_cast<size_t>(col) + static_cast<size_t>(cell.ColSpan), false);
                 for (int cc = col; cc < col + cell.ColSpan; ++cc)
                     ur[static_cast<size_t>(cc)] = true;
             }

@@ -189,7 +189,7 @@ class THtTableLayout {
         const std::vector<int>& colX = work_->ColX;
         THtDisplayList& parts = work_->Parts;
         for (auto& cell : work_->G.Cells) {
-            int cw = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] -
+            int cw = colX[static_cast<size_t>(cell.Col) + static_cast<size_t>(cell.ColSpan)] -
                      colX[static_cast<size_t>(cell.Col)] - f_.Spacing;
             int content = std::max(0, cw - 2 * (f_.Padding + cellEdge_));
             cell.From = parts.Items.size();
@@ -330,9 +330,11 @@ class THtTableLayout {
         const std::vector<int>& rowY = work_->RowY;
         for (auto& cell : work_->G.Cells) {
             int x0 = colX[static_cast<size_t>(cell.Col)];
-            int x1 = colX[static_cast<size_t>(cell.Col + cell.ColSpan)] - f_.Spacing;
+            int x1 = colX[static_cast<size_t>(cell.Col) + static_cast<size_t>(cell.ColSpan)] -
+                     f_.Spacing;
             int y0 = rowY[static_cast<size_t>(cell.Row)];
-            int y1 = rowY[static_cast<size_t>(cell.Row + cell.RowSpan)] - f_.Spacing;
+            int y1 = rowY[static_cast<size_t>(cell.Row) + static_cast<size_t>(cell.RowSpan)] -
+                     f_.Spacing;
             const THtStyle& cs = e_.StyleOf(*cell.Node);
             const THtStyle& rs = e_.StyleOf(*work_->G.Rows[static_cast<size_t>(cell.Row)]);
             if (rs.HasBackground && !cs.HasBackground) Fill(out, x0, y0, x1, y1, rs.Background);

@@ -29,15 +29,23 @@ struct DisplayTable {
         Of[tgCaption] = dsCaption;
         // A map's areas are not shown, what else it holds is. Frames are
         // not shown either, so a frameset shows its noframes text.
-        for (THtTagId t :
-             {tgHead,    tgTitle,  tgStyle,  tgScript,   tgMeta,     tgLink,   tgBase,   tgArea,
-              tgParam,   tgSelect, tgOption, tgInput,    tgTextarea, tgButton, tgIframe, tgFrame,
-              tgBgsound, tgEmbed,  tgCol,    tgColgroup, tgApplet,   tgObject, tgNoembed})
+        for (THtTagId t : {tgHead, tgTitle, tgStyle, tgScript, tgMeta, tgLink, tgBase, tgArea,
+                           tgParam, tgOption, tgIframe, tgFrame, tgBgsound, tgEmbed, tgCol,
+                           tgColgroup, tgApplet, tgObject, tgNoembed})
             Of[t] = dsNone;
     }
 };
 static_assert(dsInline == 0, "the table's zero fill is inline");
 constexpr DisplayTable kDisplay;
+
+// A list (definition lists too) within another takes no margin above or
+// below, as browsers lay nested lists out.
+bool InsideList(const THtNode& n) {
+    constexpr THtTagSet kListLike = {tgUl, tgOl, tgDir, tgMenu, tgDl};
+    for (const THtNode* p = n.Parent; p; p = p->Parent)
+        if (kListLike.Has(p->TagId)) return true;
+    return false;
+}
 
 } // namespace
 
@@ -77,14 +85,16 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         s.MarginTop = s.MarginBottom = s.MarginLeft = s.MarginRight = 8;
         break;
     case tgP:
-    case tgDl:
         Em(s, 1, 1);
+        break;
+    case tgDl:
+        if (!InsideList(n)) Em(s, 1, 1);
         break;
     case tgUl:
     case tgOl:
     case tgDir:
     case tgMenu:
-        if (listDepth == 0) Em(s, 1, 1);
+        if (!InsideList(n)) Em(s, 1, 1);
         s.PaddingLeft = 40;
         if (t == tgOl)
             s.ListStyle = lsDecimal;
@@ -115,6 +125,17 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         break;
     case tgCenter:
         s.Align = taCenter;
+        break;
+    case tgInput:
+    case tgSelect:
+    case tgButton:
+    case tgTextarea:
+        // Controls' own font, as browsers give it, whatever is around them.
+        s.FontFace = t == tgTextarea ? def_.PreFontName : "Arial";
+        s.Mono = t == tgTextarea;
+        SetFontSize(s, 40.0 / 3);
+        s.Bold = s.Italic = s.Underline = s.StrikeOut = false;
+        s.Colour = 0x000000;
         break;
     case tgB:
     case tgStrong:

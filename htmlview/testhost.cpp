@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 
 #include "base/littleendian.h"
@@ -34,9 +35,10 @@ template <class TPixel> std::vector<uint8_t> EncodeBmp(int width, int height, co
         uint8_t* row = h + 54 + stride * static_cast<size_t>(height - 1 - y);
         for (int x = 0; x < width; ++x) {
             uint32_t c = pixel(x, y);
-            row[3 * x] = static_cast<uint8_t>(c >> 16);
-            row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(c);
+            uint8_t* px = row + 3 * static_cast<size_t>(x);
+            px[0] = static_cast<uint8_t>(c >> 16);
+            px[1] = static_cast<uint8_t>(c >> 8);
+            px[2] = static_cast<uint8_t>(c);
         }
     }
     return v;
@@ -88,8 +90,8 @@ void THtTestHost::FillRect(const THtRect& r, THtColor colour) {
         rr = std::min(rr, clip_.Right), b = std::min(b, clip_.Bottom);
     }
     for (int y = t; y < b; ++y)
-        std::fill(buf_.begin() + y * width_ + l, buf_.begin() + y * width_ + std::max(l, rr),
-                  colour);
+        std::fill(buf_.begin() + static_cast<ptrdiff_t>(y) * width_ + l,
+                  buf_.begin() + static_cast<ptrdiff_t>(y) * width_ + std::max(l, rr), colour);
 }
 
 void THtTestHost::DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) {

@@ -4,12 +4,17 @@
 // a paint's time goes: the painter's calls into the GDI host by kind (fills,
 // text, pictures) on a back buffer of each kind, the copy to the window,
 // what the window's paint message adds around them, a link under the mouse,
-// and the scroll bar updates of a load.
+// and the scroll bar updates of a load. Pages named on the command line
+// (real documentation, say) are timed the same way first, their linked
+// style sheets and pictures read from beside them.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/handles_win.h"
@@ -292,7 +297,51 @@ void PaintMessageCost(HWND frame, int width, int height) {
 
 } // namespace
 
-int main() {
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Load + first paint of the page in a file, 5 times.
+void TimeFile(THTMLViewer& v, HWND h, const std::string& path) {
+    std::string page = ReadFile(path);
+    if (page.empty()) {
+        std::printf("%s: cannot be read\n", path.c_str());
+        return;
+    }
+    std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
+    TMemoryStream sheet, picture;
+    auto serve = [&](const std::string& url, TMemoryStream& into, TMemoryStream*& stream) {
+        if (url.find(':') != std::string::npos || url.empty() || url[0] == '/') return;
+        std::string bytes = ReadFile(folder + url.substr(0, url.find_first_of("?#")));
+        if (bytes.empty()) return;
+        into.Clear();
+        into.Write(bytes.data(), static_cast<int>(bytes.size()));
+        stream = &into;
+    };
+    v.OnStyleSheetRequest = [&](TObject*, const std::string& url, TMemoryStream*& stream) {
+        serve(url, sheet, stream);
+    };
+    v.OnImageRequest = [&](TObject*, const std::string& url, TMemoryStream*& stream) {
+        serve(url, picture, stream);
+    };
+    std::vector<double> ms, load;
+    for (int i = 0; i < 5; ++i) {
+        LARGE_INTEGER a = Now();
+        v.LoadFromString(page);
+        load.push_back(Since(a));
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        ms.push_back(Since(a));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s (%zu KB): parse+layout+first paint median %.2f ms, best %.2f ms, worst %.2f "
+                "ms; parse+layout alone median %.2f ms (5 runs)\n",
+                path.c_str(), page.size() >> 10, ms[2], ms[0], ms[4], Median(load));
+    v.OnStyleSheetRequest = nullptr;
+    v.OnImageRequest = nullptr;
+}
+
+int main(int argc, char** argv) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -305,6 +354,8 @@ int main() {
     HWND h = v.CreateHandle(frame, 0, 0, 660, 480);
     if (!h) return 1;
     auto redraw = [&] { RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    for (int i = 1; i < argc; ++i)
+        TimeFile(v, h, argv[i]);
     for (size_t size : {size_t(20) << 10, size_t(500) << 10}) {
         std::string page = MakeEraPage(size);
         std::vector<double> ms, load, paint;

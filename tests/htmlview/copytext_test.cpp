@@ -2,10 +2,6 @@
 // what a browser's copy puts between words, and every word of a page
 // copied once.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,10 +1,11 @@
-// The GDI host's text against GDI itself: widths as GDI measures the font
-// on the same device, and glyphs where GDI's own drawing of the text puts
-// them, for the faces pages ask for, at several sizes.
+// The GDI host's text against GDI itself: widths of the fonts' design as
+// GDI measures them, and each word drawn with GDI's own spacing of its
+// glyphs on the device, for the faces pages ask for, at several sizes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -65,12 +66,25 @@ const char* const kTexts[] = {
     "transformation", "developed and little", "The quick brown fox jumps over the lazy dog.",
     "Wave fjord, taffy jig; AV To LT 1234567890", "caf\xE9 na\xEFve \x93quoted\x94"};
 
-// TextWidth is GDI's extent of the text in the font on the host's device,
-// at every size and for bold and italic faces too.
-TEST(HtmlGdiText, WidthsAreThoseGdiMeasuresOnTheDevice) {
+// GDI's extent of text in a face at a pixel size (negative: an em size).
+int Extent(HDC dc, const std::string& face, int px, bool bold, const std::string& text) {
+    TScopedFont f(CreateFontA(px, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    TSelectObject in(dc, f.Get());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+// TextWidth is the width the font's design gives the text at the size
+// asked for (GDI's extent at a 2048px em, scaled), not the device's hinted
+// one, at every size and for bold faces too.
+TEST(HtmlGdiText, WidthsAreThoseOfTheFontsDesign) {
     std::vector<std::string> faces = InstalledFaces();
     ASSERT_FALSE(faces.empty());
     Canvas c(8, 8);
+    int hintedDiffer = 0;
     for (const std::string& face : faces)
         for (int px : {11, 13, 16, 19, 24})
             for (bool bold : {false, true}) {
@@ -78,32 +92,27 @@ TEST(HtmlGdiText, WidthsAreThoseGdiMeasuresOnTheDevice) {
                 THtFontSpec spec;
                 spec.Face = face;
                 spec.SizePx = px;
-                spec.Size = px + 0.33; // the size layout asked for; the device's is whole pixels
+                spec.Size = px + 0.33; // the size layout asked for
                 spec.Bold = bold;
                 int font = host.Font(spec);
-                TScopedFont ref(CreateFontA(-px, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                            DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
                 for (const char* text : kTexts) {
-                    SIZE size{};
-                    {
-                        TSelectObject in(c.dc, ref.Get());
-                        GetTextExtentPoint32A(c.dc, text, static_cast<int>(std::strlen(text)),
-                                              &size);
-                    }
-                    EXPECT_EQ(host.TextWidth(font, text), size.cx)
+                    long design = Extent(c.dc, face, -2048, bold, text);
+                    EXPECT_EQ(host.TextWidth(font, text), std::lround(design * spec.Size / 2048))
                         << face << " " << px << (bold ? " bold: " : ": ") << text;
+                    hintedDiffer +=
+                        host.TextWidth(font, text) != Extent(c.dc, face, -px, bold, text);
                 }
             }
+    // Hinting changes some widths: the check above tells the two apart.
+    EXPECT_GT(hintedDiffer, 0);
 }
 
-// Drawn text is GDI's drawing of it with each glyph where GDI's own extents
-// of the text before it put it (its caret positions, GetTextExtentExPoint):
-// a word, and a line of words in one call placed at the widths measured.
-// (Wine's ExtTextOut without advances places some glyphs a pixel off those
-// extents; Windows places them at the extents.)
-TEST(HtmlGdiText, TextDrawsAsGdiDrawsIt) {
+// Drawn text is GDI's drawing of each word with its glyphs spaced as GDI
+// spaces them on the device (its caret positions, GetTextExtentExPoint),
+// fitted evenly to the word's design width, and each word where the
+// design widths of the text before it put it: text drawn in one call, and
+// a line of words placed at the widths measured, alike.
+TEST(HtmlGdiText, WordsAreDrawnWithTheDevicesSpacingAtTheirMeasuredPlaces) {
     std::vector<std::string> faces = InstalledFaces();
     ASSERT_FALSE(faces.empty());
     for (const std::string& face : faces)
@@ -114,6 +123,7 @@ TEST(HtmlGdiText, TextDrawsAsGdiDrawsIt) {
                 spec.Face = face;
                 spec.SizePx = px;
                 spec.Size = px;
+                std::string s = text;
                 {
                     THtGdiHost host(a.dc, nullptr, nullptr);
                     host.DrawText(host.Font(spec), 5, 28, text, 0x000000);
@@ -122,7 +132,6 @@ TEST(HtmlGdiText, TextDrawsAsGdiDrawsIt) {
                     // The words of the text, each where the text before it ends.
                     THtGdiHost host(c.dc, nullptr, nullptr);
                     int font = host.Font(spec);
-                    std::string s = text;
                     std::vector<THtHost::TWordAt> words;
                     for (size_t at = 0; at < s.size();) {
                         words.push_back({at, 5 + host.TextWidth(font, s.substr(0, at))});
@@ -131,22 +140,45 @@ TEST(HtmlGdiText, TextDrawsAsGdiDrawsIt) {
                     }
                     host.DrawWords(font, 28, s, words, 0x000000);
                 }
+                // The reference: GDI's own caret positions in each word,
+                // scaled to the word's design width.
+                auto design = [&](const std::string& t) {
+                    return static_cast<int>(std::lround(Extent(b.dc, face, -2048, false, t) *
+                                                        static_cast<double>(px) / 2048));
+                };
                 TScopedFont ref(CreateFontA(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                             DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
                 {
                     TSelectObject in(b.dc, ref.Get());
-                    int n = static_cast<int>(std::strlen(text)), fit = 0;
-                    std::vector<int> extents(static_cast<size_t>(n)), dx(static_cast<size_t>(n));
-                    SIZE size{};
-                    ASSERT_TRUE(
-                        GetTextExtentExPointA(b.dc, text, n, 1 << 20, &fit, extents.data(), &size));
-                    for (size_t i = 0; i < dx.size(); ++i)
-                        dx[i] = extents[i] - (i ? extents[i - 1] : 0);
+                    std::vector<int> dx(s.size(), 0);
+                    int pen = 0;
+                    for (size_t at = 0; at < s.size();) {
+                        size_t end = s.find(' ', at);
+                        if (end == std::string::npos) end = s.size();
+                        std::string word = s.substr(at, end - at);
+                        int n = static_cast<int>(word.size()), fit = 0, width = design(word);
+                        std::vector<int> carets(word.size());
+                        SIZE size{};
+                        ASSERT_TRUE(GetTextExtentExPointA(b.dc, word.c_str(), n, 1 << 20, &fit,
+                                                          carets.data(), &size));
+                        int start = design(s.substr(0, at)), prev = 0;
+                        dx[at ? at - 1 : 0] += at ? start - pen : 0; // the space before it
+                        pen = start;
+                        for (size_t i = 0; i < word.size(); ++i) {
+                            int pos = static_cast<int>(std::llround(static_cast<double>(carets[i]) *
+                                                                    width / carets.back()));
+                            dx[at + i] = pos - prev;
+                            prev = pos;
+                        }
+                        pen += width;
+                        at = end + 1;
+                    }
                     SetBkMode(b.dc, TRANSPARENT);
                     SetTextAlign(b.dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-                    ExtTextOutA(b.dc, 5, 28, 0, nullptr, text, static_cast<UINT>(n), dx.data());
+                    ExtTextOutA(b.dc, 5, 28, 0, nullptr, s.c_str(), static_cast<UINT>(s.size()),
+                                dx.data());
                 }
                 std::vector<uint32_t> want = b.Pixels(), got = a.Pixels(), words = c.Pixels();
                 int inked = 0, differ = 0, differWords = 0;

@@ -1,10 +1,6 @@
 // Image maps in the control's window: a picture decoded by the system and
 // drawn larger than it is, clicked and hovered with real messages.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,10 +1,6 @@
 // Layout positions through the test host: 16px text advances 8px a byte
 // with a 12px ascent and 4px descent, so a line of body text is 16px high.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>

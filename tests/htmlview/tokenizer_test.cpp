@@ -1,9 +1,5 @@
 // Tokenizer and tree builder: crafted pages against their expected trees.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <gtest/gtest.h>
 
 #include <thread>

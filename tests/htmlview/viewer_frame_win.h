@@ -1,5 +1,5 @@
 // What the window tests of the HTML viewer share: their data files, the
-// message pump, and a top-level window holding one viewer of 300x200
+// shared message pump, and a top-level window holding one viewer of 300x200
 // client pixels (with room for the vertical bar beside them).
 #pragma once
 
@@ -15,19 +15,12 @@
 
 #include "base/handles_win.h"
 #include "htmlview/HTMLViewer.h"
+#include "tests/support/message_pump_win.h"
 
 inline std::vector<uint8_t> ReadTestData(const std::string& name) {
     std::ifstream f(std::string(EBOOK_SOURCE_DIR) + "/tests/htmlview/data/" + name,
                     std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-inline void PumpMessages() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
 }
 
 struct THtViewerFrame {

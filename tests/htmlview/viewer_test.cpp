@@ -1,9 +1,5 @@
 // The control's events and interaction, headless through the test host.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,10 +2,6 @@
 // system, scrolling, wheel and keys, link clicks and the clipboard, driven
 // by real messages and checked on the window's pixels.
 
-// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105651).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>
