@@ -24,6 +24,8 @@ mkdir -p "$WINEPREFIX"
 # display it was set up with.
 screen="-screen 0 1280x1024x24"
 WINEPREFIX="$WINEPREFIX" xvfb-run -a -s "$screen" wineboot -i >/dev/null 2>&1 || true
+# The fonts Windows has, as our other prefixes set them.
+(. "$root/scripts/lib.sh" && ebook_wine_fonts && wineserver -w) >/dev/null 2>&1 || true
 
 cat >"$out/session.sh" <<'EOS'
 set -euo pipefail

@@ -46,6 +46,8 @@ check() { # what want got
 probe() { (cd "$work" && wine probe.exe Sample "$@" 2>/dev/null | tr -d '\r'); }
 field() { sed -n "s/^$1=//p" <<<"$2"; }
 wineboot -i >/dev/null 2>&1
+# The fonts Windows has, as our other prefixes set them.
+(. "$EBOOK_LIB_SH" && ebook_wine_fonts && wineserver -w) >/dev/null 2>&1 || true
 # Wine's one-line note of each exception, for the access violation check.
 (cd "$work/book" && WINEDEBUG=-all,warn+seh wine Sample.exe >/dev/null 2>"$work/sample.seh.log") &
 runner=$!
@@ -226,6 +228,7 @@ exit "$fails"
 FULLDISK
 
 status=0
+export EBOOK_LIB_SH="$root/scripts/lib.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inside.sh" "$work" || status=$?
 
 ini="$work/book/Sample.ini"
