@@ -180,9 +180,10 @@ std::string SignerProgram(const fs::path& toolFolder) {
 
 std::vector<uint8_t> ReadWhole(const std::string& path, const char* what) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) throw EPackError(Quoted(path) + ": cannot read " + what);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    if (!in.eof() || in.bad()) throw EPackError(Quoted(path) + ": cannot read " + what);
+    if (in.bad()) throw EPackError(Quoted(path) + ": cannot read " + what);
     return bytes;
 }
 
