@@ -189,6 +189,15 @@ TEST(PackCommands, BadArgumentsAndInputsFailCleanly) {
         {{"list"}, "list takes one book"},
         {{"extract", out}, "extract takes a book and a file name"},
         {{"verify", out, out}, "verify takes one book"},
+        {{"verify", out, "--trust"}, "--trust needs a value"},
+        {{"build", folder, "-o", out, "--password-file", "p.txt"}, "go with --sign"},
+        {{"build", folder, "-o", out, "--timestamp", "http://ts.example"}, "go with --sign"},
+        {{"build", folder, "-o", out, "--sign", "c.p12"}, "need a reader, not --archive-only"},
+        {{"build", folder, "-o", out, "--icon", "b.ico"}, "need a reader, not --archive-only"},
+        {{"build", folder, "-o", out, "--author", "A\tB"}, "--author takes 1 to 255 bytes"},
+        {{"build", folder, "-o", out, "--edition", ""}, "--edition takes 1 to 255 bytes"},
+        {{"build", folder, "-o", out, "--publisher", std::string(256, 'p')},
+         "--publisher takes 1 to 255 bytes"},
     };
     for (auto& c : cases) {
         const TRun r = Pack(c.args);

@@ -6,17 +6,22 @@
 #include "tools/duoleaf-pack/pack_commands.h"
 
 #include "base/ascii.h"
+#include "base/files.h"
 #include "duoleaf/archive/backup.h"
+#include "tools/booksign/booksign.h"
 #include "tools/duoleaf-pack/archive_index.h"
 #include "tools/duoleaf-pack/archive_writer.h"
 #include "tools/duoleaf-pack/book_files.h"
 #include "tools/duoleaf-pack/partial_file.h"
 #include "tools/duoleaf-pack/reader_check.h"
+#include "tools/duoleaf-pack/stub_branding.h"
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -33,6 +38,9 @@ const char* const DuoleafPackUsage =
     "  duoleaf-pack build <folder or page list> -o <Book>.exe\n"
     "               [--reader <duoleaf.exe> | --archive-only] [--order names|links]\n"
     "               [--title <text>] [--level 0-9] [--lzrw]\n"
+    "               [--icon <book.ico>] [--author <text>] [--publisher <text>]\n"
+    "               [--edition <text>]\n"
+    "               [--sign <cert.p12> [--password-file <file>] [--timestamp <url>]]\n"
     "      Packs a book: every file of the folder and its subfolders, each\n"
     "      stored under its path in the folder (C:\\Book\\images/up.png), so the\n"
     "      pages' relative links and pictures find their files. The reading\n"
@@ -53,6 +61,17 @@ const char* const DuoleafPackUsage =
     "                         duoleaf), printable ASCII, up to 255 characters\n"
     "        --level <n>      zlib level, 0 (store) to 9 (smallest); default 6\n"
     "        --lzrw           pack members with LZRW1-KH instead of zlib\n"
+    "        --icon <file>    the book's program icon (an .ico file)\n"
+    "        --author, --publisher, --edition <text>\n"
+    "                         the book's file properties, with its title (--title,\n"
+    "                         else the book's file name) as its description; any\n"
+    "                         of --icon and these three adds them to the reader copy\n"
+    "        --sign <file>    sign the finished book (a PKCS#12 certificate) with\n"
+    "                         osslsigncode, found beside duoleaf-pack or on PATH\n"
+    "        --password-file <file>\n"
+    "                         the certificate's password, read by osslsigncode\n"
+    "        --timestamp <url>\n"
+    "                         a timestamp server (http:// or https://)\n"
     "\n"
     "  duoleaf-pack list <Book>.exe\n"
     "      Lists the title and the members: kind, packed size, date and stored\n"
@@ -64,9 +83,11 @@ const char* const DuoleafPackUsage =
     "      name's last part in the current folder, or to <file> (- for standard\n"
     "      output).\n"
     "\n"
-    "  duoleaf-pack verify <Book>.exe\n"
+    "  duoleaf-pack verify <Book>.exe [--trust <certs.pem>]\n"
     "      Restores every member and checks the archive against its header and\n"
-    "      its page list.\n"
+    "      its page list; says whether the book is signed and whether its\n"
+    "      signature checks (--trust: certificates to trust besides the\n"
+    "      system's, e.g. a test certificate).\n"
     "\n"
     "  duoleaf-pack --help\n"
     "\n"
@@ -145,9 +166,44 @@ std::string FormatDosTime(uint32_t t) {
     return buf;
 }
 
+// osslsigncode beside the tool (shipped with it), else the one on PATH.
+std::string SignerProgram(const fs::path& toolFolder) {
+#ifdef _WIN32
+    const char* name = "osslsigncode.exe";
+#else
+    const char* name = "osslsigncode";
+#endif
+    std::error_code ec;
+    if (!toolFolder.empty() && fs::is_regular_file(toolFolder / name, ec))
+        return (toolFolder / name).string();
+    return "osslsigncode";
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path, const char* what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EPackError(Quoted(path) + ": cannot read " + what);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) throw EPackError(Quoted(path) + ": cannot read " + what);
+    return bytes;
+}
+
+// A file property: UTF-8 without control characters, up to 255 bytes.
+const std::string& PropertyText(const std::string& option, const std::string& v) {
+    const bool plain = std::none_of(v.begin(), v.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (v.empty() || v.size() > 255 || !plain)
+        throw TUsageError{option + " takes 1 to 255 bytes of text without control characters"};
+    return v;
+}
+
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal,
           const fs::path& toolFolder) {
-    std::string input, output, reader, title = "duoleaf";
+    std::string input, output, reader, title = "duoleaf", iconPath;
+    bool titleGiven = false, brand = false;
+    TBookBranding branding;
+    TSignOptions signing;
     int level = 6;
     bool lzrw = false, archiveOnly = false, orderGiven = false;
     TReadingOrder order = roNames;
@@ -184,6 +240,25 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             });
             if (title.empty() || title.size() > 255 || !printable)
                 throw TUsageError{"--title takes 1 to 255 printable ASCII characters"};
+            titleGiven = true;
+        } else if (a == "--icon") {
+            iconPath = value();
+            brand = true;
+        } else if (a == "--author") {
+            branding.Author = PropertyText(a, value());
+            brand = true;
+        } else if (a == "--publisher") {
+            branding.Publisher = PropertyText(a, value());
+            brand = true;
+        } else if (a == "--edition") {
+            branding.Edition = PropertyText(a, value());
+            brand = true;
+        } else if (a == "--sign") {
+            signing.Certificate = value();
+        } else if (a == "--password-file") {
+            signing.PasswordFile = value();
+        } else if (a == "--timestamp") {
+            signing.TimestampUrl = value();
         } else if (!a.empty() && a[0] == '-') {
             throw TUsageError{"unknown option " + Quoted(a)};
         } else if (input.empty()) {
@@ -196,6 +271,13 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (output.empty()) throw TUsageError{"build needs -o <Book>.exe"};
     if (archiveOnly && !reader.empty())
         throw TUsageError{"--reader and --archive-only exclude each other"};
+    if (signing.Certificate.empty() &&
+        (!signing.PasswordFile.empty() || !signing.TimestampUrl.empty()))
+        throw TUsageError{"--password-file and --timestamp go with --sign"};
+    const bool sign = !signing.Certificate.empty();
+    if (archiveOnly && (brand || sign))
+        throw TUsageError{"--icon, --author, --publisher, --edition and --sign change the "
+                          "program, so they need a reader, not --archive-only"};
     std::error_code ec;
     if (orderGiven && fs::exists(input, ec) && !fs::is_directory(input, ec))
         throw TUsageError{"--order is for a folder; a page list gives its own order"};
@@ -206,6 +288,15 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!why.empty() || outPath.stem().empty())
         throw EPackError(Quoted(output) +
                          ": not usable as a book name: " + (why.empty() ? "empty name" : why));
+
+    if (brand) {
+        branding.Title = titleGiven ? title : outPath.stem().string();
+        if (!iconPath.empty()) {
+            branding.Icon = ReadWhole(iconPath, "the icon");
+            branding.IconPath = iconPath;
+        }
+    }
+    if (sign) signing.Signer = SignerProgram(toolFolder);
 
     TPartialFile target(outPath);
     const TBookFiles book = CollectBook(input, listName, {outPath, target.Partial()}, order);
@@ -233,8 +324,20 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         readerStream->SetPosition(0);
     }
 
+    std::vector<uint8_t> branded;
+    if (readerStream && brand) {
+        std::vector<uint8_t> stub(static_cast<size_t>(readerStream->Size()));
+        if (readerStream->Read(stub.data(), static_cast<int32_t>(stub.size())) !=
+            static_cast<int64_t>(stub.size()))
+            throw EPackError(Quoted(reader) + ": cannot read: " +
+                             ReasonOr(readerStream->LastError(), "it changed while it was read"));
+        branded = BrandReader(stub, reader, branding, outPath.filename().string());
+    }
+
     TStream& f = target.Open();
-    if (readerStream) {
+    if (!branded.empty()) {
+        f.WriteBuffer(branded.data(), static_cast<int32_t>(branded.size()));
+    } else if (readerStream) {
         // A short read throws EStreamError; a failed write throws EPackError.
         try {
             f.CopyFrom(*readerStream, 0);
@@ -271,17 +374,45 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     } catch (const std::logic_error&) {
         throw EPackError("files of the book changed while they were packed; try again");
     }
+    if (sign) {
+        // The signing tool pads the file to a multiple of 8 before its
+        // table; padding here keeps the offset right before the table.
+        const std::string zeros(static_cast<size_t>(SigningPadding(f.Position())), '\0');
+        f.WriteBuffer(zeros.data(), static_cast<int32_t>(zeros.size()));
+    }
     WriteArchiveTrailer(f, static_cast<uint32_t>(offset));
     const int64_t packed = f.Position() - offset;
     bar.Done();
-    target.Commit();
+    // Signing is the last step, on the temporary file: a failed signing
+    // leaves no book and keeps an older one.
+    std::function<void(const fs::path&)> signStep;
+    if (sign)
+        signStep = [&](const fs::path& partial) {
+            fs::path signedFile = outPath;
+            signedFile += ".signed.partial";
+            try {
+                SignFile(partial.string(), signedFile.string(), signing);
+            } catch (const ESignError& e) {
+                throw EPackError("cannot sign " + Quoted(output) + ": " + e.what());
+            }
+            const std::string why = RenameOver(signedFile.string(), partial.string());
+            if (!why.empty()) {
+                std::error_code ec;
+                fs::remove(signedFile, ec);
+                throw EPackError("cannot write " + Quoted(output) + ": " + why);
+            }
+        };
+    target.Commit(signStep);
 
     out << output << ": " << book.Files.size() << " files, " << book.PageCount << " pages, "
         << book.TotalSize << " bytes packed into " << packed << " (" << (lzrw ? "LZRW1-KH" : "zlib")
         << ")"
         << (readerStream ? (foundReader ? " onto " + reader : std::string())
                          : "; the file holds the archive alone, it is no program")
-        << "\n";
+        << (brand ? (branding.Icon.empty() ? ", with its properties"
+                                           : ", with its icon and properties")
+                  : "")
+        << (sign ? ", signed" : "") << "\n";
     return 0;
 }
 
@@ -361,8 +492,20 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 2;
 }
 
-int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           bool terminal) {
+int Verify(const std::vector<std::string>& options, std::ostream& out, std::ostream& err,
+           bool terminal, const fs::path& toolFolder) {
+    std::vector<std::string> args;
+    std::string trust;
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (options[i] == "--trust") {
+            if (i + 1 >= options.size()) throw TUsageError{"--trust needs a value"};
+            trust = options[++i];
+        } else if (options[i].size() > 1 && options[i][0] == '-') {
+            throw TUsageError{"unknown option " + Quoted(options[i])};
+        } else {
+            args.push_back(options[i]);
+        }
+    }
     if (args.size() != 1) throw TUsageError{"verify takes one book"};
     TOpenBook book(args[0]);
     const TArchiveIndex index = IndexArchive(*book.exe);
@@ -435,6 +578,27 @@ int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
             problems.push_back("fewer than two pages: the reader would say \"book is empty\"");
     }
 
+    // The signature, judged by the signing tool; the pages read the same
+    // whatever it says.
+    book.exe->SetPosition(0);
+    char mz[2] = {};
+    if (book.exe->Read(mz, 2) == 2 && mz[0] == 'M' && mz[1] == 'Z') {
+        TSignatureCheck c;
+        try {
+            c = CheckSignature(args[0], trust, SignerProgram(toolFolder));
+        } catch (const ESignError& e) {
+            throw EPackError(e.what());
+        }
+        if (!c.Signed)
+            out << args[0] << ": not signed\n";
+        else if (c.Valid)
+            out << args[0] << ": signed, the signature checks\n";
+        else if (!c.Checked)
+            out << args[0] << ": signed; " << c.Reason << "\n";
+        else
+            problems.push_back("signed, but the signature does not check: " + c.Reason);
+    }
+
     for (const std::string& p : problems)
         err << kPrefix << args[0] << ": " << p << "\n";
     if (!problems.empty()) {
@@ -465,7 +629,7 @@ int RunDuoleafPack(const std::vector<std::string>& args, std::ostream& out, std:
         if (command == "build") return Build(rest, out, err, terminal, toolFolder);
         if (command == "list") return List(rest, out);
         if (command == "extract") return Extract(rest, out, err);
-        if (command == "verify") return Verify(rest, out, err, terminal);
+        if (command == "verify") return Verify(rest, out, err, terminal, toolFolder);
         throw TUsageError{"unknown command " + Quoted(command)};
     } catch (const EInterrupted&) {
         err << kPrefix << "interrupted; nothing was written\n";

@@ -119,7 +119,7 @@ void TPartialFile::CheckWrites() const {
     if (stream_) stream_->Check();
 }
 
-void TPartialFile::Commit() {
+void TPartialFile::Commit(const std::function<void(const fs::path&)>& finish) {
     CheckWrites();
     if (InterruptRequested()) throw EInterrupted{};
     try {
@@ -128,6 +128,8 @@ void TPartialFile::Commit() {
     } catch (const EStreamError& e) {
         throw EPackError("cannot write " + Quoted(target_) + ": " + ReasonOf(e.what()));
     }
+    if (finish) finish(partial_);
+    if (InterruptRequested()) throw EInterrupted{};
     const std::string why = RenameOver(partial_.string(), target_.string());
     if (!why.empty()) throw EPackError("cannot write " + Quoted(target_) + ": " + why);
     committed_ = true;

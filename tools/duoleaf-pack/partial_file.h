@@ -12,6 +12,7 @@
 #include "base/Classes.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,11 @@ class TPartialFile {
     void CheckWrites() const;
 
     // Checks the writes, flushes the file to the disk, closes it and
-    // renames it over the target. Throws EPackError with the system's
-    // reason when any step fails; the target is then unchanged.
-    void Commit();
+    // renames it over the target. finish, when given, runs on the closed
+    // temporary file just before the rename (signing it in place). Throws
+    // EPackError with the system's reason when any step fails, or what
+    // finish threw; the target is then unchanged.
+    void Commit(const std::function<void(const std::filesystem::path& partial)>& finish = {});
 
   private:
     class TCheckedStream;

@@ -3,6 +3,7 @@
 
 #include "duoleaf/archive/backup.h"
 #include "tools/duoleaf-pack/archive_index.h"
+#include "tools/duoleaf-pack/stub_branding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,10 @@ std::string CheckReader(TStream& program) {
     const std::string_view mark(DuoleafReaderMark);
     if (std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end()) == bytes.end())
         return "is not the duoleaf reader (a book appended to it would not open)";
+    // Checked before the book test: a signed book is refused for this too.
+    if (IsSignedProgram(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+        return "is signed: adding a book would break its signature (use an unsigned "
+               "duoleaf.exe and sign the finished book with --sign)";
     // A book already: its archive walks to its end marker.
     try {
         const uint32_t offset = ReadArchiveOffset(program);

@@ -1,5 +1,6 @@
 // reader_check: the program a book is appended to. It must be duoleaf
-// (which carries DuoleafReaderMark, backup.h) and not a book already;
+// (which carries DuoleafReaderMark, backup.h), unsigned (a book added to a
+// signed program breaks its signature) and not a book already;
 // without --reader, duoleaf.exe is looked for beside the tool and where
 // the build tree puts it.
 #pragma once
