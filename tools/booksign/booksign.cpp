@@ -63,6 +63,18 @@ std::string Why(const std::string& Output, bool Signing = false) {
 
 } // namespace
 
+std::string SignerProgram(const std::filesystem::path& ToolFolder) {
+#ifdef _WIN32
+    const char* Name = "osslsigncode.exe";
+#else
+    const char* Name = "osslsigncode";
+#endif
+    std::error_code E;
+    if (!ToolFolder.empty() && std::filesystem::is_regular_file(ToolFolder / Name, E))
+        return (ToolFolder / Name).string();
+    return "osslsigncode";
+}
+
 void SignFile(const std::string& In, const std::string& Out, const TSignOptions& O) {
     if (!Readable(O.Certificate))
         throw ESignError("cannot read the certificate \"" + O.Certificate + "\"");

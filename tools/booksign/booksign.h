@@ -7,6 +7,7 @@
 // in the environment or in anything this library reports.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,10 @@ class ESignError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The signing program to run: osslsigncode beside the tool in ToolFolder
+// (shipped with it), else the one on PATH.
+std::string SignerProgram(const std::filesystem::path& ToolFolder);
 
 struct TSignOptions {
     std::string Certificate;             // a PKCS#12 file (.p12 / .pfx)

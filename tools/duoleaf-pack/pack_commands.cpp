@@ -166,19 +166,6 @@ std::string FormatDosTime(uint32_t t) {
     return buf;
 }
 
-// osslsigncode beside the tool (shipped with it), else the one on PATH.
-std::string SignerProgram(const fs::path& toolFolder) {
-#ifdef _WIN32
-    const char* name = "osslsigncode.exe";
-#else
-    const char* name = "osslsigncode";
-#endif
-    std::error_code ec;
-    if (!toolFolder.empty() && fs::is_regular_file(toolFolder / name, ec))
-        return (toolFolder / name).string();
-    return "osslsigncode";
-}
-
 std::vector<uint8_t> ReadWhole(const std::string& path, const char* what) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EPackError(Quoted(path) + ": cannot read " + what);

@@ -154,19 +154,6 @@ TOptions ParseOptions(const std::vector<std::string>& Args, size_t From) {
     return O;
 }
 
-// osslsigncode beside the tool (shipped with it), else the one on PATH.
-std::string SignerProgram() {
-#ifdef _WIN32
-    const char* Name = "osslsigncode.exe";
-#else
-    const char* Name = "osslsigncode";
-#endif
-    std::error_code E;
-    if (!ToolFolder().empty() && fs::is_regular_file(fs::path(ToolFolder()) / Name, E))
-        return (fs::path(ToolFolder()) / Name).string();
-    return "osslsigncode";
-}
-
 int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
     if (O.Positional.size() != 1 || !O.Values.count("o"))
         throw ETypesetError(std::string("build needs one input and -o <file>\n") + Usage);
@@ -179,7 +166,7 @@ int Build(const TOptions& O, std::ostream& Out, std::ostream& Err) {
         Signing.Certificate = O.Values.at("sign");
         if (O.Values.count("password-file")) Signing.PasswordFile = O.Values.at("password-file");
         if (O.Values.count("timestamp")) Signing.TimestampUrl = O.Values.at("timestamp");
-        Signing.Signer = SignerProgram();
+        Signing.Signer = SignerProgram(ToolFolder());
     } else if (O.Values.count("password-file") || O.Values.count("timestamp")) {
         throw ETypesetError("--password-file and --timestamp go with --sign");
     }
@@ -406,7 +393,7 @@ int Verify(const TOptions& O, std::ostream& Out, std::ostream& Err) {
         TSignatureCheck C;
         try {
             C = CheckSignature(O.Positional[0], O.Values.count("trust") ? O.Values.at("trust") : "",
-                               SignerProgram());
+                               SignerProgram(ToolFolder()));
         } catch (const ESignError& E) {
             throw ETypesetError(E.what());
         }
