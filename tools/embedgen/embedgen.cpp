@@ -356,7 +356,8 @@ std::vector<uint8_t> IconFile(const std::vector<uint32_t>& Argb, int Type, int H
         for (int b = 0; b < 4; ++b) {
             uint8_t M = 0;
             for (int i = 0; i < 8; ++i)
-                if ((Argb[size_t(y) * N + size_t(b) * 8 + size_t(i)] >> 24) == 0) M |= uint8_t(0x80 >> i);
+                if ((Argb[size_t(y) * N + size_t(b) * 8 + size_t(i)] >> 24) == 0)
+                    M |= uint8_t(0x80 >> i);
             Image.push_back(M);
         }
     std::vector<uint8_t> F;
