@@ -72,10 +72,18 @@ THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     return info;
 }
 
-void THtDocumentView::Drop() {
+void THtDocumentView::Drop(bool keepSpare) {
     maps_.Clear();
     doc_ = THtDocument();
     styles_ = THtStyledDocument();
+    // Up to a bound: a very long page's storage is better given back.
+    constexpr size_t kMaxSpareBytes = 16u << 20;
+    std::vector<THtItem> items = std::move(list_.Items);
+    items.clear();
+    if (keepSpare && items.capacity() > spareItems_.capacity() &&
+        items.capacity() <= kMaxSpareBytes / sizeof(THtItem))
+        spareItems_ = std::move(items);
+    if (!keepSpare) spareItems_ = std::vector<THtItem>();
     list_ = THtDisplayList();
     pictures_.clear();
     sheets_.clear();
@@ -95,7 +103,7 @@ void THtDocumentView::Unload() {
     }
     hadSound_ = false;
     bool had = doc_.Root || !list_.Items.empty();
-    Drop();
+    Drop(true);
     // The scroll bars wait for the next document's layout: a page of the
     // same length then leaves them as they are.
     if (had && host_) host_->Invalidate();
@@ -206,7 +214,9 @@ void THtDocumentView::Relayout() {
         if (styles_.SizeDependent && (styledFor_.Width != width_ || styledFor_.Height != height_))
             Restyle();
         list_ = LayoutDocument(
-            doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
+            doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_,
+            std::move(spareItems_));
+        spareItems_ = std::vector<THtItem>();
         if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
     } catch (...) {
         // Pictures may have been decoded for the new host or the list half
