@@ -72,18 +72,28 @@ THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     return info;
 }
 
+namespace {
+// Moves used's storage, emptied, to spare for the next document (the larger
+// of the two), or drops both. Up to a bound: a very long page's storage is
+// better given back.
+template <typename T> void KeepSpare(std::vector<T>& used, std::vector<T>& spare, bool keep) {
+    constexpr size_t kMaxSpareBytes = 16u << 20;
+    std::vector<T> v = std::move(used);
+    used = std::vector<T>();
+    v.clear();
+    if (!keep)
+        spare = std::vector<T>();
+    else if (v.capacity() > spare.capacity() && v.capacity() <= kMaxSpareBytes / sizeof(T))
+        spare = std::move(v);
+}
+} // namespace
+
 void THtDocumentView::Drop(bool keepSpare) {
     maps_.Clear();
     doc_ = THtDocument();
+    KeepSpare(styles_.Styles, spareStyles_, keepSpare);
     styles_ = THtStyledDocument();
-    // Up to a bound: a very long page's storage is better given back.
-    constexpr size_t kMaxSpareBytes = 16u << 20;
-    std::vector<THtItem> items = std::move(list_.Items);
-    items.clear();
-    if (keepSpare && items.capacity() > spareItems_.capacity() &&
-        items.capacity() <= kMaxSpareBytes / sizeof(THtItem))
-        spareItems_ = std::move(items);
-    if (!keepSpare) spareItems_ = std::vector<THtItem>();
+    KeepSpare(list_.Items, spareItems_, keepSpare);
     list_ = THtDisplayList();
     pictures_.clear();
     sheets_.clear();
@@ -171,7 +181,9 @@ void THtDocumentView::Restyle() {
     };
     styledFor_ = {width_, height_};
     defaults.Window = styledFor_;
-    styles_ = ComputeStyles(doc_, defaults);
+    std::vector<THtStyle> spare = std::move(spareStyles_);
+    spareStyles_ = std::vector<THtStyle>();
+    styles_ = ComputeStyles(doc_, defaults, std::move(spare));
 }
 
 void THtDocumentView::Clear(const THtViewSettings& settings) {

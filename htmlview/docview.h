@@ -149,6 +149,7 @@ class THtDocumentView {
     bool ScrollToAnchor(const std::string& name);
     const THtDisplayList& List() const { return list_; }
     const THtDocument& Document() const { return doc_; }
+    const THtStyledDocument& Styles() const { return styles_; }
 
     // Paints the client area through the host.
     void Paint();
@@ -219,6 +220,7 @@ class THtDocumentView {
     // next layout: fresh storage for a long page costs a fault per page of
     // memory on every load (see KeepSpare).
     std::vector<THtItem> spareItems_;
+    std::vector<THtStyle> spareStyles_; // the same for the styles
     std::map<std::string, THtPictureInfo, THtSourceLess> pictures_;
     // The style sheets read for the document, by URL: "" for one that is missing.
     std::map<std::string, std::string, THtSourceLess> sheets_;

@@ -917,7 +917,8 @@ TEST(HtmlViewer, LoadAfterOtherPagesLaysOutAsInAFreshControl) {
         auto spec = [](const Fixture& f, int font) {
             return font < 0 ? THtFontSpec() : f.host.Fonts().at(static_cast<size_t>(font));
         };
-        if (a.Items.size() != b.Items.size() || a.Height != b.Height || a.Width != b.Width)
+        if (a.Items.size() != b.Items.size() || a.Height != b.Height || a.Width != b.Width ||
+            fa.v.View().Styles().Styles.size() != fb.v.View().Styles().Styles.size())
             return false;
         for (size_t i = 0; i < a.Items.size(); ++i) {
             const THtItem &x = a.Items[i], &y = b.Items[i];
