@@ -906,10 +906,9 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
 // before (longer, shorter, cleared).
 TEST(HtmlViewer, LoadAfterOtherPagesLaysOutAsInAFreshControl) {
     TRandomPages random(11);
-    std::vector<std::string> pages;
+    std::vector<std::string> pages(7, "<p>short</p>");
     for (int i = 0; i < 6; ++i)
-        pages.push_back(random.Page().Html);
-    pages.push_back("<p>short</p>");
+        pages[static_cast<size_t>(i)] = random.Page().Html;
     // Font ids are the host's, given out in the order fonts are first asked
     // for: their specs are compared.
     auto same = [](Fixture& fa, Fixture& fb) {
