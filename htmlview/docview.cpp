@@ -72,10 +72,28 @@ THtPictureInfo THtDocumentView::Picture(const std::string& src) {
     return info;
 }
 
-void THtDocumentView::Drop() {
+namespace {
+// Moves used's storage, emptied, to spare for the next document (the larger
+// of the two), or drops both. Up to a bound: a very long page's storage is
+// better given back.
+template <typename T> void KeepSpare(std::vector<T>& used, std::vector<T>& spare, bool keep) {
+    constexpr size_t kMaxSpareBytes = 16u << 20;
+    std::vector<T> v = std::move(used);
+    used = std::vector<T>();
+    v.clear();
+    if (!keep)
+        spare = std::vector<T>();
+    else if (v.capacity() > spare.capacity() && v.capacity() <= kMaxSpareBytes / sizeof(T))
+        spare = std::move(v);
+}
+} // namespace
+
+void THtDocumentView::Drop(bool keepSpare) {
     maps_.Clear();
     doc_ = THtDocument();
+    KeepSpare(styles_.Styles, spareStyles_, keepSpare);
     styles_ = THtStyledDocument();
+    KeepSpare(list_.Items, spareItems_, keepSpare);
     list_ = THtDisplayList();
     pictures_.clear();
     sheets_.clear();
@@ -95,7 +113,7 @@ void THtDocumentView::Unload() {
     }
     hadSound_ = false;
     bool had = doc_.Root || !list_.Items.empty();
-    Drop();
+    Drop(true);
     // The scroll bars wait for the next document's layout: a page of the
     // same length then leaves them as they are.
     if (had && host_) host_->Invalidate();
@@ -163,7 +181,9 @@ void THtDocumentView::Restyle() {
     };
     styledFor_ = {width_, height_};
     defaults.Window = styledFor_;
-    styles_ = ComputeStyles(doc_, defaults);
+    std::vector<THtStyle> spare = std::move(spareStyles_);
+    spareStyles_ = std::vector<THtStyle>();
+    styles_ = ComputeStyles(doc_, defaults, std::move(spare));
 }
 
 void THtDocumentView::Clear(const THtViewSettings& settings) {
@@ -206,7 +226,9 @@ void THtDocumentView::Relayout() {
         if (styles_.SizeDependent && (styledFor_.Width != width_ || styledFor_.Height != height_))
             Restyle();
         list_ = LayoutDocument(
-            doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_);
+            doc_, styles_, *host_, [this](const std::string& s) { return Picture(s); }, width_,
+            std::move(spareItems_));
+        spareItems_ = std::vector<THtItem>();
         if (!styles_.BodyPicture.empty()) background_ = Picture(styles_.BodyPicture);
     } catch (...) {
         // Pictures may have been decoded for the new host or the list half

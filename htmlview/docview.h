@@ -149,6 +149,7 @@ class THtDocumentView {
     bool ScrollToAnchor(const std::string& name);
     const THtDisplayList& List() const { return list_; }
     const THtDocument& Document() const { return doc_; }
+    const THtStyledDocument& Styles() const { return styles_; }
 
     // Paints the client area through the host.
     void Paint();
@@ -201,7 +202,9 @@ class THtDocumentView {
     bool SheetText(const std::string& url, std::string& text);
     THtPictureInfo Picture(const std::string& src);
     // Forgets the document and all made for it; raises no event.
-    void Drop();
+    // keepSpare: the items' storage is kept for the next layout (a load
+    // follows); otherwise it goes too.
+    void Drop(bool keepSpare = false);
     // Shift with an arrow, page up or down, home or end (with ctrl: of the
     // document): moves the selection's free end.
     void ExtendSelection(THtSelectMove move);
@@ -213,6 +216,11 @@ class THtDocumentView {
     THtDocument doc_;
     THtStyledDocument styles_;
     THtDisplayList list_;
+    // The storage of the items of the last list dropped, emptied, for the
+    // next layout: fresh storage for a long page costs a fault per page of
+    // memory on every load (see KeepSpare).
+    std::vector<THtItem> spareItems_;
+    std::vector<THtStyle> spareStyles_; // the same for the styles
     std::map<std::string, THtPictureInfo, THtSourceLess> pictures_;
     // The style sheets read for the document, by URL: "" for one that is missing.
     std::map<std::string, std::string, THtSourceLess> sheets_;

@@ -537,9 +537,12 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
 }
 
 THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles,
-                              THtHost& host, const THtPictureFn& pictures, int width) {
+                              THtHost& host, const THtPictureFn& pictures, int width,
+                              std::vector<THtItem> spare) {
     THtLayoutEngine engine(styles, host, pictures);
     THtDisplayList out;
+    spare.clear();
+    out.Items = std::move(spare);
     out.Items.reserve(ItemEstimate(*doc.Body, styles));
     THtFloats floats;
     const THtStyle& body = engine.StyleOf(*doc.Body);

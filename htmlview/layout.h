@@ -22,9 +22,11 @@ struct THtPictureInfo {
 // Returns the picture for a src (called once per img, in document order).
 using THtPictureFn = std::function<THtPictureInfo(const std::string& src)>;
 
-// Lays doc out for a page of the given width (pixels).
+// Lays doc out for a page of the given width (pixels). spare: storage for
+// the items, emptied (a list's storage kept from an earlier layout).
 THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& styles,
-                              THtHost& host, const THtPictureFn& pictures, int width);
+                              THtHost& host, const THtPictureFn& pictures, int width,
+                              std::vector<THtItem> spare = {});
 
 // Host font for a computed style.
 THtFontSpec FontSpecOf(const THtStyle& s);

@@ -91,7 +91,9 @@ class Computer {
         units_.WindowHeight = d.Window.Height;
     }
 
-    THtStyledDocument Run() {
+    THtStyledDocument Run(std::vector<THtStyle> spare) {
+        spare.clear();
+        out_.Styles = std::move(spare);
         THtStyle root;
         root.FontFace = def_.FontName;
         SetFontSize(root, def_.FontSizePx);
@@ -198,6 +200,7 @@ int FontSizeForLevel(int level) {
     return kSizes[std::clamp(level, 1, 7) - 1];
 }
 
-THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults) {
-    return Computer(doc, defaults).Run();
+THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults,
+                                std::vector<THtStyle> spare) {
+    return Computer(doc, defaults).Run(std::move(spare));
 }

@@ -147,7 +147,9 @@ struct THtStyledDocument {
 };
 
 // Computes the styles of every element of doc (setting StyleIndex).
-THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults);
+// spare: storage for the styles (a styled document's, kept from before).
+THtStyledDocument ComputeStyles(THtDocument& doc, const THtStyleDefaults& defaults,
+                                std::vector<THtStyle> spare = {});
 
 // Pixels of an HTML font size 1..7.
 int FontSizeForLevel(int level);

@@ -114,9 +114,35 @@ int Bench(TApplication& app, const std::string& exe, int64_t kb, int turns) {
             f->btnprevClick(nullptr);
         UpdateWindow(f->LViewer->Handle());
         UpdateWindow(f->RViewer->Handle());
+        UpdateWindow(f->StatusBar1->Handle()); // the page numbers
     };
     turn(0); // warms the caches (and builds the member index)
     Time(turns, [&](int i) { turn(i + 1); }).Print("page turn");
+    // Where a turn goes: one page's load (parse, style, layout) and its
+    // paint, alternating two pages so that each paint draws anew.
+    {
+        TMemoryStream pages[2];
+        f->RestoreFile("p2.htm", pages[0]);
+        f->RestoreFile("p3.htm", pages[1]);
+        THTMLViewer& v = *f->LViewer;
+        Time(turns, [&](int i) {
+            pages[i % 2].SetPosition(0);
+            v.LoadFromStream(pages[i % 2]);
+        }).Print("  of it: load of one page");
+        Time(turns, [&](int i) {
+            pages[i % 2].SetPosition(0);
+            v.LoadFromStream(pages[i % 2]);
+            UpdateWindow(v.Handle());
+        }).Print("  of it: load and paint of one page");
+        Time(turns, [&](int i) {
+            f->StatusBar1->SetPanelText(0, i % 2 ? "Page 1 of 4" : "Page 3 of 4");
+            f->StatusBar1->SetPanelText(1, i % 2 ? "Page 2 of 4" : "Page 4 of 4");
+            UpdateWindow(f->StatusBar1->Handle());
+        }).Print("  of it: the status bar's two texts, one by one");
+        f->ShowPages();
+        UpdateWindow(f->LViewer->Handle());
+        UpdateWindow(f->StatusBar1->Handle());
+    }
     f->BackupFile1.UseMemberIndex = false;
     turn(1);
     Time(turns, [&](int i) { turn(i + 1); }).Print("page turn, member index off");

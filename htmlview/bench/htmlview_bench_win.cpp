@@ -377,6 +377,37 @@ int main(int argc, char** argv) {
                     size >> 10, ms[ms.size() / 2], ms[0], Median(load), Median(paint), runs);
     }
 
+    // Where the load of the 500 KB page goes: the engine's parts through a
+    // GDI host with real fonts, each part's freeing timed on its own.
+    {
+        std::string big = MakeEraPage(size_t(500) << 10);
+        TScopedMemDC mdc(CreateCompatibleDC(nullptr));
+        THtGdiHost gdi(mdc.Get(), nullptr, nullptr);
+        std::vector<double> parse, style, layout, freeing;
+        for (int i = 0; i < 5; ++i) {
+            LARGE_INTEGER a = Now();
+            auto doc = std::make_unique<THtDocument>(BuildDocument(big, {}));
+            parse.push_back(Since(a));
+            a = Now();
+            auto styles =
+                std::make_unique<THtStyledDocument>(ComputeStyles(*doc, THtStyleDefaults()));
+            style.push_back(Since(a));
+            a = Now();
+            auto list = std::make_unique<THtDisplayList>(LayoutDocument(
+                *doc, *styles, gdi, [](const std::string&) { return THtPictureInfo(); }, 640));
+            layout.push_back(Since(a));
+            a = Now();
+            list.reset();
+            styles.reset();
+            doc.reset();
+            freeing.push_back(Since(a));
+        }
+        std::printf(
+            "page 500 KB, the engine's parts (medians of 5): parse %.2f ms, styles %.2f ms, "
+            "layout %.2f ms, freeing all three %.2f ms\n",
+            Median(parse), Median(style), Median(layout), Median(freeing));
+    }
+
     // Where a repaint of the 20 KB page goes.
     std::string page = MakeEraPage(size_t(20) << 10);
     v.LoadFromString(page);

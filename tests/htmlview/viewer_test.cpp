@@ -11,6 +11,7 @@
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
 #include "htmlview/testhost.h"
+#include "tests/htmlview/random_pages.h"
 #include "tests/htmlview/viewer_fixture.h"
 
 namespace {
@@ -899,3 +900,43 @@ TEST(HtmlViewer, WideContentScrollsSideways) {
 }
 
 } // namespace
+
+// A load after others reuses the storage of the last list: it lays out
+// exactly as the same page loaded in a fresh control, whatever was shown
+// before (longer, shorter, cleared).
+TEST(HtmlViewer, LoadAfterOtherPagesLaysOutAsInAFreshControl) {
+    TRandomPages random(11);
+    std::vector<std::string> pages(7, "<p>short</p>");
+    for (int i = 0; i < 6; ++i)
+        pages[static_cast<size_t>(i)] = random.Page().Html;
+    // Font ids are the host's, given out in the order fonts are first asked
+    // for: their specs are compared.
+    auto same = [](Fixture& fa, Fixture& fb) {
+        const THtDisplayList &a = fa.v.View().List(), &b = fb.v.View().List();
+        auto spec = [](const Fixture& f, int font) {
+            return font < 0 ? THtFontSpec() : f.host.Fonts().at(static_cast<size_t>(font));
+        };
+        if (a.Items.size() != b.Items.size() || a.Height != b.Height || a.Width != b.Width ||
+            fa.v.View().Styles().Styles.size() != fb.v.View().Styles().Styles.size())
+            return false;
+        for (size_t i = 0; i < a.Items.size(); ++i) {
+            const THtItem &x = a.Items[i], &y = b.Items[i];
+            if (x.Text != y.Text || x.Box != y.Box || x.Baseline != y.Baseline ||
+                spec(fa, x.Font) != spec(fb, y.Font) || x.Colour != y.Colour || x.Link != y.Link ||
+                x.Picture != y.Picture || x.Type != y.Type || x.Spaces != y.Spaces ||
+                x.LineStart != y.LineStart || (x.Node == nullptr) != (y.Node == nullptr))
+                return false;
+        }
+        return true;
+    };
+    Fixture reused;
+    for (size_t i = 0; i < pages.size() * 2; ++i) {
+        const std::string& page = pages[(i * 5) % pages.size()];
+        if (i % 4 == 3) reused.v.Clear();
+        reused.v.LoadFromString(page);
+        Fixture fresh;
+        fresh.v.LoadFromString(page);
+        ASSERT_FALSE(fresh.v.View().List().Items.empty());
+        EXPECT_TRUE(same(reused, fresh)) << "load " << i;
+    }
+}
