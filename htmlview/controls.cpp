@@ -118,15 +118,7 @@ void THtLayoutEngine::Control(const THtNode& n, const THtStyle& s, Inline& in) {
     }
     a.Width = std::min(a.Width, htMaxPictureSide);
     a.Height = std::min(a.Height, htMaxPictureSide);
-    // The line may break before and after a control.
-    for (auto r = in.Atoms.rbegin(); r != in.Atoms.rend(); ++r)
-        if (r->Type == THtAtom::Word || r->Type == THtAtom::Picture) {
-            r->BreakAfter = true;
-            break;
-        }
-    a.BreakAfter = true;
-    in.Atoms.push_back(a);
-    in.LastSpace = false;
+    in.PutBox(a);
 }
 
 std::string THtLayoutEngine::ControlLabel(const THtNode& n) {

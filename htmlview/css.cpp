@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsHtmlSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsHtmlSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string StripComments(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -138,7 +130,7 @@ class TSheetReader {
                     ++k;
                 std::string keyword = LowerCaseAscii(s.substr(i + 1, k - i - 1));
                 size_t stop = FindTop(s, k, ";{}");
-                std::string_view prelude = Trim(s.substr(k, stop - k));
+                std::string_view prelude = TrimHtmlSpace(s.substr(k, stop - k));
                 if (stop >= s.size() || s[stop] != '{') {
                     if (keyword == "import" && !ruleSeen)
                         Import(prelude);
@@ -163,7 +155,7 @@ class TSheetReader {
                 continue;
             }
             size_t close = BlockEnd(s, open);
-            std::string_view prelude = Trim(s.substr(i, open - i));
+            std::string_view prelude = TrimHtmlSpace(s.substr(i, open - i));
             std::string_view body = s.substr(open + 1, close - std::min(close, open + 1));
             i = close + 1;
             ruleSeen = true;
@@ -223,15 +215,15 @@ std::vector<THtDecl> ParseDeclarations(std::string_view text, std::string_view b
         size_t colon = d.find(':');
         if (colon == std::string_view::npos) continue;
         THtDecl decl;
-        std::string_view name = Trim(d.substr(0, colon));
+        std::string_view name = TrimHtmlSpace(d.substr(0, colon));
         // Custom properties keep the case of their names.
         decl.Property = name.substr(0, 2) == "--" ? std::string(name) : LowerCaseAscii(name);
-        std::string_view v = Trim(d.substr(colon + 1));
+        std::string_view v = TrimHtmlSpace(d.substr(colon + 1));
         size_t bang = v.rfind('!');
         if (bang != std::string_view::npos &&
-            LowerCaseAscii(Trim(v.substr(bang + 1))) == "important") {
+            LowerCaseAscii(TrimHtmlSpace(v.substr(bang + 1))) == "important") {
             decl.Important = true;
-            v = Trim(v.substr(0, bang));
+            v = TrimHtmlSpace(v.substr(0, bang));
         }
         decl.Value = !base.empty() && v.find('(') != std::string_view::npos ? ResolveUrls(v, base)
                                                                             : std::string(v);

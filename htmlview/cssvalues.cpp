@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsHtmlSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsHtmlSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 struct NamedColour {
     std::string_view name;
     THtColor rgb; // 0xRRGGBB
@@ -267,7 +259,7 @@ double ReadNumber(const char* text, char** end) {
 }
 
 bool ParseColour(std::string_view text, THtColor& colour, bool hashless) {
-    std::string_view t = Trim(text);
+    std::string_view t = TrimHtmlSpace(text);
     if (t.empty() || t.size() > 64) return false;
     std::string low = LowerCaseAscii(t);
     if (IsAsciiLetter(low[0])) { // names start with a letter, "#fff" and "fff" need no look
@@ -333,7 +325,7 @@ bool ParseColour(std::string_view text, THtColor& colour, bool hashless) {
 
 THtLength ParseLength(std::string_view text, bool unitless) {
     THtLength l;
-    std::string t = LowerCaseAscii(Trim(text));
+    std::string t = LowerCaseAscii(TrimHtmlSpace(text));
     if (std::string_view(t) == "auto") {
         l.Unit = THtLength::Auto;
         return l;
@@ -343,7 +335,7 @@ THtLength ParseLength(std::string_view text, bool unitless) {
     double v = ReadNumber(t.c_str(), &end);
     if (end == t.c_str()) return l;
     if (!(v > -1e6 && v < 1e6)) return l; // also rejects NaN
-    std::string_view unit = Trim(end);
+    std::string_view unit = TrimHtmlSpace(end);
     l.Value = v;
     l.Unit = THtLength::Px;
     if (unit.empty()) {

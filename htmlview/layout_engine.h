@@ -129,6 +129,9 @@ class THtLayoutEngine {
         std::vector<THtAtom> Atoms;
         bool LastSpace = true; // collapse a space that follows this
         int Column = 0;        // pre text: for tabs
+        // Puts a box (a picture or a control) in the line, which may
+        // break before and after it.
+        void PutBox(const THtAtom& box);
     };
     // Atom vectors are lent from a pool, so that each block does not grow
     // one from nothing.

@@ -205,15 +205,7 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         a.Align = s.VAlign;
     else
         a.Align = vaBottom;
-    // The line may break before and after a picture.
-    for (auto r = in.Atoms.rbegin(); r != in.Atoms.rend(); ++r)
-        if (r->Type == THtAtom::Word || r->Type == THtAtom::Picture) {
-            r->BreakAfter = true;
-            break;
-        }
-    a.BreakAfter = true;
-    in.Atoms.push_back(a);
-    in.LastSpace = false;
+    in.PutBox(a);
 }
 
 void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
@@ -625,4 +617,15 @@ void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline,
             b.Box = {b.Box.Left - 1, b.Box.Top - 1, b.Box.Right + 1, b.Box.Bottom + 1};
         }
     }
+}
+
+void THtLayoutEngine::Inline::PutBox(const THtAtom& box) {
+    for (auto r = Atoms.rbegin(); r != Atoms.rend(); ++r)
+        if (r->Type == THtAtom::Word || r->Type == THtAtom::Picture) {
+            r->BreakAfter = true;
+            break;
+        }
+    Atoms.push_back(box);
+    Atoms.back().BreakAfter = true;
+    LastSpace = false;
 }

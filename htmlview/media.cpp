@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsHtmlSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsHtmlSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A length of a query in pixels; false when it is none.
 bool QueryPx(std::string_view text, double& px) {
     THtLength l = ParseLength(text, false);
@@ -33,7 +25,7 @@ bool QueryPx(std::string_view text, double& px) {
 
 // One "(feature: value)" or "(feature)" or a range "(width >= 600px)".
 bool Feature(std::string_view f, const THtMediaWindow& w, bool* sizeDependent, bool& ok) {
-    f = Trim(f);
+    f = TrimHtmlSpace(f);
     auto dimension = [&](std::string_view name, int& value) {
         if (name == "width")
             value = w.Width;
@@ -48,11 +40,11 @@ bool Feature(std::string_view f, const THtMediaWindow& w, bool* sizeDependent, b
     size_t colon = f.find(':');
     if (op != std::string_view::npos && colon == std::string_view::npos) {
         // Range form: name op value, or value op name.
-        std::string_view left = Trim(f.substr(0, op));
+        std::string_view left = TrimHtmlSpace(f.substr(0, op));
         size_t opEnd = op + 1;
         if (opEnd < f.size() && f[opEnd] == '=') ++opEnd;
         std::string_view oper = f.substr(op, opEnd - op);
-        std::string_view right = Trim(f.substr(opEnd));
+        std::string_view right = TrimHtmlSpace(f.substr(opEnd));
         int value = 0;
         double px = 0;
         bool flip = false;
@@ -72,9 +64,10 @@ bool Feature(std::string_view f, const THtMediaWindow& w, bool* sizeDependent, b
         if (oper == "=") return a == b;
         return ok = false;
     }
-    std::string name = LowerCaseAscii(Trim(f.substr(0, colon)));
-    std::string value =
-        colon == std::string_view::npos ? std::string() : LowerCaseAscii(Trim(f.substr(colon + 1)));
+    std::string name = LowerCaseAscii(TrimHtmlSpace(f.substr(0, colon)));
+    std::string value = colon == std::string_view::npos
+                            ? std::string()
+                            : LowerCaseAscii(TrimHtmlSpace(f.substr(colon + 1)));
     if (name.compare(0, 8, "-webkit-") == 0) name.erase(0, 8);
     int size = 0;
     bool min = name.compare(0, 4, "min-") == 0, max = name.compare(0, 4, "max-") == 0;
@@ -106,7 +99,7 @@ bool Feature(std::string_view f, const THtMediaWindow& w, bool* sizeDependent, b
 }
 
 bool Query(std::string_view q, const THtMediaWindow& w, bool* sizeDependent) {
-    q = Trim(q);
+    q = TrimHtmlSpace(q);
     if (q.empty()) return false;
     bool negate = false, ok = true, result = true;
     size_t i = 0;
@@ -151,7 +144,7 @@ bool Query(std::string_view q, const THtMediaWindow& w, bool* sizeDependent) {
 } // namespace
 
 bool MediaMatches(std::string_view list, const THtMediaWindow& window, bool* sizeDependent) {
-    list = Trim(list);
+    list = TrimHtmlSpace(list);
     if (list.empty()) return true;
     size_t i = 0;
     int depth = 0;

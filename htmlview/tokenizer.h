@@ -20,6 +20,15 @@ constexpr bool IsHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// s without the HTML white space at either end.
+constexpr std::string_view TrimHtmlSpace(std::string_view s) {
+    while (!s.empty() && IsHtmlSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsHtmlSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 // Caps that keep hostile input bounded.
 constexpr size_t htMaxNameLength = 64;
 constexpr size_t htMaxAttrValueLength = 8192;
