@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/pagorix/run_pack.h"
 #include "tests/support/temp_folder.h"
 #include "tools/pagorix-pack/bookfile.h"
 #include "tools/pagorix-pack/commands.h"
@@ -12,18 +13,6 @@
 #include "tools/pagorix-pack/toolpaths.h"
 
 namespace {
-
-struct TRun {
-    int Code;
-    std::string Out, Err;
-};
-
-TRun Pack(const std::vector<std::string>& Args) {
-    SetToolFolder(EBOOK_BINARY_DIR "/tools/pagorix-pack");
-    std::ostringstream Out, Err;
-    const int Code = RunPagorixPack(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
 
 const char* const Book =
     "---\ntitle: Commands\n---\n# One\n\nSome text with a [link](#two).\n\n# Two\n\nMore.\n";

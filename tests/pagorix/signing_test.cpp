@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/pagorix/run_pack.h"
 #include "tests/support/temp_folder.h"
 #include "tools/booksign/booksign.h"
 #include "tools/booksign/runtool.h"
@@ -17,18 +18,6 @@
 #include "tools/pagorix-pack/toolpaths.h"
 
 namespace {
-
-struct TRun {
-    int Code;
-    std::string Out, Err;
-};
-
-TRun Pack(const std::vector<std::string>& Args) {
-    SetToolFolder(EBOOK_BINARY_DIR "/tools/pagorix-pack");
-    std::ostringstream Out, Err;
-    const int Code = RunPagorixPack(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-}
 
 const char* const Password = "a-Secret-w0rd";
 

@@ -209,6 +209,10 @@ class TSetter {
     void Table(const TBlock& B, int32_t Left, int32_t Right, std::vector<TFlow>& Out);
     void Rule(std::vector<TFlow>& Out);
     void Space(std::vector<TFlow>& Out, int32_t Pixels);
+    // Picture Index (W x H) centred on a line of its own between the
+    // indents, half a body line of space above and below.
+    void PictureLine(int32_t Index, int32_t W, int32_t H, int32_t Left, int32_t Right,
+                     std::vector<TFlow>& Out);
     void Notes(const std::vector<TBlock>& Blocks);
 
     int32_t AddPicture(TPicture P, bool Keyed, int32_t Baseline) {
@@ -824,23 +828,7 @@ void TSetter::Picture(const TBlock& B, int32_t Left, int32_t Right, std::vector<
                             std::to_string(Book.TextHeight) + " pixels)");
     const int32_t H = P.Height;
     const int32_t W = P.Width;
-    const int32_t Index = AddPicture(std::move(P), false, H);
-    Space(Out, BodyPx / 2);
-    TFlow F;
-    TSetLine L;
-    TSetItem I;
-    I.Kind = TSetItem::ikPicture;
-    I.Picture = Index;
-    I.Width = W;
-    L.Items.push_back(I);
-    L.Align = 2;
-    L.LeftIndent = Left;
-    L.RightIndent = Right;
-    L.Ascent = H;
-    L.Descent = BodyPx / 2;
-    L.Height = L.Ascent + L.Descent;
-    F.Lines.push_back(L);
-    Out.push_back(std::move(F));
+    PictureLine(AddPicture(std::move(P), false, H), W, H, Left, Right, Out);
     // The alternative text as a caption, kept with the picture.
     std::vector<TRun> Caption;
     for (const TRun& C : B.Runs)
@@ -960,7 +948,11 @@ void TSetter::Rule(std::vector<TFlow>& Out) {
             if (Y == H / 2 && std::fabs(X + 0.5 - Cx) > 8)
                 Put(X, Y, 0.8 * (1 - std::fabs(X + 0.5 - Cx) / Cx));
         }
-    const int32_t Index = AddPicture(std::move(P), true, H);
+    PictureLine(AddPicture(std::move(P), true, H), W, H, 0, 0, Out);
+}
+
+void TSetter::PictureLine(int32_t Index, int32_t W, int32_t H, int32_t Left, int32_t Right,
+                          std::vector<TFlow>& Out) {
     Space(Out, BodyPx / 2);
     TFlow F;
     TSetLine L;
@@ -970,6 +962,8 @@ void TSetter::Rule(std::vector<TFlow>& Out) {
     I.Width = W;
     L.Items.push_back(I);
     L.Align = 2;
+    L.LeftIndent = Left;
+    L.RightIndent = Right;
     L.Ascent = H;
     L.Descent = BodyPx / 2;
     L.Height = L.Ascent + L.Descent;
