@@ -50,9 +50,10 @@ class THtGdiHost : public THtHost {
     void FrameAfterPaint() { window_.FrameAfterPaint(); }
     size_t FontCount() const { return fonts_.size(); }
 
-    // Fonts: one GDI font per distinct spec, up to kMaxFonts; past them the
-    // font of the nearest size. The face is the first of the spec's list
-    // that is installed, else a metric twin of one, else the first.
+    // Fonts: one GDI font per distinct font description, up to kMaxFonts;
+    // past them the font of the nearest size. The face is the first of the
+    // description's families that is installed, else a metric twin of one,
+    // else the first.
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
     int TextWidth(int font, std::string_view text) override;

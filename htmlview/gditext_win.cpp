@@ -1,8 +1,8 @@
 // The GDI host's fonts and text (see gdihost_win.h): the face picked from
-// a spec's list, one GDI font per spec, metrics with the line gap shared
-// out above and below, text measured by the advances of the font's design
-// and each word drawn with the device's own (hinted) advances fitted to
-// its measured width.
+// a font description's families, one GDI font per description, metrics
+// with the line gap shared out above and below, text measured by the
+// advances of the font's design and each word drawn with the device's own
+// (hinted) advances fitted to its measured width.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

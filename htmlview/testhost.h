@@ -93,7 +93,7 @@ class THtTestHost : public THtHost {
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> buf_;
     std::vector<THtFontSpec> fonts_;
-    std::unordered_map<std::string, int> fontIds_; // a spec's key -> its index in fonts_
+    std::unordered_map<std::string, int> fontIds_; // a font's key -> its index in fonts_
     std::vector<Pic> pictures_;
     uint64_t generation_ = 0;
     THtRect clip_;
