@@ -23,24 +23,24 @@ TEST(Commands, BuildInfoVerifyRender) {
     TTempFolder T;
     const std::string Md = T.Write("book.md", Book).string();
     const std::string Bin = (T / "book.bin").string();
-    const TRun B = Pack({"build", Md, "-o", Bin});
+    const TPackRun B = Pack({"build", Md, "-o", Bin});
     ASSERT_EQ(B.Code, 0) << B.Err;
     EXPECT_NE(B.Out.find("pages"), std::string::npos);
-    const TRun I = Pack({"info", Bin});
+    const TPackRun I = Pack({"info", Bin});
     ASSERT_EQ(I.Code, 0) << I.Err;
     EXPECT_NE(I.Out.find("key:        HKCU\\Software\\Pagorix\\Books\\Commands\\First edition"),
               std::string::npos)
         << I.Out;
-    const TRun V = Pack({"verify", Bin});
+    const TPackRun V = Pack({"verify", Bin});
     EXPECT_EQ(V.Code, 0) << V.Err;
     EXPECT_NE(V.Out.find(": ok"), std::string::npos) << V.Out;
     const std::string Png = (T / "page.png").string();
-    const TRun R = Pack({"render", Bin, "--page", "2", "-o", Png});
+    const TPackRun R = Pack({"render", Bin, "--page", "2", "-o", Png});
     ASSERT_EQ(R.Code, 0) << R.Err;
     const TPicture P = DecodePicture(ReadWholeFile(Png), 0);
     EXPECT_EQ(P.Width, 760); // the spread of pages 1 and 2
     EXPECT_EQ(P.Height, 540);
-    const TRun Far = Pack({"render", Bin, "--page", "99", "-o", Png});
+    const TPackRun Far = Pack({"render", Bin, "--page", "99", "-o", Png});
     EXPECT_EQ(Far.Code, 2);
     EXPECT_NE(Far.Err.find("there is no page 99"), std::string::npos) << Far.Err;
 }
@@ -87,7 +87,7 @@ TEST(Commands, BadInputIsNamedAndLeavesNothing) {
         T.Write("Book.bin", "older book");
         std::vector<std::string> Args{"build", Md, "-o", Out};
         Args.insert(Args.end(), C.Extra.begin(), C.Extra.end());
-        const TRun R = Pack(Args);
+        const TPackRun R = Pack(Args);
         EXPECT_EQ(R.Code, 2) << C.Name;
         EXPECT_NE(R.Err.find(C.Message), std::string::npos) << C.Name << ": " << R.Err;
         EXPECT_EQ(ReadAll(Out), "older book") << C.Name;
@@ -99,7 +99,7 @@ TEST(Commands, AnUnwritableOutputSaysWhy) {
     TTempFolder T;
     const std::string Md = T.Write("book.md", Book).string();
     const std::string Out = (T / "no-such-folder" / "Book.bin").string();
-    const TRun R = Pack({"build", Md, "-o", Out});
+    const TPackRun R = Pack({"build", Md, "-o", Out});
     EXPECT_EQ(R.Code, 2);
     EXPECT_NE(R.Err.find("cannot write \"" + Out + "\""), std::string::npos) << R.Err;
 }
@@ -112,7 +112,7 @@ TEST(Commands, ADamagedBookDoesNotVerify) {
     std::vector<uint8_t> B = ReadWholeFile(Bin);
     B.resize(B.size() / 2);
     WriteFileDurably(Bin, B);
-    const TRun V = Pack({"verify", Bin});
+    const TPackRun V = Pack({"verify", Bin});
     EXPECT_EQ(V.Code, 2);
     EXPECT_NE(V.Err.find("does not load"), std::string::npos) << V.Err;
 }

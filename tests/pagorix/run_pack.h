@@ -9,14 +9,19 @@
 #include "tools/pagorix-pack/commands.h"
 #include "tools/pagorix-pack/toolpaths.h"
 
-struct TRun {
+// Private to each test file that includes it, so no name meets the tool's own.
+namespace {
+
+struct TPackRun {
     int Code;
     std::string Out, Err;
 };
 
-inline TRun Pack(const std::vector<std::string>& Args) {
+TPackRun Pack(const std::vector<std::string>& Args) {
     SetToolFolder(EBOOK_BINARY_DIR "/tools/pagorix-pack");
     std::ostringstream Out, Err;
     const int Code = RunPagorixPack(Args, Out, Err);
     return {Code, Out.str(), Err.str()};
 }
+
+} // namespace

@@ -54,7 +54,7 @@ class Signing : public ::testing::Test {
 } // namespace
 
 TEST_F(Signing, ASignedBookVerifiesAndStillLoads) {
-    const TRun B = Pack(
+    const TPackRun B = Pack(
         {"build", Md, "-o", Exe, "--reader", Reader, "--sign", P12, "--password-file", PassFile});
     ASSERT_EQ(B.Code, 0) << B.Err;
     EXPECT_NE(B.Out.find("signed"), std::string::npos) << B.Out;
@@ -64,18 +64,18 @@ TEST_F(Signing, ASignedBookVerifiesAndStillLoads) {
     // The signing tool's own verdict, and the book inside still loads.
     const TToolRun Own = RunTool("osslsigncode", {"verify", "-CAfile", Cert, "-in", Exe});
     EXPECT_EQ(Own.ExitCode, 0) << Own.Output;
-    const TRun V = Pack({"verify", Exe, "--trust", Cert});
+    const TPackRun V = Pack({"verify", Exe, "--trust", Cert});
     EXPECT_EQ(V.Code, 0) << V.Err;
     EXPECT_NE(V.Out.find("signed, the signature checks"), std::string::npos) << V.Out;
     EXPECT_NE(V.Out.find(": ok"), std::string::npos) << V.Out;
     // Without trusting the test certificate the chain does not check.
-    const TRun Untrusted = Pack({"verify", Exe});
+    const TPackRun Untrusted = Pack({"verify", Exe});
     EXPECT_EQ(Untrusted.Code, 1);
     EXPECT_NE(Untrusted.Err.find("self-signed"), std::string::npos) << Untrusted.Err;
-    const TRun I = Pack({"info", Exe});
+    const TPackRun I = Pack({"info", Exe});
     EXPECT_NE(I.Out.find("signed:     yes"), std::string::npos) << I.Out;
     // The password was never shown.
-    for (const TRun* R : {&B, &V, &Untrusted, &I})
+    for (const TPackRun* R : {&B, &V, &Untrusted, &I})
         EXPECT_EQ((R->Out + R->Err).find(Password), std::string::npos);
 }
 
@@ -102,7 +102,7 @@ TEST_F(Signing, DamagedSignaturesAreReported) {
         EXPECT_TRUE(C.Checked) << Case.Name;
         EXPECT_FALSE(C.Valid) << Case.Name;
         EXPECT_FALSE(C.Reason.empty()) << Case.Name;
-        const TRun V = Pack({"verify", Exe, "--trust", Cert});
+        const TPackRun V = Pack({"verify", Exe, "--trust", Cert});
         EXPECT_EQ(V.Code, 1) << Case.Name;
         EXPECT_NE(V.Err.find("the signature does not check"), std::string::npos)
             << Case.Name << ": " << V.Err;
@@ -131,7 +131,7 @@ TEST_F(Signing, AFailedSigningLeavesTheOlderBook) {
         T.Write("Book.exe", "older book");
         std::vector<std::string> Args = {"build", Md, "-o", Exe, "--reader", Reader};
         Args.insert(Args.end(), C.Options.begin(), C.Options.end());
-        const TRun R = Pack(Args);
+        const TPackRun R = Pack(Args);
         EXPECT_EQ(R.Code, 2) << C.Name;
         EXPECT_NE(R.Err.find(C.Message), std::string::npos) << C.Name << ": " << R.Err;
         EXPECT_EQ(ReadAll(Exe), "older book") << C.Name;
@@ -174,7 +174,7 @@ TEST_F(Signing, ASignedReaderIsRefused) {
     O.Certificate = P12;
     O.PasswordFile = PassFile;
     SignFile(Reader, SignedReader, O);
-    const TRun R = Pack({"build", Md, "-o", Exe, "--reader", SignedReader});
+    const TPackRun R = Pack({"build", Md, "-o", Exe, "--reader", SignedReader});
     EXPECT_EQ(R.Code, 2);
     EXPECT_NE(R.Err.find("the reader is signed"), std::string::npos) << R.Err;
     EXPECT_FALSE(std::filesystem::exists(Exe));
