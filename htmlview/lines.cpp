@@ -394,17 +394,18 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         // for a line with nothing in it (as in the era's browsers, and in
         // today's compatibility mode: small print stays close, a picture
         // alone in a cell leaves no gap below it).
-        bool holds = false;
-        for (size_t k = i; k < j && !holds; ++k)
-            holds = atoms[k].Type == THtAtom::Word || atoms[k].Type == THtAtom::Picture;
-        int asc = st_.Strut             ? strutAbove
-                  : holds && !blockLine ? 0
-                  : blockLine           ? strutAbove
-                                        : strut.Ascent;
-        int desc = st_.Strut             ? strutBelow
-                   : holds && !blockLine ? 0
-                   : blockLine           ? strutBelow
-                                         : strut.Descent;
+        // With a line-height, the block's own text brings its strut
+        // along; text only inside inline elements and pictures bring their
+        // own heights alone (compatibility mode's line height rule).
+        bool holds = false, ownText = false;
+        for (size_t k = i; k < j; ++k) {
+            const THtAtom& a = atoms[k];
+            holds = holds || a.Type == THtAtom::Word || a.Type == THtAtom::Picture;
+            ownText = ownText || (a.Type == THtAtom::Word && a.Node && a.Node->Parent == &block);
+        }
+        bool noStrut = holds && (!blockLine || !ownText);
+        int asc = st_.Strut ? strutAbove : noStrut ? 0 : blockLine ? strutAbove : strut.Ascent;
+        int desc = st_.Strut ? strutBelow : noStrut ? 0 : blockLine ? strutBelow : strut.Descent;
         size_t last = j; // one past the last content atom of the line
         while (last > i &&
                (atoms[last - 1].Type == THtAtom::Anchor || atoms[last - 1].Type == THtAtom::Float ||

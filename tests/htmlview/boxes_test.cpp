@@ -73,6 +73,27 @@ TEST(HtmlModes, StandardsLinesHoldTheBlockStrut) {
     ExpectPlaces("<!DOCTYPE html>" + line, {{"y", 8, 24}});
 }
 
+TEST(HtmlModes, QuirksLinesHoldTheStrutOnlyWithTheBlocksOwnText) {
+    // Lines 30px high in a block; a picture alone (20px) or text of an
+    // inline element alone (10px: its own line-height) make the line no
+    // higher than themselves outside standards mode; the block's own text
+    // brings the 30px along.
+    struct Case {
+        std::string body;
+        int quirksY, standardsY;
+    } cases[] = {
+        {"<div style='line-height:30px'><img width=10 height=20></div>y", 28, 39},
+        {"<div style='line-height:30px'><span style='line-height:10px'>b</span></div>y", 18, 38},
+        {"<div style='line-height:30px'>a<span style='line-height:10px'>b</span></div>y", 38, 38},
+        {"<div style='line-height:30px'>a <img width=10 height=20></div>y", 39, 39},
+    };
+    for (const Case& c : cases) {
+        ExpectPlaces(c.body, {{"y", 8, c.quirksY}});
+        ExpectPlaces(std::string(kXhtmlTransitional) + c.body, {{"y", 8, c.quirksY}});
+        ExpectPlaces("<!DOCTYPE html>" + c.body, {{"y", 8, c.standardsY}});
+    }
+}
+
 TEST(HtmlBoxes, NestedListsTakeNoVerticalMargin) {
     ExpectPlaces("<ul><li>a<ul><li>b</ul></ul>c", {{"a", 48, 8}, {"b", 88, 24}, {"c", 8, 56}});
     ExpectPlaces("<ul><li>a<dl><dt>b</dl></ul>c", {{"a", 48, 8}, {"b", 48, 24}, {"c", 8, 56}});

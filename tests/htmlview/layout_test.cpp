@@ -94,10 +94,11 @@ TEST(HtmlLayout, TextPositions) {
         {"<p style='line-height:32px'>aaaa bbbb cccc", 100, {{"aaaa", 8, 8}, {"cccc", 8, 40}}},
         {"<p style='line-height:2'>aaaa bbbb cccc", 100, {{"cccc", 8, 40}}},
         // A percentage is inherited as pixels (24, less than the 32px text
-        // needs), a factor as a factor (1.5 x 32 = 48).
+        // needs: the line of the span alone is 24px high), a factor as a
+        // factor (1.5 x 32 = 48).
         {"<div style='line-height:150%'><span style='font-size:32px'>a</span><br>b",
          400,
-         {{"b", 8, 37}}},
+         {{"b", 8, 32}}},
         {"<div style='line-height:1.5'><span style='font-size:32px'>a</span><br>b",
          400,
          {{"b", 8, 56}}},
