@@ -314,7 +314,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         Rule(n, flow, out, floats);
         return;
     }
-    flow.Pending = std::max(flow.Pending, s.MarginTop);
+    flow.Collapse(s.MarginTop, s.MarginTopSub);
     int bt = s.Border[0].Drawn(), br = s.Border[1].Drawn(), bb = s.Border[2].Drawn(),
         bl = s.Border[3].Drawn();
     // The border box across: inside the margins, or as wide as width,
@@ -344,8 +344,11 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     THtFlow child;
     child.Left = boxLeft + bl + s.PaddingLeft;
     child.Right = std::max(child.Left, boxRight - br - s.PaddingRight);
-    child.Y = flow.Y + (boxedTop ? bt + s.PaddingTop : 0);
+    child.Y = flow.Y;
+    child.Sub = flow.Sub;
+    if (boxedTop) child.Advance(bt + s.PaddingTop, s.PaddingTopSub);
     child.Pending = boxedTop ? 0 : flow.Pending;
+    child.PendingSub = boxedTop ? 0 : flow.PendingSub;
     child.AtTop = !boxedTop && flow.AtTop;
     // A background goes under everything the block places; its top is
     // where the first of that lands, as margins collapse through the block.
@@ -365,7 +368,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     if (s.Display == dsListItem) marker_.Active = false;
     if (bb + s.PaddingBottom > 0) {
         child.Settle();
-        child.Y += s.PaddingBottom + bb;
+        child.Advance(s.PaddingBottom + bb, s.PaddingBottomSub);
     }
     flow.AtTop = child.AtTop;
     int top = child.Y;
@@ -403,8 +406,11 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
     flow.Y = child.Y;
-    flow.Pending =
-        bb + s.PaddingBottom > 0 ? s.MarginBottom : std::max(child.Pending, s.MarginBottom);
+    flow.Sub = child.Sub;
+    flow.Pending = child.Pending;
+    flow.PendingSub = child.PendingSub;
+    if (bb + s.PaddingBottom > 0) flow.Pending = flow.PendingSub = 0;
+    flow.Collapse(s.MarginBottom, s.MarginBottomSub);
 }
 
 void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border,
@@ -438,7 +444,7 @@ void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border
 
 void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats&) {
     const THtStyle& s = StyleOf(n);
-    flow.Pending = std::max(flow.Pending, s.MarginTop);
+    flow.Collapse(s.MarginTop, s.MarginTopSub);
     flow.Settle();
     int size = std::clamp(AttrInt(n, "size", 2), 1, 100);
     int whole = flow.Right - flow.Left;
@@ -471,6 +477,7 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
     }
     flow.Y = y + size;
     flow.Pending = s.MarginBottom;
+    flow.PendingSub = s.MarginBottomSub;
 }
 
 void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {

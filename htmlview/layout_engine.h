@@ -74,10 +74,26 @@ struct THtFlow {
     int Pending = 0;         // collapsed margin not yet applied
     bool AtTop = false;      // nothing placed yet in a table cell: its first margin goes
     bool FirstLine = true;   // the next line is the block's first (text-indent)
+    // The fractions of a pixel, in 1/64 px: the bottom is at Y + Sub / 64
+    // (Y the nearest pixel, Sub in -32..31), the pending margin
+    // Pending + PendingSub / 64.
+    int Sub = 0, PendingSub = 0;
+    // Collapses a margin into the pending one: the larger stays.
+    void Collapse(int px, int sub) {
+        if (px * 64 + sub > Pending * 64 + PendingSub) Pending = px, PendingSub = sub;
+    }
+    // Moves the bottom down by px + sub / 64.
+    void Advance(int px, int sub) {
+        int exact = Sub + sub + 32;
+        int whole = exact >= 0 ? exact / 64 : -((63 - exact) / 64);
+        Y += px + whole;
+        Sub = exact - 64 * whole - 32;
+    }
     // Applies the pending margin before content is placed.
     void Settle() {
-        if (!AtTop) Y += Pending;
+        if (!AtTop) Advance(Pending, PendingSub);
         Pending = 0;
+        PendingSub = 0;
         AtTop = false;
     }
 };

@@ -23,6 +23,14 @@ int RoundPx(double v) {
     return i;
 }
 
+void SplitPx(double v, int& px, int8_t& sub) {
+    v = std::clamp(v, -1e6, 1e6);
+    if (!(v == v)) v = 0;
+    auto in64 = static_cast<long long>(v * 64); // toward zero
+    px = RoundPx(static_cast<double>(in64) / 64);
+    sub = static_cast<int8_t>(std::clamp(in64 - 64LL * px, -32LL, 32LL));
+}
+
 void SetFontSize(THtStyle& s, double px) {
     s.FontSize = std::clamp(px, 1.0, 400.0);
     s.FontSizePx = RoundPx(s.FontSize);
@@ -255,11 +263,19 @@ class TProperties {
     }
 
     int Length(std::string_view v, const THtStyle& s, bool& isAuto) const {
+        int8_t sub = 0;
+        return Length(v, s, isAuto, sub);
+    }
+    // The same with what is left past the nearest pixel (SplitPx).
+    int Length(std::string_view v, const THtStyle& s, bool& isAuto, int8_t& sub) const {
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
         double px = 0;
-        if (LengthPx(l, s.FontSize, s, u_, px)) return RoundPx(px);
-        return 0; // percentages of the width are not kept
+        sub = 0;
+        if (!LengthPx(l, s.FontSize, s, u_, px)) return 0; // percentages of the width are not kept
+        int whole = 0;
+        SplitPx(px, whole, sub);
+        return whole;
     }
 
     // width, min-width, max-width: a length or a percentage; anything
@@ -277,9 +293,14 @@ class TProperties {
 
     void Padding(int side, std::string_view v, THtStyle& s) const {
         bool isAuto = false;
-        int px = std::clamp(Length(v, s, isAuto), 0, 10000);
+        int8_t sub = 0;
+        int px = Length(v, s, isAuto, sub);
+        if (px < 0 || (px == 0 && sub < 0)) px = 0, sub = 0;
+        if (px > 10000) px = 10000, sub = 0;
         int* sides[4] = {&s.PaddingTop, &s.PaddingRight, &s.PaddingBottom, &s.PaddingLeft};
         *sides[side] = px;
+        if (side == 0) s.PaddingTopSub = sub;
+        if (side == 2) s.PaddingBottomSub = sub;
     }
 
     // One word of a border: its width, style or colour.
@@ -397,16 +418,17 @@ class TProperties {
     void Margin(int side, std::string_view v, THtStyle& s) {
         marginSet_ = true;
         bool isAuto = false;
-        int px = Length(v, s, isAuto);
+        int8_t sub = 0;
+        int px = Length(v, s, isAuto, sub);
         switch (side) {
         case 0:
-            s.MarginTop = px;
+            s.MarginTop = px, s.MarginTopSub = sub;
             break;
         case 1:
             s.MarginRight = px, s.AutoRight = isAuto;
             break;
         case 2:
-            s.MarginBottom = px;
+            s.MarginBottom = px, s.MarginBottomSub = sub;
             break;
         default:
             s.MarginLeft = px, s.AutoLeft = isAuto;

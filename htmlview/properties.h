@@ -17,6 +17,9 @@
 // std::lround on the value clamped to a million (halves away from zero);
 // NaN reads as 0.
 int RoundPx(double v);
+// A vertical length as blocks stack it: the nearest pixel, and the rest
+// in 1/64 px (the value cut to whole 64ths, as browsers keep it).
+void SplitPx(double v, int& px, int8_t& sub);
 // Sets the font size (clamped to 1..400 pixels) and its rounding.
 void SetFontSize(THtStyle& s, double px);
 THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback);

@@ -8,6 +8,7 @@
 // enclosing link) pass from parent to child.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,7 +100,11 @@ struct THtStyle {
     bool AutoLeft = false, AutoRight = false; // auto horizontal margins centre a table
     int PaddingLeft = 0, PaddingRight = 0;
     int PaddingTop = 0, PaddingBottom = 0; // blocks
-    THtBorderSide Border[4];               // top, right, bottom, left (blocks)
+    // The rest of the vertical margins and paddings past the nearest pixel,
+    // in 1/64 px: blocks stack at fractions of a pixel, as in browsers, so
+    // margins of 0.9em do not drift down a long page.
+    int8_t MarginTopSub = 0, MarginBottomSub = 0, PaddingTopSub = 0, PaddingBottomSub = 0;
+    THtBorderSide Border[4]; // top, right, bottom, left (blocks)
     // Blocks' width, min-width and max-width (of the content box).
     THtBoxLength Width, MinWidth, MaxWidth;
     // A block's background picture: how it repeats, and where its first

@@ -62,6 +62,7 @@ class THtTableLayout {
         if (floated_) return;
         flow_.Y += height_;
         flow_.Pending = ts_.MarginBottom;
+        flow_.PendingSub = ts_.MarginBottomSub;
     }
 
   private:
@@ -70,7 +71,7 @@ class THtTableLayout {
     // for the next block (which then starts level with the table).
     void Top() {
         if (!floated_) {
-            flow_.Pending = std::max(flow_.Pending, ts_.MarginTop);
+            flow_.Collapse(ts_.MarginTop, ts_.MarginTopSub);
             flow_.Settle();
         }
         top_ = floated_ ? flow_.Y + (flow_.AtTop ? 0 : flow_.Pending) + ts_.MarginTop : flow_.Y;

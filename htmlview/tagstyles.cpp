@@ -57,8 +57,8 @@ void THtTagStyles::Mono(THtStyle& s) const {
 void THtTagStyles::Em(THtStyle& s, double top, double bottom) {
     emTop_ = top;
     emBottom_ = bottom;
-    s.MarginTop = RoundPx(top * s.FontSize);
-    s.MarginBottom = RoundPx(bottom * s.FontSize);
+    SplitPx(top * s.FontSize, s.MarginTop, s.MarginTopSub);
+    SplitPx(bottom * s.FontSize, s.MarginBottom, s.MarginBottomSub);
 }
 
 void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& parent,
@@ -121,7 +121,7 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         s.MarginTop = s.MarginBottom = 8;
         break;
     case tgForm:
-        s.MarginBottom = RoundPx(s.FontSize);
+        SplitPx(s.FontSize, s.MarginBottom, s.MarginBottomSub);
         break;
     case tgCenter:
         s.Align = taCenter;
@@ -249,7 +249,7 @@ void THtTagStyles::Attributes(const THtNode& n, THtStyle& s) const {
             if (width)
                 s.MarginLeft = s.MarginRight = px;
             else
-                s.MarginTop = s.MarginBottom = px;
+                s.MarginTop = s.MarginBottom = px, s.MarginTopSub = s.MarginBottomSub = 0;
         }
     }
     if (t == tgFont || t == tgBasefont) {

@@ -126,6 +126,27 @@ TEST(HtmlBoxes, PaddingBordersAndWidths) {
         ExpectPlaces(c.html, c.places);
 }
 
+TEST(HtmlBoxes, BlocksStackAtFractionsOfAPixel) {
+    // Margins and paddings add up unrounded; each line lands on the pixel
+    // nearest to where it falls (16px lines).
+    struct Case {
+        const char* html;
+        std::vector<Place> places;
+    } cases[] = {
+        // 8 + 16 + 10.4 = 34.4, + 26.4 = 60.8, + 26.4 = 87.2.
+        {"<style>p{margin:0 0 10.4px}</style><p>a<p>b<p>c</p>d",
+         {{"b", 8, 34}, {"c", 8, 61}, {"d", 8, 87}}},
+        // 1em of 14.4px: 8 + 16 + 14.4 = 38.4, then 68.8.
+        {"<div style='font-size:14.4px;line-height:16px'><p>a<p>b<p>c</div>",
+         {{"b", 8, 38}, {"c", 8, 69}}},
+        // Paddings of 5.85px: 8 + 5.85 = 13.85, 41.55, and 63.4 below.
+        {"<div style='padding:5.85px 0'>a</div><div style='padding:5.85px 0'>b</div>c",
+         {{"a", 8, 14}, {"b", 8, 42}, {"c", 8, 63}}},
+    };
+    for (const Case& c : cases)
+        ExpectPlaces(c.html, c.places);
+}
+
 TEST(HtmlBoxes, SmallCapsDrawLowerCaseAsSmallerCapitals) {
     // Lower case in capitals of 0.7 times the size: 11px, 5px a byte.
     for (const char* html : {"<p style='font-variant:small-caps'>Ab cd",
