@@ -70,10 +70,15 @@ void BuildTableGrid(const THtNode& table, THtTableGrid& g) {
     }
 }
 
-THtTableFrame ReadTableFrame(const THtNode& table) {
+THtTableFrame ReadTableFrame(const THtNode& table, const THtStyle& s) {
     THtTableFrame f;
     if (const std::string* b = table.Attr("border"))
         f.Border = b->empty() ? 1 : std::clamp(AttrInt(table, "border", 1), 0, 100);
+    f.CellEdges = f.Border > 0;
+    if (s.Border[0].Shown) {
+        f.Border = std::clamp(s.Border[0].Width, 0, 100);
+        f.Styled = true;
+    }
     f.Spacing = std::clamp(AttrInt(table, "cellspacing", 2), 0, 1000);
     f.Padding = std::clamp(AttrInt(table, "cellpadding", 1), 0, 1000);
     return f;
@@ -124,7 +129,7 @@ void MeasureColumns(THtLayoutEngine& e, THtTableGrid& g, const THtTableFrame& f,
     c.Max.assign(n, 0);
     c.Percent.assign(n, -1);
     c.Fixed.assign(n, 0);
-    int pad = 2 * f.Padding + (f.Border > 0 ? 2 : 0);
+    int pad = 2 * f.Padding + (f.CellEdges ? 2 : 0);
     for (auto& cell : g.Cells) {
         e.Intrinsic(*cell.Node, cell.Min, cell.Max);
         cell.Min += pad;
@@ -160,7 +165,7 @@ void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW)
     THtTableScope scope(*this);
     THtTableGrid& g = scope.Work.G;
     BuildTableGrid(table, g);
-    THtTableFrame f = ReadTableFrame(table);
+    THtTableFrame f = ReadTableFrame(table, StyleOf(table));
     THtColumns& c = scope.Work.Cols;
     MeasureColumns(*this, g, f, c);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;

@@ -38,6 +38,10 @@ struct THtTableGrid {
 
 struct THtTableFrame {
     int Border = 0, Spacing = 2, Padding = 1;
+    // The border attribute frames the cells too; a border from the style
+    // (drawn flat in its colour) replaces the table's own frame only.
+    bool CellEdges = false;
+    bool Styled = false;
 };
 
 struct THtColumns {
@@ -73,7 +77,7 @@ struct THtTableScope {
 void ReadWidthAttr(const THtNode& n, int& fixed, int& percent);
 // Fills g (whose vectors keep their room from the table before).
 void BuildTableGrid(const THtNode& table, THtTableGrid& g);
-THtTableFrame ReadTableFrame(const THtNode& table);
+THtTableFrame ReadTableFrame(const THtNode& table, const THtStyle& s);
 // Spreads extra over the columns first..first+span, in proportion to weights
 // (evenly when they are all zero).
 void SpreadOverColumns(std::vector<int>& cols, const std::vector<int>& weights, int first, int span,

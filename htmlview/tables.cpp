@@ -81,7 +81,7 @@ class THtTableLayout {
     // widths the table's attribute gives and the narrowest of its captions.
     void Measure() {
         BuildTableGrid(table_, work_->G);
-        f_ = ReadTableFrame(table_);
+        f_ = ReadTableFrame(table_, ts_);
         MeasureColumns(e_, work_->G, f_, work_->Cols);
         const THtColumns& c = work_->Cols;
         overhead_ = 2 * f_.Border + (work_->G.Columns + 1) * f_.Spacing;
@@ -181,7 +181,7 @@ class THtTableLayout {
         colX.assign(ncols + 1, f_.Border + f_.Spacing);
         for (size_t k = 0; k < ncols; ++k)
             colX[k + 1] = colX[k] + w[k] + f_.Spacing;
-        cellEdge_ = f_.Border > 0 ? 1 : 0;
+        cellEdge_ = f_.CellEdges ? 1 : 0;
     }
 
     // Each cell's content laid out at its width, into the list of parts;
@@ -321,7 +321,14 @@ class THtTableLayout {
         box.Baseline = ty_;
         if (ts_.HasBackground) Fill(out, 0, top, target, height, ts_.Background);
         Tile(out, 0, top, target, height, 0, top, ts_.BackgroundPicture);
-        for (int b = 0; b < f_.Border; ++b) { // raised outer frame
+        THtColor flat = ts_.Border[0].OwnColour ? ts_.Border[0].Colour : ts_.Colour;
+        for (int b = 0; b < f_.Border && f_.Styled; ++b) {
+            Fill(out, b, top + b, target - b, top + b + 1, flat);
+            Fill(out, b, top + b, b + 1, height - b, flat);
+            Fill(out, b, height - b - 1, target - b, height - b, flat);
+            Fill(out, target - b - 1, top + b, target - b, height - b, flat);
+        }
+        for (int b = 0; b < f_.Border && !f_.Styled; ++b) { // raised outer frame
             Fill(out, b, top + b, target - b, top + b + 1, 0xE0E0E0);
             Fill(out, b, top + b, b + 1, height - b, 0xE0E0E0);
             Fill(out, b, height - b - 1, target - b, height - b, 0x808080);

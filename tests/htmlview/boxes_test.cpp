@@ -180,6 +180,34 @@ TEST(HtmlBoxes, BordersAreDrawnInTheirColourRoundTheBox) {
     EXPECT_EQ(list.Items.back().Colour, 0u);
 }
 
+TEST(HtmlBoxes, TablesTakeTheBorderTheirStyleGives) {
+    // A style's border replaces the table's frame (drawn flat in its
+    // colour); the border attribute still frames the cells with 1px.
+    struct Case {
+        const char* html;
+        std::vector<Place> places;
+        size_t flat; // fills in the border's colour (red)
+    } cases[] = {
+        {"<table style='border:2px solid #ff0000' cellspacing=0 cellpadding=0><tr><td>x</table>y",
+         {{"x", 10, 10}, {"y", 8, 28}},
+         8},
+        {"<table border=1 style='border:3px solid #ff0000' cellspacing=0 cellpadding=0><tr><td>x"
+         "</table>y",
+         {{"x", 12, 12}, {"y", 8, 32}},
+         12},
+        {"<table border=1 cellspacing=0 cellpadding=0><tr><td>x</table>y",
+         {{"x", 10, 10}, {"y", 8, 28}},
+         0},
+    };
+    for (const Case& c : cases) {
+        ExpectPlaces(c.html, c.places);
+        size_t flat = 0;
+        for (const auto& it : Lay(c.html).Items)
+            flat += it.Type == THtItem::ikFill && it.Colour == 0x0000FF;
+        EXPECT_EQ(flat, c.flat) << c.html;
+    }
+}
+
 TEST(HtmlBoxes, BackgroundPicturesRepeatAndSitWhereTheStyleSays) {
     THtPictureFn pics = [](const std::string& src) {
         THtPictureInfo p;
