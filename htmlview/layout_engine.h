@@ -64,6 +64,9 @@ struct THtAtom {
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;
+    // A word's part after a hyphen: one item with the part before it when
+    // the line does not break there.
+    bool Joined = false;
 };
 
 enum THtControl : uint8_t { ctNone, ctText, ctButton, ctSelect, ctCheck, ctRadio, ctArea };

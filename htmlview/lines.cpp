@@ -16,6 +16,20 @@ bool Lower(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c != 0xF7 && c != 0xFF);
 }
 
+bool AsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// Whether a line may break after a hyphen between these characters, as
+// browsers break "out-of-range" and "--timing": before a letter, another
+// hyphen or an opening bracket or quote, and before a digit when it
+// follows a letter or digit (a minus sign stays with its number).
+bool BreakAfterHyphen(unsigned char before, unsigned char after) {
+    if (after >= '0' && after <= '9') return AsciiAlnum(before);
+    return AsciiAlnum(after) || (after >= 0xC0 && after != 0xD7 && after != 0xF7) || after == '-' ||
+           after == '(' || after == '[' || after == '{' || after == '"' || after == '\'';
+}
+
 } // namespace
 
 void THtLayoutEngine::SmallCapsWord(std::string_view word, const THtStyle& s, int font,
@@ -151,11 +165,22 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             in.LastSpace = false;
             continue;
         }
-        THtAtom& a = in.Atoms.emplace_back();
-        a.Style = &s;
-        a.Font = font;
-        a.Text = std::string_view(text).substr(st, i - st);
-        a.Width = host_.TextWidth(font, a.Text);
+        // Parts up to each hyphen the line may break after.
+        size_t from = st;
+        for (size_t p = st; p < i; ++p) {
+            bool cut = p + 1 < i && text[p] == '-' && s.WhiteSpace == wsNormal &&
+                       BreakAfterHyphen(p > st ? static_cast<unsigned char>(text[p - 1]) : ' ',
+                                        static_cast<unsigned char>(text[p + 1]));
+            if (!cut && p + 1 < i) continue;
+            THtAtom& a = in.Atoms.emplace_back();
+            a.Style = &s;
+            a.Font = font;
+            a.Text = std::string_view(text).substr(from, p + 1 - from);
+            a.Width = host_.TextWidth(font, a.Text);
+            a.Joined = from > st;
+            a.BreakAfter = cut;
+            from = p + 1;
+        }
         in.LastSpace = false;
     }
 }
@@ -462,6 +487,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         bool lineStart = true;
         bool spaceBefore = false;
         int spaces = 1;
+        size_t joinAt = 0; // the item count after the last word's item
         for (size_t k = i; k < j; ++k) {
             const THtAtom& a = atoms[k];
             if (a.Type == THtAtom::Anchor) {
@@ -479,7 +505,11 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
                     f.Colour = s.Background;
                 }
-                if (!a.Text.empty()) {
+                if (a.Joined && !lineStart && out.Items.size() == joinAt) {
+                    THtItem& t = out.Items.back();
+                    t.Text.append(a.Text);
+                    t.Box.Right = cx + a.Width;
+                } else if (!a.Text.empty()) {
                     THtItem& t = out.Items.emplace_back();
                     t.Type = THtItem::ikText;
                     t.Box = {cx, top, cx + a.Width, top + lineH};
@@ -496,6 +526,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     t.Node = a.Node;
                     lineStart = false;
                 }
+                joinAt = out.Items.size();
                 spaceBefore = a.SpaceWidth > 0;
                 spaces = a.Spaces;
                 cx += a.Width + sw + stretch(a, k);

@@ -76,6 +76,14 @@ TEST(HtmlLayout, TextPositions) {
          {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
+        // A line may break after a hyphen before a letter (a word that
+        // does not break there stays one piece of text), and after one
+        // between digits or letters, not after a minus sign.
+        {"aaaa --timing", 80, {{"aaaa", 8, 8}, {"--", 48, 8}, {"timing", 8, 24}}},
+        {"aaaaaa --ab", 80, {{"-", 64, 8}, {"-ab", 8, 24}}},
+        {"out-of-range", 76, {{"out-of-", 8, 8}, {"range", 8, 24}}},
+        {"a out-of-range", 400, {{"out-of-range", 24, 8}}},
+        {"ab-12 -34", 48, {{"ab-", 8, 8}, {"12", 8, 24}, {"-34", 8, 40}}},
         {"<body leftmargin=0 topmargin=0>aa bb", 400, {{"aa", 0, 0}, {"bb", 24, 0}}},
         // A second caption goes below the first, both above the table.
         {"<table border=1><caption>a<caption>b<tr><td>x</table>y",
