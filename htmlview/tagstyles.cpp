@@ -162,8 +162,9 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
     case tgCode:
     case tgKbd:
     case tgSamp:
+        // Monospaced text is 13/16 the size, once: code in code keeps its size.
+        if (!parent.Mono) SetFontSize(s, s.FontSize * 13.0 / 16.0);
         Mono(s);
-        SetFontSize(s, s.FontSize * 13.0 / 16.0);
         break;
     case tgBig:
         SetFontSize(s, s.FontSize * 1.2);

@@ -91,6 +91,10 @@ TEST(HtmlStyle, FontsAndBoxes) {
         {"<p id=t style='font: italic bold 9pt/12pt Verdana, sans-serif'>", 12, true, true, 12, 0,
          taLeft},
         {"<b><span id=t style='font: 20px Arial'>", 20, false, false, 0, 0, taLeft},
+        // Monospaced text is 13px, also inside other monospaced text.
+        {"<code id=t>", 13, false, false, 0, 0, taLeft},
+        {"<code><em><code id=t>", 13, false, true, 0, 0, taLeft},
+        {"<pre><tt id=t>", 13, false, false, 0, 0, taLeft},
         // Page margins as attributes of the body; style rules come over them.
         {"<body id=t leftmargin=0 topmargin=0>", 16, false, false, 0, 0, taLeft},
         {"<body id=t marginwidth=20 marginheight=5 leftmargin=3>", 16, false, false, 5, 3, taLeft},
