@@ -127,7 +127,7 @@ class THTMLViewer : public TComponent {
     THtBorderStyle BorderStyle = htFocused; // htNone: no frame around the client area
     int HistoryMaxCount = 0;                // kept for callers; the control keeps no history
     std::string DefFontName = "Times New Roman";
-    std::string DefPreFontName = "Courier New";
+    std::string DefPreFontName = "DejaVu Sans Mono,Courier New"; // as the generic monospace
     THtColor DefFontColor = 0x000000;
     int DefFontSize = 12;                // points, the size of <font size=3>
     THtColor DefHotSpotColor = 0xFF0000; // links (blue)

@@ -77,9 +77,15 @@ std::string ReadFamily(const std::string& v, bool& mono) {
             f = "Times New Roman";
         else if (low == "sans-serif")
             f = "Arial";
-        else if (low == "monospace")
-            f = "Courier New", mono = true;
-        else if (low == "cursive")
+        else if (low == "monospace") {
+            // The face the system's browsers take for it where there is one
+            // (DejaVu Sans Mono on desktops that carry it), else Courier New.
+            mono = true;
+            if (kept.size() + 1 < kMaxFamilies &&
+                std::find(kept.begin(), kept.end(), "DejaVu Sans Mono") == kept.end())
+                kept.emplace_back("DejaVu Sans Mono");
+            f = "Courier New";
+        } else if (low == "cursive")
             f = "Comic Sans MS";
         if (f.size() > kMaxFamilyName || std::find(kept.begin(), kept.end(), f) != kept.end())
             continue;

@@ -119,7 +119,8 @@ struct THtStyle {
 
 struct THtStyleDefaults {
     std::string FontName = "Times New Roman";
-    std::string PreFontName = "Courier New";
+    // As the generic monospace: the system's face where it has one.
+    std::string PreFontName = "DejaVu Sans Mono,Courier New";
     int FontSizePx = 16;
     THtColor Text = 0x000000;
     THtColor Link = 0xFF0000; // blue, 0x00BBGGRR

@@ -115,7 +115,13 @@ TEST(HtmlStyle, FontsAndBoxes) {
 
 TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face=\"Verdana, sans-serif\"><b id=t>").FontFace, "Verdana,Arial");
-    EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "Courier New");
+    EXPECT_EQ(StyleOf("<pre id=t>").FontFace, "DejaVu Sans Mono,Courier New");
+    // The generic monospace: the system's face first, Courier New where
+    // there is none.
+    EXPECT_EQ(StyleOf("<p id=t style='font-family: monospace, Arial'>").FontFace,
+              "DejaVu Sans Mono,Courier New,Arial");
+    EXPECT_EQ(StyleOf("<p id=t style='font-family: \"Courier New\", monospace'>").FontFace,
+              "Courier New,DejaVu Sans Mono");
     EXPECT_EQ(StyleOf("<p id=t style='font: 12px \"Comic Sans MS\", cursive'>").FontFace,
               "Comic Sans MS");
     // Each name once, none longer than a face name can be, the first 16.
@@ -132,7 +138,7 @@ TEST(HtmlStyle, FacesDecorationAndLinks) {
     EXPECT_EQ(StyleOf("<font face='" + many + "'><b id=t>").FontFace, first16);
     EXPECT_EQ(StyleOf("<style>p{font-family:" + many + "serif}</style><p id=t>").FontFace, first16);
     EXPECT_EQ(StyleOf("<pre id=t>").WhiteSpace, wsPre);
-    EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "Courier New");
+    EXPECT_EQ(StyleOf("<tt id=t>").FontFace, "DejaVu Sans Mono,Courier New");
     EXPECT_TRUE(StyleOf("<u><span id=t>").Underline);
     EXPECT_TRUE(StyleOf("<strike id=t>").StrikeOut);
     EXPECT_TRUE(StyleOf("<span id=t style='text-decoration:underline'>").Underline);
