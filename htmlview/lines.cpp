@@ -178,7 +178,9 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         // Missing: the given size, else room for the alt text, else a small box.
         const std::string* alt = n.Attr("alt");
         THtFontMetrics m = MetricsOf(s);
-        if (w < 0)
+        if (w < 0 && h < 0 && alt && !alt->empty())
+            AltBox(*alt, s, a, w, h);
+        else if (w < 0)
             w = alt && !alt->empty() ? std::min(host_.TextWidth(FontOf(s), *alt) + 8, 2000) : 20;
         if (h < 0) h = alt && !alt->empty() ? m.Ascent + m.Descent + 8 : 20;
     }
@@ -206,6 +208,42 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     else
         a.Align = vaBottom;
     in.PutBox(a);
+}
+
+void THtLayoutEngine::AltBox(const std::string& alt, const THtStyle& s, THtAtom& a, int& w,
+                             int& h) {
+    // The text with room for the broken-picture mark beside it, 16px.
+    constexpr int mark = 16;
+    int font = FontOf(s);
+    THtFontMetrics m = FontMetrics(font);
+    int space = host_.TextWidth(font, " ");
+    std::vector<int> words;
+    for (size_t i = 0; i < alt.size();) {
+        size_t st = alt.find_first_not_of(" \t\n\r\f", i);
+        if (st == std::string::npos) break;
+        size_t e = std::min(alt.find_first_of(" \t\n\r\f", st), alt.size());
+        words.push_back(host_.TextWidth(font, std::string_view(alt).substr(st, e - st)));
+        i = e;
+    }
+    int widest = 0, whole = 0;
+    for (size_t k = 0; k < words.size(); ++k) {
+        widest = std::max(widest, words[k]);
+        whole += words[k] + (k ? space : 0);
+    }
+    whole = std::min(whole + mark, 2000);
+    a.Narrow = std::min(widest + mark, whole);
+    w = measuring_ || width_ <= 0 ? whole : std::clamp(width_, a.Narrow, whole);
+    // The lines of the text at that width, each as high as the font.
+    int lines = words.empty() ? 1 : 0;
+    for (size_t k = 0, x = 0; k < words.size(); ++k) {
+        int at = x > 0 ? static_cast<int>(x) + space : 0;
+        bool fits = lines > 0 && at + words[k] <= w - mark;
+        lines += fits ? 0 : 1;
+        x = static_cast<size_t>(fits ? at + words[k] : words[k]);
+    }
+    h = lines * (m.Ascent + m.Descent);
+    // Its baseline is that of its last line.
+    a.Drop = m.Descent;
 }
 
 void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
@@ -582,7 +620,7 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
             line += a.Width + a.Gap;
             continue;
         }
-        piece += a.Width;
+        piece += a.Narrow > 0 ? a.Narrow : a.Width;
         minW = std::max(minW, piece + pieceFloats);
         line += a.Width + a.SpaceWidth;
         if (a.BreakAfter)

@@ -411,6 +411,37 @@ TEST(HtmlLayout, InlinePicturesSitOnTheBaseline) {
     EXPECT_EQ(heights, 15);
 }
 
+TEST(HtmlLayout, MissingPicturesShowTheirAltTextInABox) {
+    // The box is the alt text and 16px for the broken-picture mark; where
+    // the room is narrower it wraps the text, never below its widest word.
+    struct Case {
+        const char* html;
+        std::vector<Pos> expect;
+    } cases[] = {
+        // "ab cd" is 40px: a 56px box, 16px high, on the baseline.
+        {"x<img src=m alt=\"ab cd\">y", {{"x", 8, 8}, {"y", 72, 8}}},
+        // In a 40px cell the box takes the cell's width and two lines.
+        {"<table cellpadding=0 cellspacing=0><tr><td width=40>x<br><img src=m alt=\"ab cd\">"
+         "</table>z",
+         {{"x", 8, 8}, {"z", 8, 56}}},
+        // The narrowest column holds the widest word and the mark: 48px;
+        // the box is two lines high there, and z is centred beside it.
+        {"<table cellpadding=0 cellspacing=0 width=1><tr><td><img src=m alt=\"abcd ef\"><td>z"
+         "</table>",
+         {{"z", 56, 16}}},
+    };
+    for (const Case& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, 400, host);
+        for (const Pos& p : c.expect) {
+            const THtItem* t = Text(l.List, p.text);
+            ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
 TEST(HtmlLayout, TableColumnWidths) {
     struct Case {
         const char* html;
