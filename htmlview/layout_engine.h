@@ -64,6 +64,7 @@ struct THtAtom {
     uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
+    bool Joined = false;     // a word's piece after a hyphen: one word with the one before
     bool FloatRight = false;
 };
 

@@ -151,11 +151,31 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             in.LastSpace = false;
             continue;
         }
-        THtAtom& a = in.Atoms.emplace_back();
-        a.Style = &s;
-        a.Font = font;
-        a.Text = std::string_view(text).substr(st, i - st);
-        a.Width = host_.TextWidth(font, a.Text);
+        // A line may break after a hyphen inside a word, before a letter,
+        // as browsers break "--timing" or "command-line".
+        std::string_view word = std::string_view(text).substr(st, i - st);
+        bool joined = false;
+        while (!word.empty()) {
+            size_t cut = word.size();
+            if (s.WhiteSpace == wsNormal)
+                for (size_t k = 1; k + 1 < word.size(); ++k) {
+                    auto c = static_cast<unsigned char>(word[k + 1]);
+                    bool letter = ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c >= 0xC0;
+                    if (word[k] == '-' && letter) {
+                        cut = k + 1;
+                        break;
+                    }
+                }
+            THtAtom& a = in.Atoms.emplace_back();
+            a.Style = &s;
+            a.Font = font;
+            a.Text = word.substr(0, cut);
+            a.Width = host_.TextWidth(font, a.Text);
+            a.Joined = joined;
+            a.BreakAfter = cut < word.size();
+            joined = true;
+            word.remove_prefix(cut);
+        }
         in.LastSpace = false;
     }
 }
@@ -496,6 +516,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             return extra * gapIndex / gaps - before;
         };
         int cx = l + offset;
+        size_t joinItem = SIZE_MAX, joinAtom = 0; // the last word put out, and its atom
         bool lineStart = true;
         bool spaceBefore = false;
         int spaces = 1;
@@ -516,7 +537,17 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
                     f.Colour = s.Background;
                 }
-                if (!a.Text.empty()) {
+                if (!a.Text.empty() && a.Joined && joinItem != SIZE_MAX && joinAtom + 1 == k &&
+                    out.Items[joinItem].Font == a.Font) {
+                    // The rest of a word broken after a hyphen, on the same
+                    // line: one word again.
+                    THtItem& t = out.Items[joinItem];
+                    t.Text.append(a.Text);
+                    t.Box.Right = cx + a.Width;
+                    joinAtom = k;
+                } else if (!a.Text.empty()) {
+                    joinItem = out.Items.size();
+                    joinAtom = k;
                     THtItem& t = out.Items.emplace_back();
                     t.Type = THtItem::ikText;
                     t.Box = {cx, top, cx + a.Width, top + lineH};

@@ -442,6 +442,37 @@ TEST(HtmlLayout, MissingPicturesShowTheirAltTextInABox) {
     }
 }
 
+TEST(HtmlLayout, LinesBreakAfterAHyphenBeforeALetter) {
+    // Each case: the page width and where the words or word pieces go.
+    struct Case {
+        const char* html;
+        int width;
+        std::vector<Pos> expect;
+    } cases[] = {
+        // 72px of room: "aaa --" fits, "bbbb" goes on.
+        {"aaa --bbbb", 80, {{"--", 40, 8}, {"bbbb", 8, 24}}},
+        // On one line the pieces are one word again.
+        {"aaa x-yy", 400, {{"x-yy", 40, 8}}},
+        // No break before a digit, nor where the text does not wrap.
+        {"aaa x-123", 64, {{"aaa", 8, 8}, {"x-123", 8, 24}}},
+        {"<nobr>aaa x-yyyy</nobr>", 64, {{"x-yyyy", 40, 8}}},
+        // The narrowest column is the widest piece: "ab-".
+        {"<table width=1 cellpadding=0 cellspacing=0><tr><td>ab-cd<td>z</table>",
+         400,
+         {{"ab-", 8, 8}, {"cd", 8, 24}, {"z", 32, 16}}},
+    };
+    for (const Case& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        for (const Pos& p : c.expect) {
+            const THtItem* t = Text(l.List, p.text);
+            ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
 TEST(HtmlLayout, TableColumnWidths) {
     struct Case {
         const char* html;
