@@ -504,6 +504,12 @@ TEST(HtmlLayout, TableColumnWidths) {
          400,
          {{"a", 8, 8}, {"b", 58, 8}},
          32},
+        // 63px shared among five 8px columns: each 20.6px wide, so their
+        // edges round to 21, 41, 62 and 82, not 20, 40, 60 and 80.
+        {"<table width=103 cellspacing=0 cellpadding=0><tr><td>a<td>b<td>c<td>d<td>e</table>",
+         400,
+         {{"b", 29, 8}, {"c", 49, 8}, {"d", 70, 8}, {"e", 90, 8}},
+         32},
         // Rowspan, and vertical centring of the shorter cell.
         {"<table cellspacing=0 cellpadding=0><tr><td rowspan=2>r<td>1<tr><td>2</table>",
          400,
