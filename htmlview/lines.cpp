@@ -230,39 +230,56 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     in.PutBox(a);
 }
 
-void THtLayoutEngine::AltBox(const std::string& alt, const THtStyle& s, THtAtom& a, int& w,
-                             int& h) {
-    // The text with room for the broken-picture mark beside it, 16px.
-    constexpr int mark = 16;
-    int font = FontOf(s);
-    THtFontMetrics m = FontMetrics(font);
-    int space = host_.TextWidth(font, " ");
-    std::vector<int> words;
+namespace {
+
+// Room for the broken-picture mark before a missing picture's alt text.
+constexpr int kAltMark = 16;
+
+// The words of a missing picture's alt text as a box of width w shows them:
+// after the mark on its first line, wrapped to the box. Calls
+// put(word, x, line) for each; gives the number of lines.
+template <class TPut>
+int AltLines(THtHost& host, int font, const std::string& alt, int w, const TPut& put) {
+    int space = host.TextWidth(font, " ");
+    int lines = 1, x = kAltMark;
+    bool first = true;
     for (size_t i = 0; i < alt.size();) {
         size_t st = alt.find_first_not_of(" \t\n\r\f", i);
         if (st == std::string::npos) break;
         size_t e = std::min(alt.find_first_of(" \t\n\r\f", st), alt.size());
-        words.push_back(host_.TextWidth(font, std::string_view(alt).substr(st, e - st)));
+        std::string_view word = std::string_view(alt).substr(st, e - st);
+        int ww = host.TextWidth(font, word);
+        int at = first ? x : x + space;
+        if (!first && at + ww > w) {
+            ++lines;
+            at = 0;
+        }
+        put(word, at, lines - 1);
+        x = at + ww;
+        first = false;
         i = e;
     }
+    return lines;
+}
+
+} // namespace
+
+void THtLayoutEngine::AltBox(const std::string& alt, const THtStyle& s, THtAtom& a, int& w,
+                             int& h) {
+    int font = FontOf(s);
+    THtFontMetrics m = FontMetrics(font);
     int widest = 0, whole = 0;
-    for (size_t k = 0; k < words.size(); ++k) {
-        widest = std::max(widest, words[k]);
-        whole += words[k] + (k ? space : 0);
-    }
-    whole = std::min(whole + mark, 2000);
-    a.Narrow = std::min(widest + mark, whole);
+    AltLines(host_, font, alt, 1 << 30, [&](std::string_view word, int x, int) {
+        int ww = host_.TextWidth(font, word);
+        widest = std::max(widest, ww);
+        whole = x + ww;
+    });
+    whole = std::clamp(whole, kAltMark, 2000);
+    a.Narrow = std::min(widest + kAltMark, whole);
     w = measuring_ || width_ <= 0 ? whole : std::clamp(width_, a.Narrow, whole);
-    // The lines of the text at that width, each as high as the font.
-    int lines = words.empty() ? 1 : 0;
-    for (size_t k = 0, x = 0; k < words.size(); ++k) {
-        int at = x > 0 ? static_cast<int>(x) + space : 0;
-        bool fits = lines > 0 && at + words[k] <= w - mark;
-        lines += fits ? 0 : 1;
-        x = static_cast<size_t>(fits ? at + words[k] : words[k]);
-    }
-    h = lines * (m.Ascent + m.Descent);
-    // Its baseline is that of its last line.
+    // Each line of the text as high as the font; the box's baseline is
+    // that of its last line.
+    h = AltLines(host_, font, alt, w, [](std::string_view, int, int) {}) * (m.Ascent + m.Descent);
     a.Drop = m.Descent;
 }
 
@@ -297,6 +314,31 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
         p.Box = {l, t, l + w, t + h};
         p.Link = a.Style->Link;
         out.Items.push_back(p);
+        return;
+    }
+    if (a.Narrow > 0) {
+        // Alt text in a box of its own size: the mark, then the words, as
+        // browsers show a picture that did not come.
+        THtFontMetrics m = MetricsOf(*a.Style);
+        int lh = m.Ascent + m.Descent, mt = t + std::max(0, (lh - 14) / 2);
+        fill(l + 1, mt, l + 15, mt + 1, 0x808080);
+        fill(l + 1, mt, l + 2, mt + 14, 0x808080);
+        fill(l + 1, mt + 13, l + 15, mt + 14, 0xE0E0E0);
+        fill(l + 14, mt, l + 15, mt + 14, 0xE0E0E0);
+        int font = FontOf(*a.Style);
+        const std::string* alt = a.Node ? a.Node->Attr("alt") : nullptr;
+        if (!alt) return;
+        AltLines(host_, font, *alt, w, [&](std::string_view word, int wx, int line) {
+            THtItem& txt = out.Items.emplace_back();
+            txt.Type = THtItem::ikText;
+            txt.Font = font;
+            txt.Text.assign(word);
+            txt.Colour = a.Style->Colour;
+            int top = t + line * lh;
+            txt.Box = {l + wx, top, l + wx + host_.TextWidth(font, word), top + lh};
+            txt.Baseline = top + m.Ascent;
+            txt.Link = a.Style->Link;
+        });
         return;
     }
     // Missing picture: a sunken frame with the alt text inside.

@@ -412,18 +412,21 @@ TEST(HtmlLayout, InlinePicturesSitOnTheBaseline) {
 }
 
 TEST(HtmlLayout, MissingPicturesShowTheirAltTextInABox) {
-    // The box is the alt text and 16px for the broken-picture mark; where
-    // the room is narrower it wraps the text, never below its widest word.
+    // The box is the alt text and 16px for the broken-picture mark before
+    // it; where the room is narrower it wraps the text, never below its
+    // widest word.
     struct Case {
         const char* html;
         std::vector<Pos> expect;
     } cases[] = {
-        // "ab cd" is 40px: a 56px box, 16px high, on the baseline.
-        {"x<img src=m alt=\"ab cd\">y", {{"x", 8, 8}, {"y", 72, 8}}},
-        // In a 40px cell the box takes the cell's width and two lines.
+        // "ab cd" is 40px: a 56px box, 16px high, on the baseline, its
+        // text after the mark.
+        {"x<img src=m alt=\"ab cd\">y", {{"x", 8, 8}, {"ab", 32, 8}, {"cd", 56, 8}, {"y", 72, 8}}},
+        // In a 40px cell the box takes the cell's width and two lines, the
+        // second from the box's left edge.
         {"<table cellpadding=0 cellspacing=0><tr><td width=40>x<br><img src=m alt=\"ab cd\">"
          "</table>z",
-         {{"x", 8, 8}, {"z", 8, 56}}},
+         {{"x", 8, 8}, {"ab", 24, 24}, {"cd", 8, 40}, {"z", 8, 56}}},
         // The narrowest column holds the widest word and the mark: 48px;
         // the box is two lines high there, and z is centred beside it.
         {"<table cellpadding=0 cellspacing=0 width=1><tr><td><img src=m alt=\"abcd ef\"><td>z"
