@@ -494,6 +494,7 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
         slot = SIZE_MAX;
     }
     minW = maxW = 0;
+    bool wasMeasuring = std::exchange(measuring_, true);
     if (StyleOf(n).Display == dsTable) {
         TableIntrinsic(n, minW, maxW);
     } else {
@@ -524,6 +525,7 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
     const THtStyle& s = StyleOf(n);
     maxW += std::max(0, s.TextIndent); // the first line's indent
     maxW = std::max(minW, maxW);
+    measuring_ = wasMeasuring;
     if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
 }
 
@@ -535,10 +537,12 @@ int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) 
     flow.AtTop = st_.Quirks;
     PendingMarker saved = marker_;
     marker_.Active = false;
+    bool wasMeasuring = std::exchange(measuring_, false);
     size_t savedStart = std::exchange(contextStart_, out.Items.size());
     BlockChildren(n, flow, out, floats);
     contextStart_ = savedStart;
     marker_ = std::move(saved);
+    measuring_ = wasMeasuring;
     // Outside quirks mode the last bottom margin stays inside the cell.
     return std::max(flow.Y + (st_.Quirks ? 0 : flow.Pending), floats.Bottom());
 }

@@ -56,13 +56,15 @@ struct THtAtom {
     // Pictures.
     THtPictureInfo Pic;
     int Height = 0, HSpace = 0, VSpace = 0, Border = 0;
-    int Drop = 0; // how far below the baseline it reaches (form controls' text baseline)
+    int Drop = 0;   // how far below the baseline it reaches (form controls' text baseline)
+    int Narrow = 0; // a box that may be narrower (alt text that wraps): its narrowest width
     THtVAlign Align = vaBaseline; // pictures in the line
     uint8_t Clear = 0;            // break: 1 left, 2 right, 3 all
     uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
     uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
+    bool Joined = false;     // a word's piece after a hyphen: one word with the one before
     bool FloatRight = false;
     // A word's part after a hyphen: one item with the part before it when
     // the line does not break there.
@@ -163,6 +165,9 @@ class THtLayoutEngine {
     template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
+    // A missing picture of no given size shows its alt text in a box as
+    // browsers do: one line, else wrapped to the room; w and h its size.
+    void AltBox(const std::string& alt, const THtStyle& s, THtAtom& a, int& w, int& h);
     // A word of small-caps text: its runs of lower and upper case as atoms.
     void SmallCapsWord(std::string_view word, const THtStyle& s, int font, Inline& in);
     // Form controls (controls.cpp): an inert box in the line, in a
@@ -223,8 +228,9 @@ class THtLayoutEngine {
     // The list's first item that belongs to the formatting context being
     // filled: a list marker looks back for its line no further.
     size_t contextStart_ = 0;
-    int blank_ = 0; // empty lines since the last text
-    int width_ = 0; // content width of the block being filled (percent picture widths)
+    int blank_ = 0;          // empty lines since the last text
+    int width_ = 0;          // content width of the block being filled (percent picture widths)
+    bool measuring_ = false; // in Intrinsic: boxes take their widest width
 };
 
 // Pictures' box sizes from their attributes and natural size.

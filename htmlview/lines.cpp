@@ -203,7 +203,9 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
         // Missing: the given size, else room for the alt text, else a small box.
         const std::string* alt = n.Attr("alt");
         THtFontMetrics m = MetricsOf(s);
-        if (w < 0)
+        if (w < 0 && h < 0 && alt && !alt->empty())
+            AltBox(*alt, s, a, w, h);
+        else if (w < 0)
             w = alt && !alt->empty() ? std::min(host_.TextWidth(FontOf(s), *alt) + 8, 2000) : 20;
         if (h < 0) h = alt && !alt->empty() ? m.Ascent + m.Descent + 8 : 20;
     }
@@ -231,6 +233,59 @@ void THtLayoutEngine::Image(const THtNode& n, const THtStyle& s, Inline& in) {
     else
         a.Align = vaBottom;
     in.PutBox(a);
+}
+
+namespace {
+
+// Room for the broken-picture mark before a missing picture's alt text.
+constexpr int kAltMark = 16;
+
+// The words of a missing picture's alt text as a box of width w shows them:
+// after the mark on its first line, wrapped to the box. Calls
+// put(word, x, line) for each; gives the number of lines.
+template <class TPut>
+int AltLines(THtHost& host, int font, const std::string& alt, int w, const TPut& put) {
+    int space = host.TextWidth(font, " ");
+    int lines = 1, x = kAltMark;
+    bool first = true;
+    for (size_t i = 0; i < alt.size();) {
+        size_t st = alt.find_first_not_of(" \t\n\r\f", i);
+        if (st == std::string::npos) break;
+        size_t e = std::min(alt.find_first_of(" \t\n\r\f", st), alt.size());
+        std::string_view word = std::string_view(alt).substr(st, e - st);
+        int ww = host.TextWidth(font, word);
+        int at = first ? x : x + space;
+        if (!first && at + ww > w) {
+            ++lines;
+            at = 0;
+        }
+        put(word, at, lines - 1);
+        x = at + ww;
+        first = false;
+        i = e;
+    }
+    return lines;
+}
+
+} // namespace
+
+void THtLayoutEngine::AltBox(const std::string& alt, const THtStyle& s, THtAtom& a, int& w,
+                             int& h) {
+    int font = FontOf(s);
+    THtFontMetrics m = FontMetrics(font);
+    int widest = 0, whole = 0;
+    AltLines(host_, font, alt, 1 << 30, [&](std::string_view word, int x, int) {
+        int ww = host_.TextWidth(font, word);
+        widest = std::max(widest, ww);
+        whole = x + ww;
+    });
+    whole = std::clamp(whole, kAltMark, 2000);
+    a.Narrow = std::min(widest + kAltMark, whole);
+    w = measuring_ || width_ <= 0 ? whole : std::clamp(width_, a.Narrow, whole);
+    // Each line of the text as high as the font; the box's baseline is
+    // that of its last line.
+    h = AltLines(host_, font, alt, w, [](std::string_view, int, int) {}) * (m.Ascent + m.Descent);
+    a.Drop = m.Descent;
 }
 
 void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList& out) {
@@ -264,6 +319,31 @@ void THtLayoutEngine::EmitPicture(const THtAtom& a, int x, int y, THtDisplayList
         p.Box = {l, t, l + w, t + h};
         p.Link = a.Style->Link;
         out.Items.push_back(p);
+        return;
+    }
+    if (a.Narrow > 0) {
+        // Alt text in a box of its own size: the mark, then the words, as
+        // browsers show a picture that did not come.
+        THtFontMetrics m = MetricsOf(*a.Style);
+        int lh = m.Ascent + m.Descent, mt = t + std::max(0, (lh - 14) / 2);
+        fill(l + 1, mt, l + 15, mt + 1, 0x808080);
+        fill(l + 1, mt, l + 2, mt + 14, 0x808080);
+        fill(l + 1, mt + 13, l + 15, mt + 14, 0xE0E0E0);
+        fill(l + 14, mt, l + 15, mt + 14, 0xE0E0E0);
+        int font = FontOf(*a.Style);
+        const std::string* alt = a.Node ? a.Node->Attr("alt") : nullptr;
+        if (!alt) return;
+        AltLines(host_, font, *alt, w, [&](std::string_view word, int wx, int line) {
+            THtItem& txt = out.Items.emplace_back();
+            txt.Type = THtItem::ikText;
+            txt.Font = font;
+            txt.Text.assign(word);
+            txt.Colour = a.Style->Colour;
+            int top = t + line * lh;
+            txt.Box = {l + wx, top, l + wx + host_.TextWidth(font, word), top + lh};
+            txt.Baseline = top + m.Ascent;
+            txt.Link = a.Style->Link;
+        });
         return;
     }
     // Missing picture: a sunken frame with the alt text inside.
@@ -614,7 +694,7 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
             line += a.Width + a.Gap;
             continue;
         }
-        piece += a.Width;
+        piece += a.Narrow > 0 ? a.Narrow : a.Width;
         minW = std::max(minW, piece + pieceFloats);
         line += a.Width + a.SpaceWidth;
         if (a.BreakAfter)

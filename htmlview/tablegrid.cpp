@@ -90,15 +90,17 @@ void SpreadOverColumns(std::vector<int>& cols, const std::vector<int>& weights, 
     long long total = 0;
     for (int c = first; c < first + span; ++c)
         total += weights[static_cast<size_t>(c)];
-    int given = 0;
+    // Each column's edge goes where the exact shares so far put it, to the
+    // nearest pixel: the pixels lost to rounding do not pile up in the
+    // last column (browsers share in fractions of a pixel).
+    long long before = 0, edge = 0;
     for (int c = first; c < first + span; ++c) {
-        int share = total > 0 ? static_cast<int>(static_cast<long long>(extra) *
-                                                 weights[static_cast<size_t>(c)] / total)
-                              : extra / span;
-        cols[static_cast<size_t>(c)] += share;
-        given += share;
+        before += total > 0 ? weights[static_cast<size_t>(c)] : 1;
+        long long whole = total > 0 ? total : span;
+        long long next = (2 * static_cast<long long>(extra) * before + whole) / (2 * whole);
+        cols[static_cast<size_t>(c)] += static_cast<int>(next - edge);
+        edge = next;
     }
-    cols[static_cast<size_t>(first + span - 1)] += extra - given;
 }
 
 void THtTableWorkFree::operator()(THtTableWork* w) const {

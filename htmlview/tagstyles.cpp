@@ -54,6 +54,14 @@ void THtTagStyles::Mono(THtStyle& s) const {
     s.FontFace = def_.PreFontName;
 }
 
+void THtTagStyles::MonoSize(THtStyle& s, const THtStyle& parent) const {
+    // Monospace text is 13px where the text around is 16px; text that is
+    // monospace already (code in code) keeps its size.
+    bool was = parent.Mono;
+    Mono(s);
+    if (!was) SetFontSize(s, s.FontSize * 13.0 / 16.0);
+}
+
 void THtTagStyles::Em(THtStyle& s, double top, double bottom) {
     emTop_ = top;
     emBottom_ = bottom;
@@ -113,8 +121,7 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
     case tgXmp:
     case tgPlaintext:
         Em(s, 1, 1);
-        Mono(s);
-        SetFontSize(s, s.FontSize * 13.0 / 16.0);
+        MonoSize(s, parent);
         s.WhiteSpace = wsPre;
         break;
     case tgHr:
@@ -162,9 +169,7 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
     case tgCode:
     case tgKbd:
     case tgSamp:
-        // Monospaced text is 13/16 the size, once: code in code keeps its size.
-        if (!parent.Mono) SetFontSize(s, s.FontSize * 13.0 / 16.0);
-        Mono(s);
+        MonoSize(s, parent);
         break;
     case tgBig:
         SetFontSize(s, s.FontSize * 1.2);

@@ -31,6 +31,8 @@ class THtTagStyles {
 
   private:
     void Mono(THtStyle& s) const;
+    // Monospace, and its smaller size unless the parent's text is monospace too.
+    void MonoSize(THtStyle& s, const THtStyle& parent) const;
     void Em(THtStyle& s, double top, double bottom);
 
     const THtStyleDefaults& def_;

@@ -420,6 +420,71 @@ TEST(HtmlLayout, InlinePicturesSitOnTheBaseline) {
     EXPECT_EQ(heights, 15);
 }
 
+TEST(HtmlLayout, MissingPicturesShowTheirAltTextInABox) {
+    // The box is the alt text and 16px for the broken-picture mark before
+    // it; where the room is narrower it wraps the text, never below its
+    // widest word.
+    struct Case {
+        const char* html;
+        std::vector<Pos> expect;
+    } cases[] = {
+        // "ab cd" is 40px: a 56px box, 16px high, on the baseline, its
+        // text after the mark.
+        {"x<img src=m alt=\"ab cd\">y", {{"x", 8, 8}, {"ab", 32, 8}, {"cd", 56, 8}, {"y", 72, 8}}},
+        // In a 40px cell the box takes the cell's width and two lines, the
+        // second from the box's left edge.
+        {"<table cellpadding=0 cellspacing=0><tr><td width=40>x<br><img src=m alt=\"ab cd\">"
+         "</table>z",
+         {{"x", 8, 8}, {"ab", 24, 24}, {"cd", 8, 40}, {"z", 8, 56}}},
+        // The narrowest column holds the widest word and the mark: 48px;
+        // the box is two lines high there, and z is centred beside it.
+        {"<table cellpadding=0 cellspacing=0 width=1><tr><td><img src=m alt=\"abcd ef\"><td>z"
+         "</table>",
+         {{"z", 56, 16}}},
+    };
+    for (const Case& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, 400, host);
+        for (const Pos& p : c.expect) {
+            const THtItem* t = Text(l.List, p.text);
+            ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
+TEST(HtmlLayout, LinesBreakAfterAHyphenBeforeALetter) {
+    // Each case: the page width and where the words or word pieces go.
+    struct Case {
+        const char* html;
+        int width;
+        std::vector<Pos> expect;
+    } cases[] = {
+        // 72px of room: "aaa --" fits, "bbbb" goes on.
+        {"aaa --bbbb", 80, {{"--", 40, 8}, {"bbbb", 8, 24}}},
+        // On one line the pieces are one word again.
+        {"aaa x-yy", 400, {{"x-yy", 40, 8}}},
+        // No break before a digit, nor where the text does not wrap.
+        {"aaa x-123", 64, {{"aaa", 8, 8}, {"x-123", 8, 24}}},
+        {"<nobr>aaa x-yyyy</nobr>", 64, {{"x-yyyy", 40, 8}}},
+        // The narrowest column is the widest piece: "ab-".
+        {"<table width=1 cellpadding=0 cellspacing=0><tr><td>ab-cd<td>z</table>",
+         400,
+         {{"ab-", 8, 8}, {"cd", 8, 24}, {"z", 32, 16}}},
+    };
+    for (const Case& c : cases) {
+        THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        for (const Pos& p : c.expect) {
+            const THtItem* t = Text(l.List, p.text);
+            ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(t->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
 TEST(HtmlLayout, TableColumnWidths) {
     struct Case {
         const char* html;
@@ -450,6 +515,12 @@ TEST(HtmlLayout, TableColumnWidths) {
         {"<table width=200 cellspacing=0 cellpadding=0><tr><td width=25%>a<td>b</table>",
          400,
          {{"a", 8, 8}, {"b", 58, 8}},
+         32},
+        // 63px shared among five 8px columns: each 20.6px wide, so their
+        // edges round to 21, 41, 62 and 82, not 20, 40, 60 and 80.
+        {"<table width=103 cellspacing=0 cellpadding=0><tr><td>a<td>b<td>c<td>d<td>e</table>",
+         400,
+         {{"b", 29, 8}, {"c", 49, 8}, {"d", 70, 8}, {"e", 90, 8}},
          32},
         // Rowspan, and vertical centring of the shorter cell.
         {"<table cellspacing=0 cellpadding=0><tr><td rowspan=2>r<td>1<tr><td>2</table>",

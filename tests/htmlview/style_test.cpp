@@ -77,6 +77,10 @@ TEST(HtmlStyle, FontsAndBoxes) {
         {"<font size=+2><b id=t>", 24, true, false, 0, 0, taLeft},
         {"<font size=9><b id=t>", 48, true, false, 0, 0, taLeft},
         {"<big><big id=t>", 23, false, false, 0, 0, taLeft},
+        // Monospace text is 13px; inside monospace text it keeps that size.
+        {"<code id=t>", 13, false, false, 0, 0, taLeft},
+        {"<code><em><code id=t>", 13, false, true, 0, 0, taLeft},
+        {"<pre><tt id=t>", 13, false, false, 0, 0, taLeft},
         {"<center><p id=t>", 16, false, false, 16, 0, taCenter},
         {"<blockquote id=t>", 16, false, false, 16, 40, taLeft},
         {"<dd id=t>", 16, false, false, 0, 40, taLeft},
