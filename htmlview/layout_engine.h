@@ -66,9 +66,6 @@ struct THtAtom {
     bool BreakAfter = false; // the line may break after this atom
     bool Joined = false;     // a word's piece after a hyphen: one word with the one before
     bool FloatRight = false;
-    // A word's part after a hyphen: one item with the part before it when
-    // the line does not break there.
-    bool Joined = false;
 };
 
 enum THtControl : uint8_t { ctNone, ctText, ctButton, ctSelect, ctCheck, ctRadio, ctArea };
