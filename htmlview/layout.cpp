@@ -15,6 +15,7 @@
 
 #include "base/ascii.h"
 #include "htmlview/layout_engine.h"
+#include "htmlview/properties.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
     for (const auto& c : n.Children)
         k += ItemEstimate(*c, st);
     return k;
+}
+
+// The summary a details element shows, which takes the disclosure marker.
+bool IsDetailsSummary(const THtNode& n) {
+    if (!n.Is("summary") || !n.Parent || !n.Parent->Is("details")) return false;
+    for (const auto& c : n.Parent->Children)
+        if (c->Is("summary")) return c.get() == &n;
+    return false;
 }
 
 } // namespace
@@ -200,8 +209,14 @@ void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
 template <class TBlock>
 void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& block) {
     bool first = true;
+    // A closed details element shows its first summary alone.
+    bool closed = n.Is("details") && !n.Attr("open"), summarySeen = false;
     for (const auto& child : n.Children) {
         const THtNode& c = *child;
+        if (closed) {
+            if (summarySeen || !c.Is("summary")) continue;
+            summarySeen = true;
+        }
         if (c.Type == THtNode::nkText) {
             size_t from = in.Atoms.size();
             Text(c.Text, StyleOf(n), in, first && n.Is("pre"));
@@ -256,6 +271,14 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
     width_ = flow.Right - flow.Left;
     Inline in;
     in.Atoms = TakeAtoms();
+    if (IsDetailsSummary(block)) {
+        // The disclosure triangle and its space start the summary's first
+        // line, as browsers give it: 17px of a 16px font.
+        THtAtom& m = in.Atoms.emplace_back();
+        m.Style = &StyleOf(block);
+        m.Font = FontOf(*m.Style);
+        m.Width = RoundPx(m.Style->FontSize * 17 / 16);
+    }
     InlineWalk(block, in, [&](const THtNode& c, const THtStyle&) {
         // A block inside inline content ends the lines so far.
         Flush(in, block, flow, out, floats);
@@ -337,8 +360,10 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
             boxRight = boxLeft + content + extra;
         }
     }
-    // A border or padding above keeps the margins apart.
-    bool boxedTop = bt + s.PaddingTop > 0;
+    // A border or padding above keeps the margins apart, as does a block
+    // that may skip its contents (it contains their layout).
+    bool contained = s.ContentVisibility != cvVisible;
+    bool boxedTop = bt + s.PaddingTop > 0 || contained;
     if (boxedTop) flow.Settle();
     int boxTop = flow.Y;
     THtFlow child;
@@ -361,9 +386,14 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         marker_.Style = &s;
         marker_.ContentLeft = child.Left;
     }
-    BlockChildren(n, child, out, floats);
+    if (s.ContentVisibility != cvHidden) BlockChildren(n, child, out, floats);
     if (s.Display == dsListItem) marker_.Active = false;
-    if (bb + s.PaddingBottom > 0) {
+    if (contained) {
+        // The placeholder's height, whatever the contents took.
+        child.Pending = 0;
+        child.AtTop = false;
+        child.Y = boxTop + bt + s.PaddingTop + std::max(0, s.IntrinsicHeight) + s.PaddingBottom + bb;
+    } else if (bb + s.PaddingBottom > 0) {
         child.Settle();
         child.Y += s.PaddingBottom + bb;
     }
@@ -403,8 +433,8 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
     flow.Y = child.Y;
-    flow.Pending =
-        bb + s.PaddingBottom > 0 ? s.MarginBottom : std::max(child.Pending, s.MarginBottom);
+    flow.Pending = bb + s.PaddingBottom > 0 || contained ? s.MarginBottom
+                                                         : std::max(child.Pending, s.MarginBottom);
 }
 
 void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border,

@@ -596,6 +596,16 @@ class TProperties {
                 s.Display = dsInline;
             else if (low == "list-item")
                 s.Display = dsListItem;
+        } else if (p == "content-visibility") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "auto")
+                s.ContentVisibility = cvAuto;
+            else if (low == "hidden")
+                s.ContentVisibility = cvHidden;
+            else if (low == "visible")
+                s.ContentVisibility = cvVisible;
+        } else if (p == "contain-intrinsic-size" || p == "contain-intrinsic-height") {
+            IntrinsicHeight(v, s, p == "contain-intrinsic-height");
         } else if (p == "white-space") {
             std::string low = LowerCaseAscii(v);
             if (low == "pre")
@@ -624,6 +634,28 @@ class TProperties {
     }
 
     bool MarginSet() const { return marginSet_; }
+
+    // contain-intrinsic-size: "[auto] none|length" for both sides, or one
+    // for the width and one for the height; the height alone for
+    // contain-intrinsic-height. "auto" asks for the size last shown, which
+    // a block has not had before its first layout: the length holds.
+    void IntrinsicHeight(std::string_view v, THtStyle& s, bool heightOnly) const {
+        std::string_view words[4];
+        size_t n = Words4(v, words);
+        std::vector<std::string_view> sizes; // the none or length of each side
+        for (size_t k = 0; k < n; ++k)
+            if (LowerCaseAscii(words[k]) != "auto") sizes.push_back(words[k]);
+        if (sizes.empty() || sizes.size() > (heightOnly ? 1u : 2u)) return;
+        std::string last = LowerCaseAscii(sizes.back());
+        if (last == "none") {
+            s.IntrinsicHeight = -1;
+            return;
+        }
+        THtLength l = ParseLength(last, false);
+        double px = 0;
+        if (l.Unit != THtLength::Percent && LengthPx(l, s.FontSize, s, u_, px) && px >= 0)
+            s.IntrinsicHeight = std::min(RoundPx(px), 1000000);
+    }
 
   private:
     const THtUnits& u_;

@@ -66,6 +66,13 @@ struct THtBorderSide {
 
 enum THtBgRepeat : unsigned char { brRepeat, brRepeatX, brRepeatY, brNoRepeat };
 
+// content-visibility: a block that skips its contents is as high as its
+// contain-intrinsic-size says, whatever they hold. Auto: its contents are
+// still laid out, from its top (browsers skip them until the block is
+// first shown, and size the page by the placeholder); hidden: they are
+// not shown at all.
+enum THtContentVisibility : unsigned char { cvVisible, cvAuto, cvHidden };
+
 struct THtStyle {
     THtDisplay Display = dsInline;
     // Font.
@@ -107,6 +114,8 @@ struct THtStyle {
     THtBgRepeat BgRepeat = brRepeat;
     THtBoxLength BgX{0, -1}, BgY{0, -1};
     THtListStyle ListStyle = lsDisc;
+    THtContentVisibility ContentVisibility = cvVisible;
+    int IntrinsicHeight = -1; // contain-intrinsic-size's height in pixels; -1 none
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;
     bool LinkUnderline = true; // false after text-decoration:none on or in the link

@@ -47,6 +47,18 @@ bool InsideList(const THtNode& n) {
     return false;
 }
 
+// The sectioning and grouping elements of later HTML, which the tag list
+// does not hold: blocks, as browsers show them.
+bool LaterBlock(const std::string& tag) {
+    static const char* const kBlocks[] = {"article", "aside",   "details", "figcaption",
+                                          "figure",  "footer",  "header",  "hgroup",
+                                          "main",    "nav",     "search",  "section",
+                                          "summary"};
+    for (const char* b : kBlocks)
+        if (tag == b) return true;
+    return false;
+}
+
 } // namespace
 
 void THtTagStyles::Mono(THtStyle& s) const {
@@ -66,6 +78,15 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
     emTop_ = emBottom_ = -1;
     THtTagId t = n.TagId;
     s.Display = kDisplay.Of[t];
+    if (t == tgUnknown && n.Type == THtNode::nkElement && LaterBlock(n.Tag)) {
+        s.Display = dsBlock;
+        if (n.Tag == "figure") {
+            Em(s, 1, 1);
+            s.MarginLeft = s.MarginRight = 40;
+        }
+    }
+    // The hidden attribute hides an element of any kind.
+    if (!n.Attrs.empty() && n.Attr("hidden")) s.Display = dsNone;
     static const double kHeading[6][2] = {{2, .67},  {1.5, .83},  {1.17, 1},
                                           {1, 1.33}, {.83, 1.67}, {.67, 2.33}};
     switch (t) {

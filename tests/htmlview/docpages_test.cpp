@@ -1,0 +1,111 @@
+// Features of generated API documentation pages, through the test host
+// (16px text advances 8px a byte, lines 16px high): the later HTML
+// elements, content-visibility placeholders, details.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "htmlview/dom.h"
+#include "htmlview/layout.h"
+#include "htmlview/testhost.h"
+
+namespace {
+
+THtDisplayList Lay(const std::string& html, int width = 400) {
+    THtTestHost host;
+    THtDocument doc = BuildDocument(html, {});
+    THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
+    THtPictureFn none = [](const std::string&) { return THtPictureInfo(); };
+    return LayoutDocument(doc, styles, host, none, width);
+}
+
+const THtItem* Word(const THtDisplayList& list, const std::string& text) {
+    for (const auto& it : list.Items)
+        if (it.Type == THtItem::ikText && it.Text == text) return &it;
+    return nullptr;
+}
+
+// A word's place; left < 0: the word is not shown.
+struct Place {
+    const char* word;
+    int left, top;
+};
+
+struct Case {
+    std::string html;
+    std::vector<Place> places;
+};
+
+void ExpectPlaces(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        THtDisplayList list = Lay("<!DOCTYPE html>" + c.html);
+        for (const Place& p : c.places) {
+            const THtItem* it = Word(list, p.word);
+            if (p.left < 0) {
+                EXPECT_EQ(it, nullptr) << c.html << " / " << p.word;
+                continue;
+            }
+            ASSERT_NE(it, nullptr) << c.html << " / " << p.word;
+            EXPECT_EQ(it->Box.Left, p.left) << c.html << " / " << p.word;
+            EXPECT_EQ(it->Box.Top, p.top) << c.html << " / " << p.word;
+        }
+    }
+}
+
+TEST(HtmlDocPages, LaterSectioningElementsAreBlocks) {
+    ExpectPlaces({
+        // header takes its padding as a block; section's paragraph keeps its
+        // margins; figure is indented 40px with 1em above and below.
+        {"<header style='padding-top:16px'>a</header><section><p>b</p></section>"
+         "<figure>c</figure>e",
+         {{"a", 8, 24}, {"b", 8, 56}, {"c", 48, 88}, {"e", 8, 120}}},
+        // nav, article, aside, main and footer each start a line of their own.
+        {"x<nav>a</nav><article>b</article><aside>c</aside><main>d</main><footer>e</footer>",
+         {{"x", 8, 8}, {"a", 8, 24}, {"b", 8, 40}, {"c", 8, 56}, {"d", 8, 72}, {"e", 8, 88}}},
+        // The hidden attribute hides any element.
+        {"<p hidden>d</p><span hidden>f</span>e", {{"d", -1, 0}, {"f", -1, 0}, {"e", 8, 8}}},
+    });
+}
+
+TEST(HtmlDocPages, SkippedContentsTakeThePlaceholderHeight) {
+    ExpectPlaces({
+        // The contents are laid out from the block's top, their first margin
+        // kept inside; the block is as high as its intrinsic height.
+        {"<section style='content-visibility:auto;contain-intrinsic-size:1px auto 500px'>"
+         "<h1 style='margin:10px 0'>a</h1>b</section>c",
+         {{"a", 8, 18}, {"b", 8, 60}, {"c", 8, 508}}},
+        // One length sizes both sides; padding adds to it; the margin below
+        // the block stays outside.
+        {"<div style='content-visibility:auto;contain-intrinsic-size:40px;padding:2px 0;"
+         "margin-bottom:16px'>a</div><p>c</p>",
+         {{"a", 8, 10}, {"c", 8, 68}}},
+        // Without an intrinsic size the block is empty-high.
+        {"<section style='content-visibility:auto'>a<br>b<br>c</section>d",
+         {{"a", 8, 8}, {"c", 8, 40}, {"d", 8, 8}}},
+        {"<section style='content-visibility:auto;contain-intrinsic-height:none'>a</section>d",
+         {{"a", 8, 8}, {"d", 8, 8}}},
+        // Hidden: the contents are not shown at all.
+        {"<section style='content-visibility:hidden;contain-intrinsic-size:40px'>a</section>c",
+         {{"a", -1, 0}, {"c", 8, 48}}},
+        // Visible again: an ordinary block.
+        {"<section style='content-visibility:auto;contain-intrinsic-size:40px;"
+         "content-visibility:visible'>a</section>c",
+         {{"a", 8, 8}, {"c", 8, 24}}},
+    });
+}
+
+TEST(HtmlDocPages, DetailsShowTheirSummaryAfterTheMarker) {
+    ExpectPlaces({
+        // Closed: the summary alone, after the 17px disclosure marker (of a
+        // 16px font); open: the rest too.
+        {"<details><summary>a</summary>b<p>f</p></details>"
+         "<details open><summary>c</summary>d</details>e",
+         {{"a", 25, 8}, {"b", -1, 0}, {"f", -1, 0}, {"c", 25, 24}, {"d", 8, 40}, {"e", 8, 56}}},
+        // Only the first summary takes the marker; the marker scales with the font.
+        {"<details open><summary style='font-size:32px'>a</summary><summary>b</summary></details>",
+         {{"a", 42, 8}, {"b", 8, 40}}},
+    });
+}
+
+} // namespace
