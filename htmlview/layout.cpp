@@ -228,6 +228,10 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
         first = false;
         const THtStyle& s = StyleOf(c);
         if (s.Display == dsNone) continue;
+        if (s.Position == psAbsolute || s.Position == psFixed) {
+            if (measuring_ == 0) outOfFlow_.push_back(&c);
+            continue;
+        }
         if (s.Display == dsInline) {
             if (c.Is("br")) {
                 // Measuring passes over the clearing: it moves what follows
@@ -379,6 +383,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     if (s.HasBackground) out.Items.emplace_back();
     if (picture) out.Items.emplace_back();
     size_t content = out.Items.size();
+    size_t outOfFlow = OutOfFlowMark();
     Anchor(n, child.AtTop ? child.Y : child.Y + child.Pending, out);
     if (s.Display == dsListItem) {
         marker_.Active = true;
@@ -432,6 +437,9 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         edge(3, box.Left, box.Top, box.Left + bl, box.Bottom);
         edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
+    if (s.Position != psStatic)
+        PlaceOutOfFlow(outOfFlow, {box.Left + bl, box.Top + bt, box.Right - br, box.Bottom - bb},
+                       out);
     flow.Y = child.Y;
     flow.Pending = bb + s.PaddingBottom > 0 || contained ? s.MarginBottom
                                                          : std::max(child.Pending, s.MarginBottom);
@@ -517,6 +525,7 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
         slot = SIZE_MAX;
     }
     minW = maxW = 0;
+    ++measuring_;
     if (StyleOf(n).Display == dsTable) {
         TableIntrinsic(n, minW, maxW);
     } else {
@@ -544,10 +553,50 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
         InlineIntrinsic(in.Atoms, minW, maxW);
         GiveAtoms(std::move(in.Atoms));
     }
+    --measuring_;
     const THtStyle& s = StyleOf(n);
     maxW += std::max(0, s.TextIndent); // the first line's indent
     maxW = std::max(minW, maxW);
     if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
+}
+
+void THtLayoutEngine::PlaceOutOfFlow(size_t from, const THtRect& cb, THtDisplayList& out) {
+    // Each box in turn; those it holds join the list behind it.
+    for (size_t k = from; k < outOfFlow_.size(); ++k) {
+        const THtNode& n = *outOfFlow_[k];
+        const THtStyle& s = StyleOf(n);
+        int whole = cb.Width();
+        int l = s.Offset[3].Of(whole), r = s.Offset[1].Of(whole);
+        int pl = s.PaddingLeft, pr = s.PaddingRight, pt = s.PaddingTop, pb = s.PaddingBottom;
+        // As wide as it says, else shrunk to its content within the room.
+        int w = s.Width.Of(whole);
+        if (w < 0) {
+            int minW = 0, maxW = 0;
+            Intrinsic(n, minW, maxW);
+            int room = whole - std::max(0, l) - std::max(0, r) - pl - pr;
+            w = std::min(std::max(minW, room), maxW);
+        }
+        w = std::max(0, w);
+        THtDisplayList frag;
+        size_t mark = OutOfFlowMark();
+        int h = Fragment(n, w, frag);
+        PlaceOutOfFlow(mark, {0, 0, w, h}, frag);
+        outOfFlow_.resize(mark);
+        int boxW = pl + w + pr, boxH = pt + h + pb;
+        int x = l >= 0 ? cb.Left + l : r >= 0 ? cb.Right - r - boxW : cb.Left;
+        int t = s.Offset[0].Of(cb.Height()), b = s.Offset[2].Of(cb.Height());
+        int y = t >= 0 ? cb.Top + t : b >= 0 ? cb.Bottom - b - boxH : cb.Top;
+        Anchor(n, y, out);
+        if (s.HasBackground) {
+            THtItem& f = out.Items.emplace_back();
+            f.Type = THtItem::ikFill;
+            f.Colour = s.Background;
+            f.Box = {x, y, x + boxW, y + boxH};
+        }
+        frag.Translate(x + pl, y + pt);
+        out.Append(std::move(frag));
+    }
+    outOfFlow_.resize(std::min(outOfFlow_.size(), from));
 }
 
 int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) {
@@ -588,7 +637,10 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     } else {
         flow.Pending = body.MarginTop;
     }
+    size_t outOfFlow = engine.OutOfFlowMark();
     engine.BlockChildren(*doc.Body, flow, out, floats);
+    // Boxes no positioned box holds sit in the first screen of the page.
+    engine.PlaceOutOfFlow(outOfFlow, {0, 0, width, std::max(flow.Y, 0)}, out);
     // Content wider than the page (a long word, a wide table or picture)
     // widens the document: the view scrolls sideways then.
     out.Width = width;

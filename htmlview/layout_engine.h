@@ -105,6 +105,11 @@ class THtLayoutEngine {
     // content width; returns the content height.
     int Fragment(const THtNode& n, int width, THtDisplayList& out);
 
+    // Lays the absolutely positioned boxes met since the first from out by
+    // their offsets in cb, the padding box of the box that holds them.
+    void PlaceOutOfFlow(size_t from, const THtRect& cb, THtDisplayList& out);
+    size_t OutOfFlowMark() const { return outOfFlow_.size(); }
+
     const THtStyle& StyleOf(const THtNode& n) const;
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
@@ -201,6 +206,10 @@ class THtLayoutEngine {
     std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>>
         tableWork_; // by depth; see EnterTable
     size_t tableDepth_ = 0;
+    // Absolutely positioned boxes met in the flow, waiting for the box
+    // that holds them to be laid out; none are gathered while measuring.
+    std::vector<const THtNode*> outOfFlow_;
+    int measuring_ = 0;
     // The list's first item that belongs to the formatting context being
     // filled: a list marker looks back for its line no further.
     size_t contextStart_ = 0;

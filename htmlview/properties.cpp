@@ -596,6 +596,18 @@ class TProperties {
                 s.Display = dsInline;
             else if (low == "list-item")
                 s.Display = dsListItem;
+        } else if (p == "position") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "static")
+                s.Position = psStatic;
+            else if (low == "relative" || low == "sticky")
+                s.Position = psRelative;
+            else if (low == "absolute")
+                s.Position = psAbsolute;
+            else if (low == "fixed")
+                s.Position = psFixed;
+        } else if (p == "top" || p == "right" || p == "bottom" || p == "left") {
+            s.Offset[p == "top" ? 0 : p == "right" ? 1 : p == "bottom" ? 2 : 3] = BoxLength(v, s);
         } else if (p == "content-visibility") {
             std::string low = LowerCaseAscii(v);
             if (low == "auto")

@@ -71,6 +71,11 @@ enum THtBgRepeat : unsigned char { brRepeat, brRepeatX, brRepeatY, brNoRepeat };
 // still laid out, from its top (browsers skip them until the block is
 // first shown, and size the page by the placeholder); hidden: they are
 // not shown at all.
+// position: relative boxes stay in the flow (their offsets are not taken)
+// but hold the absolute ones inside them; absolute and fixed boxes leave
+// the flow and sit by their offsets in the nearest positioned box.
+enum THtPosition : unsigned char { psStatic, psRelative, psAbsolute, psFixed };
+
 enum THtContentVisibility : unsigned char { cvVisible, cvAuto, cvHidden };
 
 struct THtStyle {
@@ -115,6 +120,8 @@ struct THtStyle {
     THtBoxLength BgX{0, -1}, BgY{0, -1};
     THtListStyle ListStyle = lsDisc;
     THtContentVisibility ContentVisibility = cvVisible;
+    THtPosition Position = psStatic;
+    THtBoxLength Offset[4]; // top, right, bottom, left of a positioned box
     int IntrinsicHeight = -1; // contain-intrinsic-size's height in pixels; -1 none
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;

@@ -109,3 +109,28 @@ TEST(HtmlDocPages, DetailsShowTheirSummaryAfterTheMarker) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlDocPages, AbsoluteBoxesSitByTheirOffsetsInThePositionedBox) {
+    ExpectPlaces({
+        // Out of the flow, at the top right of the heading's padding box
+        // (24px bold text: '#' is 13px wide); what follows takes no room for it.
+        {"<h2 style='position:relative;padding-right:40px;margin:0'>a<span "
+         "style='position:absolute;top:0;right:0'>#</span></h2>b",
+         {{"a", 8, 8}, {"#", 379, 8}, {"b", 8, 32}}},
+        // A box that holds only an absolute one is empty-wide: the inner one
+        // (with its padding) ends at the same right edge.
+        {"<div style='position:relative'>x<span style='position:absolute;top:0;right:0'><a "
+         "style='position:absolute;top:0;right:0;padding:0 3px'>#</a></span></div>",
+         {{"x", 8, 8}, {"#", 381, 8}}},
+        // Left and bottom; a static box in between does not hold it.
+        {"<div style='position:relative'>x<br>y<p style='margin:0'><span "
+         "style='position:absolute;left:10px;bottom:0'>z</span></p></div>",
+         {{"z", 18, 24}}},
+        // Without a positioned box, the page holds it.
+        {"x<span style='position:absolute;left:100px;top:50px'>z</span>", {{"z", 100, 50}}},
+    });
+}
+
+} // namespace
