@@ -259,7 +259,20 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
                     a.Node = &c;
                     in.Atoms.push_back(a);
                 }
+                // Margins, borders and padding across, before and after
+                // the content; an inline block as wide as it says.
+                int lead = std::max(0, s.MarginLeft) + s.Border[3].Drawn() + s.PaddingLeft;
+                int trail = s.PaddingRight + s.Border[1].Drawn() + std::max(0, s.MarginRight);
+                if (lead > 0) InlineSpacer(s, lead, in);
+                size_t from = in.Atoms.size();
                 InlineWalk(c, in, block);
+                if (s.InlineBlock && s.Width.Px >= 0) {
+                    int content = 0;
+                    for (size_t k = from; k < in.Atoms.size(); ++k)
+                        content += in.Atoms[k].Width + in.Atoms[k].SpaceWidth;
+                    trail += std::max(0, s.Width.Px - content);
+                }
+                if (trail > 0) InlineSpacer(s, trail, in);
             }
             continue;
         }
@@ -267,6 +280,15 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
         in.LastSpace = true;
         in.Column = 0;
     }
+}
+
+void THtLayoutEngine::InlineSpacer(const THtStyle& s, int width, Inline& in) {
+    // Room without text, which sticks to the content it edges: the line
+    // breaks before it or after it, as at the space around the box.
+    THtAtom& a = in.Atoms.emplace_back();
+    a.Style = &s;
+    a.Font = FontOf(s);
+    a.Width = std::min(width, 100000);
 }
 
 void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out,

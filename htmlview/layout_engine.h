@@ -148,6 +148,8 @@ class THtLayoutEngine {
     // style) after the atoms before it, the run going on after it.
     template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
+    // Room across an inline box's edges (its margin, border and padding).
+    void InlineSpacer(const THtStyle& s, int width, Inline& in);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
     // A word of small-caps text: its runs of lower and upper case as atoms.
     void SmallCapsWord(std::string_view word, const THtStyle& s, int font, Inline& in);

@@ -588,6 +588,8 @@ class TProperties {
                 std::max(0, Length(v, s, isAuto));
         } else if (p == "display") {
             std::string low = LowerCaseAscii(v);
+            s.InlineBlock = low == "inline-block";
+            if (low == "inline-block") s.Display = dsInline;
             if (low == "none")
                 s.Display = dsNone;
             else if (low == "block")

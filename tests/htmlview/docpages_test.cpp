@@ -134,3 +134,22 @@ TEST(HtmlDocPages, AbsoluteBoxesSitByTheirOffsetsInThePositionedBox) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlDocPages, InlineBoxesTakeTheirEdgesAcross) {
+    ExpectPlaces({
+        // Padding before and after the content; the space follows the box.
+        {"x<a style='padding:1px 3px'>y</a> z", {{"x", 8, 8}, {"y", 19, 8}, {"z", 38, 8}}},
+        // Margin, border and padding add up on each side.
+        {"<span style='margin:0 5px;border:2px solid;padding:0 1px'>y</span>z",
+         {{"y", 16, 8}, {"z", 32, 8}}},
+        // An inline block as wide as its width.
+        {"<span style='display:inline-block;width:30px'>y</span>z", {{"y", 8, 8}, {"z", 38, 8}}},
+        // The padding goes to the next line with its word (46 letters fill
+        // 368px of the 384).
+        {std::string(46, 'w') + " <a style='padding-left:10px'>b</a>", {{"b", 18, 24}}},
+    });
+}
+
+} // namespace
