@@ -520,6 +520,26 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
         f.Colour = c;
         out.Items.push_back(f);
     };
+    // Borders a rule gave it (not the sunken 1px all round): as high as
+    // they and the padding make it, drawn as a block's.
+    bool sunken = true;
+    for (const THtBorderSide& b : s.Border)
+        sunken = sunken && b.Shown && b.Width == 1 && !b.OwnColour;
+    if (!sunken && !n.Attr("size")) {
+        int bt = s.Border[0].Drawn(), bb = s.Border[2].Drawn();
+        int bl = s.Border[3].Drawn(), br = s.Border[1].Drawn();
+        int h = bt + s.PaddingTop + s.PaddingBottom + bb;
+        auto colour = [&](int side) {
+            return s.Border[side].OwnColour ? s.Border[side].Colour : s.Colour;
+        };
+        if (bt) fill(x, y, x + w, y + bt, colour(0));
+        if (bb) fill(x, y + h - bb, x + w, y + h, colour(2));
+        if (bl) fill(x, y, x + bl, y + h, colour(3));
+        if (br) fill(x + w - br, y, x + w, y + h, colour(1));
+        flow.Y = y + h;
+        flow.Pending = s.MarginBottom;
+        return;
+    }
     if (n.Attr("noshade")) {
         fill(x, y, x + w, y + size, 0x808080);
     } else {

@@ -140,6 +140,11 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         break;
     case tgHr:
         s.MarginTop = s.MarginBottom = 8;
+        // A sunken 1px border all round, which a rule may replace.
+        for (THtBorderSide& b : s.Border) {
+            b.Width = 1;
+            b.Shown = true;
+        }
         break;
     case tgForm:
         s.MarginBottom = RoundPx(s.FontSize);

@@ -153,3 +153,19 @@ TEST(HtmlDocPages, InlineBoxesTakeTheirEdgesAcross) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlDocPages, RulesAreAsHighAsTheirBordersAndPadding) {
+    ExpectPlaces({
+        // The sunken rule: 1px above and below, 8px margins.
+        {"a<hr>b", {{"a", 8, 8}, {"b", 8, 42}}},
+        // A bottom border alone: 1px high; with padding, more.
+        {"a<hr style='border:none;border-bottom:1px solid;margin:0 0 16px'>b", {{"b", 8, 41}}},
+        {"a<hr style='border:none;border-bottom:1px solid;padding-bottom:1px;margin:0'>b",
+         {{"b", 8, 26}}},
+        {"a<hr style='border:3px solid;margin:0'>b", {{"b", 8, 30}}},
+    });
+}
+
+} // namespace
