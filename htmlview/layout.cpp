@@ -363,7 +363,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         Rule(n, flow, out, floats);
         return;
     }
-    flow.Pending = std::max(flow.Pending, s.MarginTop);
+    flow.Collapse(s.MarginTop, Frac(s.MarginTopFrac));
     int bt = s.Border[0].Drawn(), br = s.Border[1].Drawn(), bb = s.Border[2].Drawn(),
         bl = s.Border[3].Drawn();
     // The border box across: inside the margins, or as wide as width,
@@ -397,6 +397,8 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     child.Right = std::max(child.Left, boxRight - br - s.PaddingRight);
     child.Y = flow.Y + (boxedTop ? bt + s.PaddingTop : 0);
     child.Pending = boxedTop ? 0 : flow.Pending;
+    child.PendingFrac = boxedTop ? 0 : flow.PendingFrac;
+    child.YFrac = flow.YFrac;
     child.AtTop = !boxedTop && flow.AtTop;
     // A background goes under everything the block places; its top is
     // where the first of that lands, as margins collapse through the block.
@@ -463,8 +465,15 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         PlaceOutOfFlow(outOfFlow, {box.Left + bl, box.Top + bt, box.Right - br, box.Bottom - bb},
                        out);
     flow.Y = child.Y;
-    flow.Pending = bb + s.PaddingBottom > 0 || contained ? s.MarginBottom
-                                                         : std::max(child.Pending, s.MarginBottom);
+    flow.YFrac = child.YFrac;
+    if (bb + s.PaddingBottom > 0 || contained) {
+        flow.Pending = s.MarginBottom;
+        flow.PendingFrac = Frac(s.MarginBottomFrac);
+    } else {
+        flow.Pending = child.Pending;
+        flow.PendingFrac = child.PendingFrac;
+        flow.Collapse(s.MarginBottom, Frac(s.MarginBottomFrac));
+    }
 }
 
 void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border,
@@ -498,7 +507,7 @@ void THtLayoutEngine::BackgroundPicture(const THtStyle& s, const THtRect& border
 
 void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out, THtFloats&) {
     const THtStyle& s = StyleOf(n);
-    flow.Pending = std::max(flow.Pending, s.MarginTop);
+    flow.Collapse(s.MarginTop, Frac(s.MarginTopFrac));
     flow.Settle();
     int size = std::clamp(AttrInt(n, "size", 2), 1, 100);
     int whole = flow.Right - flow.Left;
@@ -538,6 +547,7 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
         if (br) fill(x + w - br, y, x + w, y + h, colour(1));
         flow.Y = y + h;
         flow.Pending = s.MarginBottom;
+        flow.PendingFrac = Frac(s.MarginBottomFrac);
         return;
     }
     if (n.Attr("noshade")) {
@@ -551,6 +561,7 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
     }
     flow.Y = y + size;
     flow.Pending = s.MarginBottom;
+    flow.PendingFrac = Frac(s.MarginBottomFrac);
 }
 
 void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {

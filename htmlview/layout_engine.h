@@ -74,10 +74,25 @@ struct THtFlow {
     int Pending = 0;         // collapsed margin not yet applied
     bool AtTop = false;      // nothing placed yet in a table cell: its first margin goes
     bool FirstLine = true;   // the next line is the block's first (text-indent)
+    // The fractions of a pixel of the pending margin and of how far below
+    // Y the exact position lies: margins add up in fractions, as browsers
+    // add them, and Y is their sum rounded.
+    float PendingFrac = 0, YFrac = 0;
+    // Collapses a margin (rounded, and the fraction rounding took) into the
+    // pending one.
+    void Collapse(int px, float frac) {
+        if (px + frac > Pending + PendingFrac) Pending = px, PendingFrac = frac;
+    }
     // Applies the pending margin before content is placed.
     void Settle() {
-        if (!AtTop) Y += Pending;
+        if (!AtTop) {
+            float frac = YFrac + PendingFrac;
+            int whole = frac >= 0.5f ? 1 : frac < -0.5f ? -1 : 0;
+            Y += Pending + whole;
+            YFrac = frac - static_cast<float>(whole);
+        }
         Pending = 0;
+        PendingFrac = 0;
         AtTop = false;
     }
 };
@@ -111,6 +126,9 @@ class THtLayoutEngine {
     size_t OutOfFlowMark() const { return outOfFlow_.size(); }
 
     const THtStyle& StyleOf(const THtNode& n) const;
+    // A margin's fraction of a pixel as the flow adds it: quirks-mode pages
+    // keep whole pixels, their lines' heights being reckoned to match.
+    float Frac(float f) const { return st_.Quirks ? 0 : f; }
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
     // leading shared out half above and half below.

@@ -23,6 +23,11 @@ int RoundPx(double v) {
     return i;
 }
 
+void SetVerticalMargin(int& px, float& frac, double exact) {
+    px = RoundPx(exact);
+    frac = std::clamp(static_cast<float>(exact - px), -0.5f, 0.5f);
+}
+
 void SetFontSize(THtStyle& s, double px) {
     s.FontSize = std::clamp(px, 1.0, 400.0);
     s.FontSizePx = RoundPx(s.FontSize);
@@ -398,15 +403,18 @@ class TProperties {
         marginSet_ = true;
         bool isAuto = false;
         int px = Length(v, s, isAuto);
+        double exact = 0;
+        if (side == 0 || side == 2)
+            if (!LengthPx(ParseLength(v), s.FontSize, s, u_, exact)) exact = 0;
         switch (side) {
         case 0:
-            s.MarginTop = px;
+            SetVerticalMargin(s.MarginTop, s.MarginTopFrac, exact);
             break;
         case 1:
             s.MarginRight = px, s.AutoRight = isAuto;
             break;
         case 2:
-            s.MarginBottom = px;
+            SetVerticalMargin(s.MarginBottom, s.MarginBottomFrac, exact);
             break;
         default:
             s.MarginLeft = px, s.AutoLeft = isAuto;

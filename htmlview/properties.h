@@ -17,6 +17,8 @@
 // std::lround on the value clamped to a million (halves away from zero);
 // NaN reads as 0.
 int RoundPx(double v);
+// Sets a vertical margin to exact pixels: rounded, and what rounding took.
+void SetVerticalMargin(int& px, float& frac, double exact);
 // Sets the font size (clamped to 1..400 pixels) and its rounding.
 void SetFontSize(THtStyle& s, double px);
 THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback);

@@ -141,8 +141,8 @@ class Computer {
         if (&n == doc_.Root.get()) units_.RootFont = s.FontSize;
         // Default margins in em follow a font size that a rule changed.
         if (!marginSet && tags_.EmTop() >= 0) {
-            s.MarginTop = RoundPx(tags_.EmTop() * s.FontSize);
-            s.MarginBottom = RoundPx(tags_.EmBottom() * s.FontSize);
+            SetVerticalMargin(s.MarginTop, s.MarginTopFrac, tags_.EmTop() * s.FontSize);
+            SetVerticalMargin(s.MarginBottom, s.MarginBottomFrac, tags_.EmBottom() * s.FontSize);
         }
         int depth = listDepth + (kLists.Has(n.TagId) ? 1 : 0);
         bool elements = false;

@@ -108,6 +108,9 @@ struct THtStyle {
     double TextIndentPercent = 0;
     // Box: margins and the left/right padding of lists and quotes, in pixels.
     int MarginTop = 0, MarginBottom = 0, MarginLeft = 0, MarginRight = 0;
+    // What rounding took from the top and bottom margins (exact minus
+    // rounded): margins add up as browsers add them, in fractions.
+    float MarginTopFrac = 0, MarginBottomFrac = 0;
     bool AutoLeft = false, AutoRight = false; // auto horizontal margins centre a table
     int PaddingLeft = 0, PaddingRight = 0;
     int PaddingTop = 0, PaddingBottom = 0; // blocks

@@ -69,8 +69,8 @@ void THtTagStyles::Mono(THtStyle& s) const {
 void THtTagStyles::Em(THtStyle& s, double top, double bottom) {
     emTop_ = top;
     emBottom_ = bottom;
-    s.MarginTop = RoundPx(top * s.FontSize);
-    s.MarginBottom = RoundPx(bottom * s.FontSize);
+    SetVerticalMargin(s.MarginTop, s.MarginTopFrac, top * s.FontSize);
+    SetVerticalMargin(s.MarginBottom, s.MarginBottomFrac, bottom * s.FontSize);
 }
 
 void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& parent,

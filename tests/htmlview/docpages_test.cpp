@@ -35,11 +35,12 @@ struct Place {
 struct Case {
     std::string html;
     std::vector<Place> places;
+    bool quirks = false; // else the page has the standards doctype
 };
 
 void ExpectPlaces(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        THtDisplayList list = Lay("<!DOCTYPE html>" + c.html);
+        THtDisplayList list = Lay((c.quirks ? "" : "<!DOCTYPE html>") + c.html);
         for (const Place& p : c.places) {
             const THtItem* it = Word(list, p.word);
             if (p.left < 0) {
@@ -165,6 +166,25 @@ TEST(HtmlDocPages, RulesAreAsHighAsTheirBordersAndPadding) {
         {"a<hr style='border:none;border-bottom:1px solid;padding-bottom:1px;margin:0'>b",
          {{"b", 8, 26}}},
         {"a<hr style='border:3px solid;margin:0'>b", {{"b", 8, 30}}},
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(HtmlDocPages, MarginsAddUpInFractionsOfAPixel) {
+    const std::string p = "<p style='margin:0 0 10.4px'>";
+    const std::string page = p + "a</p>" + p + "b</p>" + p + "c</p>d";
+    ExpectPlaces({
+        // 10.4px after each 16px line: b at 34.4, c at 60.8, d at 87.2.
+        {page, {{"a", 8, 8}, {"b", 8, 34}, {"c", 8, 61}, {"d", 8, 87}}},
+        // Collapsing takes the larger exact margin (10.6 over 10.4).
+        {"<p style='margin:0 0 10.4px'>a</p><p style='margin:10.6px 0 0'>b</p>"
+         "<p style='margin:10.6px 0 0'>c</p>",
+         {{"b", 8, 35}, {"c", 8, 61}}},
+        // Quirks-mode pages keep whole pixels.
+        {page, {{"a", 8, 8}, {"b", 8, 34}, {"c", 8, 60}, {"d", 8, 86}}, true},
     });
 }
 
