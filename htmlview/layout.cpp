@@ -312,6 +312,10 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
         flow.FirstLine = false;
     });
     Flush(in, block, flow, out, floats);
+    // A closed details element's hidden contents still take an empty box
+    // after the summary, which keeps the summary's margin from collapsing
+    // with what follows.
+    if (block.Is("details") && !block.Attr("open")) flow.Settle();
     GiveAtoms(std::move(in.Atoms));
     width_ = saved;
 }

@@ -103,6 +103,14 @@ TEST(HtmlDocPages, DetailsShowTheirSummaryAfterTheMarker) {
         {"<details><summary>a</summary>b<p>f</p></details>"
          "<details open><summary>c</summary>d</details>e",
          {{"a", 25, 8}, {"b", -1, 0}, {"f", -1, 0}, {"c", 25, 24}, {"d", 8, 40}, {"e", 8, 56}}},
+        // The hidden contents' empty box keeps the summary's bottom margin
+        // apart from the next one (8 + 16 below the line, not 16).
+        {"<details><summary style='margin-bottom:8px'>a</summary>b</details>"
+         "<p style='margin-top:16px'>c</p>",
+         {{"a", 25, 8}, {"c", 8, 48}}},
+        {"<details open><summary style='margin-bottom:8px'>a</summary></details>"
+         "<p style='margin-top:16px'>c</p>",
+         {{"a", 25, 8}, {"c", 8, 40}}},
         // Only the first summary takes the marker; the marker scales with the font.
         {"<details open><summary style='font-size:32px'>a</summary><summary>b</summary></details>",
          {{"a", 42, 8}, {"b", 8, 40}}},
