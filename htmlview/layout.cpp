@@ -304,6 +304,7 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
         m.Style = &StyleOf(block);
         m.Font = FontOf(*m.Style);
         m.Width = RoundPx(m.Style->FontSize * 17 / 16);
+        m.Disclosure = block.Parent->Attr("open") ? 2 : 1;
     }
     InlineWalk(block, in, [&](const THtNode& c, const THtStyle&) {
         // A block inside inline content ends the lines so far.

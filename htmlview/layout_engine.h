@@ -61,6 +61,7 @@ struct THtAtom {
     uint8_t Clear = 0;            // break: 1 left, 2 right, 3 all
     uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
     uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
+    uint8_t Disclosure = 0;       // a summary's marker: 1 closed (pointing right), 2 open (down)
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;
@@ -194,6 +195,8 @@ class THtLayoutEngine {
     void InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW);
     // An item's number as text; empty for bullets, which are shapes.
     std::string Marker(const THtNode& li, const THtStyle& s);
+    // A summary's disclosure triangle at the start of its line.
+    void DisclosureMarker(const THtAtom& a, int left, int baseline, THtDisplayList& out);
     // A disc, circle or square bullet left of a list item's first line.
     void Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out);
     int Counter(const THtNode& li);

@@ -197,3 +197,26 @@ TEST(HtmlDocPages, MarginsAddUpInFractionsOfAPixel) {
 }
 
 } // namespace
+
+namespace {
+
+// The fills drawn inside a box.
+int FillsIn(const THtDisplayList& list, const THtRect& r) {
+    int n = 0;
+    for (const auto& it : list.Items)
+        n += it.Type == THtItem::ikFill && it.Box.Left >= r.Left && it.Box.Right <= r.Right &&
+             it.Box.Top >= r.Top && it.Box.Bottom <= r.Bottom;
+    return n;
+}
+
+TEST(HtmlDocPages, TheDisclosureMarkerIsDrawnBeforeTheSummary) {
+    // 16px text: a triangle 6px high above the baseline (y 20), in the
+    // 17px before the summary's text; a plain block has none there.
+    const THtRect room{8, 8, 25, 20};
+    for (const char* html : {"<!DOCTYPE html><details><summary>a</summary></details>",
+                             "<!DOCTYPE html><details open><summary>a</summary></details>"})
+        EXPECT_EQ(FillsIn(Lay(html), room), 6) << html;
+    EXPECT_EQ(FillsIn(Lay("<!DOCTYPE html><div>a</div>"), room), 0);
+}
+
+} // namespace
