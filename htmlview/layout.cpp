@@ -426,7 +426,8 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         // The placeholder's height, whatever the contents took.
         child.Pending = 0;
         child.AtTop = false;
-        child.Y = boxTop + bt + s.PaddingTop + std::max(0, s.IntrinsicHeight) + s.PaddingBottom + bb;
+        child.Y =
+            boxTop + bt + s.PaddingTop + std::max(0, s.IntrinsicHeight) + s.PaddingBottom + bb;
     } else if (bb + s.PaddingBottom > 0) {
         child.Settle();
         child.Y += s.PaddingBottom + bb;

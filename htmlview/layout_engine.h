@@ -82,7 +82,8 @@ struct THtFlow {
     // Collapses a margin (rounded, and the fraction rounding took) into the
     // pending one.
     void Collapse(int px, float frac) {
-        if (px + frac > Pending + PendingFrac) Pending = px, PendingFrac = frac;
+        if (static_cast<float>(px) + frac > static_cast<float>(Pending) + PendingFrac)
+            Pending = px, PendingFrac = frac;
     }
     // Applies the pending margin before content is placed.
     void Settle() {

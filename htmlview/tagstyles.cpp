@@ -50,10 +50,9 @@ bool InsideList(const THtNode& n) {
 // The sectioning and grouping elements of later HTML, which the tag list
 // does not hold: blocks, as browsers show them.
 bool LaterBlock(const std::string& tag) {
-    static const char* const kBlocks[] = {"article", "aside",   "details", "figcaption",
-                                          "figure",  "footer",  "header",  "hgroup",
-                                          "main",    "nav",     "search",  "section",
-                                          "summary"};
+    static const char* const kBlocks[] = {"article", "aside",   "details", "figcaption", "figure",
+                                          "footer",  "header",  "hgroup",  "main",       "nav",
+                                          "search",  "section", "summary"};
     for (const char* b : kBlocks)
         if (tag == b) return true;
     return false;
