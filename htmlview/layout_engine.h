@@ -62,6 +62,7 @@ struct THtAtom {
     uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
     uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
     uint8_t Disclosure = 0;       // a summary's marker: 1 closed (pointing right), 2 open (down)
+    bool Joined = false;          // words: the rest of a word broken after a hyphen
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;

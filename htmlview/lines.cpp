@@ -4,6 +4,7 @@
 // Pictures aligned left or right float: placed beside the current line when
 // they fit there, else below it.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "htmlview/layout_engine.h"
@@ -151,11 +152,30 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             in.LastSpace = false;
             continue;
         }
+        // A line may break after a hyphen inside a word (not one that
+        // starts it or comes before a digit or another hyphen), as in
+        // browsers; the pieces stay one word on a line they share.
+        size_t piece = st;
+        bool wraps = s.WhiteSpace == wsNormal || s.WhiteSpace == wsPreWrap;
+        for (size_t k = st + 1; wraps && k + 1 < i; ++k) {
+            if (text[k] != '-' || text[k - 1] == '-' || text[k + 1] == '-' ||
+                (text[k + 1] >= '0' && text[k + 1] <= '9'))
+                continue;
+            THtAtom& a = in.Atoms.emplace_back();
+            a.Style = &s;
+            a.Font = font;
+            a.Text = std::string_view(text).substr(piece, k + 1 - piece);
+            a.Width = host_.TextWidth(font, a.Text);
+            a.BreakAfter = true;
+            a.Joined = piece > st;
+            piece = k + 1;
+        }
         THtAtom& a = in.Atoms.emplace_back();
         a.Style = &s;
         a.Font = font;
-        a.Text = std::string_view(text).substr(st, i - st);
+        a.Text = std::string_view(text).substr(piece, i - piece);
         a.Width = host_.TextWidth(font, a.Text);
+        a.Joined = piece > st;
         in.LastSpace = false;
     }
 }
@@ -458,6 +478,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             return extra * gapIndex / gaps - before;
         };
         int cx = l + offset;
+        size_t joinTo = SIZE_MAX; // the text item a hyphenated word's rest joins
         bool lineStart = true;
         bool spaceBefore = false;
         int spaces = 1;
@@ -479,7 +500,14 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     f.Colour = s.Background;
                 }
                 if (a.Disclosure) DisclosureMarker(a, cx, by, out);
-                if (!a.Text.empty()) {
+                if (a.Joined && !lineStart && joinTo < out.Items.size() &&
+                    out.Items[joinTo].Font == a.Font && out.Items[joinTo].Box.Right == cx) {
+                    // The rest of a hyphenated word on the same line: one word.
+                    THtItem& t = out.Items[joinTo];
+                    t.Text.append(a.Text);
+                    t.Box.Right = cx + a.Width;
+                } else if (!a.Text.empty()) {
+                    joinTo = out.Items.size();
                     THtItem& t = out.Items.emplace_back();
                     t.Type = THtItem::ikText;
                     t.Box = {cx, top, cx + a.Width, top + lineH};

@@ -220,3 +220,24 @@ TEST(HtmlDocPages, TheDisclosureMarkerIsDrawnBeforeTheSummary) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlDocPages, LinesBreakAfterAHyphenInsideAWord) {
+    // 40 letters and a space take 328 of the 384px; what follows has 56.
+    const std::string fill = std::string(40, 'w') + " ";
+    ExpectPlaces({
+        // A word that fits stays one word.
+        {"x aaaa-bbbb", {{"aaaa-bbbb", 24, 8}}},
+        // One that does not breaks after its hyphen.
+        {fill + "cccc-dddd", {{"cccc-", 336, 8}, {"dddd", 8, 24}}},
+        {fill + "cc-dd-eeeeee", {{"cc-dd-", 336, 8}, {"eeeeee", 8, 24}}},
+        // Not before a digit, after a hyphen that starts the word, or
+        // between two hyphens: the word goes down whole.
+        {fill + "cccc-1234", {{"cccc-1234", 8, 24}}},
+        {fill + "-ccccdddd", {{"-ccccdddd", 8, 24}}},
+        {fill + "cc--dddddd", {{"cc--dddddd", 8, 24}}},
+    });
+}
+
+} // namespace
