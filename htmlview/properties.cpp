@@ -535,6 +535,9 @@ class TProperties {
             Padding(0, v, s);
         } else if (p == "padding-bottom") {
             Padding(2, v, s);
+        } else if (p == "border-collapse") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "collapse" || low == "separate") s.BorderCollapse = low == "collapse";
         } else if (p == "border") {
             BorderShorthand(v, s, 0, 3);
         } else if (p.substr(0, 7) == "border-") {

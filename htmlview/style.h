@@ -125,6 +125,7 @@ struct THtStyle {
     THtContentVisibility ContentVisibility = cvVisible;
     THtPosition Position = psStatic;
     bool InlineBlock = false; // display: inline-block (laid out inline, as wide as its width)
+    bool BorderCollapse = false; // tables: border-collapse: collapse
     THtBoxLength Offset[4];   // top, right, bottom, left of a positioned box
     int IntrinsicHeight = -1; // contain-intrinsic-size's height in pixels; -1 none
     // Links: index into THtStyledDocument::Links, -1 outside a link.

@@ -38,6 +38,9 @@ struct THtTableGrid {
 
 struct THtTableFrame {
     int Border = 0, Spacing = 2, Padding = 1;
+    // border-collapse: the cells' borders, shared, stand in the spacing
+    // (Spacing is their width); drawn round each cell.
+    bool Collapsed = false;
 };
 
 struct THtColumns {
@@ -74,6 +77,13 @@ void ReadWidthAttr(const THtNode& n, int& fixed, int& percent);
 // Fills g (whose vectors keep their room from the table before).
 void BuildTableGrid(const THtNode& table, THtTableGrid& g);
 THtTableFrame ReadTableFrame(const THtNode& table);
+// A table whose style collapses its borders: no spacing but the widest of
+// its cells' borders.
+void CollapseFrame(const THtLayoutEngine& e, const THtNode& table, const THtTableGrid& g,
+                   THtTableFrame& f);
+// What a cell's padding and frame take across and down.
+int CellInsetX(const THtStyle& cs, const THtTableFrame& f);
+int CellInsetY(const THtStyle& cs, const THtTableFrame& f);
 // Spreads extra over the columns first..first+span, in proportion to weights
 // (evenly when they are all zero).
 void SpreadOverColumns(std::vector<int>& cols, const std::vector<int>& weights, int first, int span,

@@ -248,6 +248,20 @@ void THtTagStyles::Attributes(const THtNode& n, THtStyle& s) const {
         if (tr && tr->Is(tgTr))
             if (const std::string* rv = tr->Attr("valign")) s.VAlign = ReadVAlign(*rv);
     }
+    // The table's cellpadding is each cell's padding (1px without one),
+    // which rules may change side by side.
+    if (cell) {
+        const THtNode* table = n.Parent;
+        while (table && !table->Is(tgTable))
+            table = table->Parent;
+        long pad = 1;
+        if (const std::string* v = table ? table->Attr("cellpadding") : nullptr) {
+            char* end = nullptr;
+            long k = std::strtol(v->c_str(), &end, 10);
+            if (end != v->c_str()) pad = std::clamp(k, 0L, 1000L);
+        }
+        s.PaddingTop = s.PaddingRight = s.PaddingBottom = s.PaddingLeft = static_cast<int>(pad);
+    }
     if (n.Attrs.empty()) return;
     THtColor c;
     if (kAligned.Has(t))

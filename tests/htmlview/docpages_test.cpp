@@ -241,3 +241,23 @@ TEST(HtmlDocPages, LinesBreakAfterAHyphenInsideAWord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlDocPages, CellsTakeTheirOwnPaddingAndCollapsedBorders) {
+    const std::string cell = "<td style='border:1px solid;padding:4px 6px'>";
+    ExpectPlaces({
+        // Collapsed: the 1px borders are shared between and round the cells;
+        // a cell without rules keeps the 1px padding (d, in the middle of
+        // its 24px row).
+        {"<table style='border-collapse:collapse'><tr>" + cell + "a</td>" + cell +
+             "b</td></tr><tr>" + cell + "c</td><td>d</td></tr></table>",
+         {{"a", 15, 13}, {"b", 36, 13}, {"c", 15, 38}, {"d", 31, 38}}},
+        // cellpadding pads every cell; a rule changes a side of one.
+        {"<table cellpadding=5 cellspacing=0><tr><td>a</td><td style='padding-left:0'>b</td>"
+         "</tr></table>",
+         {{"a", 13, 13}, {"b", 26, 13}}},
+    });
+}
+
+} // namespace
