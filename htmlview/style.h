@@ -124,10 +124,10 @@ struct THtStyle {
     THtListStyle ListStyle = lsDisc;
     THtContentVisibility ContentVisibility = cvVisible;
     THtPosition Position = psStatic;
-    bool InlineBlock = false; // display: inline-block (laid out inline, as wide as its width)
+    bool InlineBlock = false;    // display: inline-block (laid out inline, as wide as its width)
     bool BorderCollapse = false; // tables: border-collapse: collapse
-    THtBoxLength Offset[4];   // top, right, bottom, left of a positioned box
-    int IntrinsicHeight = -1; // contain-intrinsic-size's height in pixels; -1 none
+    THtBoxLength Offset[4];      // top, right, bottom, left of a positioned box
+    int IntrinsicHeight = -1;    // contain-intrinsic-size's height in pixels; -1 none
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;
     bool LinkUnderline = true; // false after text-decoration:none on or in the link

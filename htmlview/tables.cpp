@@ -364,8 +364,7 @@ class THtTableLayout {
 
     // A cell's own borders, in the spacing round it that collapsing gave
     // them (neighbours draw the lines they share over each other).
-    void CollapsedBorders(THtDisplayList& out, const THtStyle& cs, int x0, int y0, int x1,
-                          int y1) {
+    void CollapsedBorders(THtDisplayList& out, const THtStyle& cs, int x0, int y0, int x1, int y1) {
         int b = f_.Spacing;
         auto colour = [&](int side) {
             return cs.Border[side].OwnColour ? cs.Border[side].Colour : cs.Colour;
