@@ -15,6 +15,7 @@
 
 #include "base/ascii.h"
 #include "htmlview/layout_engine.h"
+#include "htmlview/properties.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ size_t ItemEstimate(const THtNode& n, const THtStyledDocument& st) {
     for (const auto& c : n.Children)
         k += ItemEstimate(*c, st);
     return k;
+}
+
+// The summary a details element shows, which takes the disclosure marker.
+bool IsDetailsSummary(const THtNode& n) {
+    if (!n.Is("summary") || !n.Parent || !n.Parent->Is("details")) return false;
+    for (const auto& c : n.Parent->Children)
+        if (c->Is("summary")) return c.get() == &n;
+    return false;
 }
 
 } // namespace
@@ -200,8 +209,14 @@ void THtLayoutEngine::Anchor(const THtNode& n, int y, THtDisplayList& out) {
 template <class TBlock>
 void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& block) {
     bool first = true;
+    // A closed details element shows its first summary alone.
+    bool closed = n.Is("details") && !n.Attr("open"), summarySeen = false;
     for (const auto& child : n.Children) {
         const THtNode& c = *child;
+        if (closed) {
+            if (summarySeen || !c.Is("summary")) continue;
+            summarySeen = true;
+        }
         if (c.Type == THtNode::nkText) {
             size_t from = in.Atoms.size();
             Text(c.Text, StyleOf(n), in, first && n.Is("pre"));
@@ -213,6 +228,10 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
         first = false;
         const THtStyle& s = StyleOf(c);
         if (s.Display == dsNone) continue;
+        if (s.Position == psAbsolute || s.Position == psFixed) {
+            if (!measuring_) outOfFlow_.push_back(&c);
+            continue;
+        }
         if (s.Display == dsInline) {
             if (c.Is("br")) {
                 // Measuring passes over the clearing: it moves what follows
@@ -240,7 +259,20 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
                     a.Node = &c;
                     in.Atoms.push_back(a);
                 }
+                // Margins, borders and padding across, before and after
+                // the content; an inline block as wide as it says.
+                int lead = std::max(0, s.MarginLeft) + s.Border[3].Drawn() + s.PaddingLeft;
+                int trail = s.PaddingRight + s.Border[1].Drawn() + std::max(0, s.MarginRight);
+                if (lead > 0) InlineSpacer(s, lead, in);
+                size_t from = in.Atoms.size();
                 InlineWalk(c, in, block);
+                if (s.InlineBlock && s.Width.Px >= 0) {
+                    int content = 0;
+                    for (size_t k = from; k < in.Atoms.size(); ++k)
+                        content += in.Atoms[k].Width + in.Atoms[k].SpaceWidth;
+                    trail += std::max(0, s.Width.Px - content);
+                }
+                if (trail > 0) InlineSpacer(s, trail, in);
             }
             continue;
         }
@@ -250,12 +282,30 @@ void THtLayoutEngine::InlineWalk(const THtNode& n, Inline& in, const TBlock& blo
     }
 }
 
+void THtLayoutEngine::InlineSpacer(const THtStyle& s, int width, Inline& in) {
+    // Room without text, which sticks to the content it edges: the line
+    // breaks before it or after it, as at the space around the box.
+    THtAtom& a = in.Atoms.emplace_back();
+    a.Style = &s;
+    a.Font = FontOf(s);
+    a.Width = std::min(width, 100000);
+}
+
 void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisplayList& out,
                                     THtFloats& floats) {
     int saved = width_;
     width_ = flow.Right - flow.Left;
     Inline in;
     in.Atoms = TakeAtoms();
+    if (IsDetailsSummary(block)) {
+        // The disclosure triangle and its space start the summary's first
+        // line, as browsers give it: 17px of a 16px font.
+        THtAtom& m = in.Atoms.emplace_back();
+        m.Style = &StyleOf(block);
+        m.Font = FontOf(*m.Style);
+        m.Width = RoundPx(m.Style->FontSize * 17 / 16);
+        m.Disclosure = block.Parent->Attr("open") ? 2 : 1;
+    }
     InlineWalk(block, in, [&](const THtNode& c, const THtStyle&) {
         // A block inside inline content ends the lines so far.
         Flush(in, block, flow, out, floats);
@@ -263,6 +313,10 @@ void THtLayoutEngine::BlockChildren(const THtNode& block, THtFlow& flow, THtDisp
         flow.FirstLine = false;
     });
     Flush(in, block, flow, out, floats);
+    // A closed details element's hidden contents still take an empty box
+    // after the summary, which keeps the summary's margin from collapsing
+    // with what follows.
+    if (block.Is("details") && !block.Attr("open")) flow.Settle();
     GiveAtoms(std::move(in.Atoms));
     width_ = saved;
 }
@@ -337,8 +391,10 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
             boxRight = boxLeft + content + extra;
         }
     }
-    // A border or padding above keeps the margins apart.
-    bool boxedTop = bt + s.PaddingTop > 0;
+    // A border or padding above keeps the margins apart, as does a block
+    // that may skip its contents (it contains their layout).
+    bool contained = s.ContentVisibility != cvVisible;
+    bool boxedTop = bt + s.PaddingTop > 0 || contained;
     if (boxedTop) flow.Settle();
     int boxTop = flow.Y;
     THtFlow child;
@@ -357,6 +413,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     if (s.HasBackground) out.Items.emplace_back();
     if (picture) out.Items.emplace_back();
     size_t content = out.Items.size();
+    size_t outOfFlow = OutOfFlowMark();
     Anchor(n, child.AtTop ? child.Y : child.Y + child.Pending, out);
     if (s.Display == dsListItem) {
         marker_.Active = true;
@@ -364,9 +421,15 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         marker_.Style = &s;
         marker_.ContentLeft = child.Left;
     }
-    BlockChildren(n, child, out, floats);
+    if (s.ContentVisibility != cvHidden) BlockChildren(n, child, out, floats);
     if (s.Display == dsListItem) marker_.Active = false;
-    if (bb + s.PaddingBottom > 0) {
+    if (contained) {
+        // The placeholder's height, whatever the contents took.
+        child.Pending = child.PendingSub = child.Sub = 0;
+        child.AtTop = false;
+        child.Y =
+            boxTop + bt + s.PaddingTop + std::max(0, s.IntrinsicHeight) + s.PaddingBottom + bb;
+    } else if (bb + s.PaddingBottom > 0) {
         child.Settle();
         child.Advance(s.PaddingBottom + bb, s.PaddingBottomSub);
     }
@@ -405,11 +468,14 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
         edge(3, box.Left, box.Top, box.Left + bl, box.Bottom);
         edge(1, box.Right - br, box.Top, box.Right, box.Bottom);
     }
+    if (s.Position != psStatic)
+        PlaceOutOfFlow(outOfFlow, {box.Left + bl, box.Top + bt, box.Right - br, box.Bottom - bb},
+                       out);
     flow.Y = child.Y;
     flow.Sub = child.Sub;
     flow.Pending = child.Pending;
     flow.PendingSub = child.PendingSub;
-    if (bb + s.PaddingBottom > 0) flow.Pending = flow.PendingSub = 0;
+    if (bb + s.PaddingBottom > 0 || contained) flow.Pending = flow.PendingSub = 0;
     flow.Collapse(s.MarginBottom, s.MarginBottomSub);
 }
 
@@ -466,6 +532,27 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
         f.Colour = c;
         out.Items.push_back(f);
     };
+    // Borders a rule gave it (not the sunken 1px all round): as high as
+    // they and the padding make it, drawn as a block's.
+    bool sunken = true;
+    for (const THtBorderSide& b : s.Border)
+        sunken = sunken && b.Shown && b.Width == 1 && !b.OwnColour;
+    if (!sunken && !n.Attr("size")) {
+        int bt = s.Border[0].Drawn(), bb = s.Border[2].Drawn();
+        int bl = s.Border[3].Drawn(), br = s.Border[1].Drawn();
+        int h = bt + s.PaddingTop + s.PaddingBottom + bb;
+        auto colour = [&](int side) {
+            return s.Border[side].OwnColour ? s.Border[side].Colour : s.Colour;
+        };
+        if (bt) fill(x, y, x + w, y + bt, colour(0));
+        if (bb) fill(x, y + h - bb, x + w, y + h, colour(2));
+        if (bl) fill(x, y, x + bl, y + h, colour(3));
+        if (br) fill(x + w - br, y, x + w, y + h, colour(1));
+        flow.Y = y + h;
+        flow.Pending = s.MarginBottom;
+        flow.PendingSub = s.MarginBottomSub;
+        return;
+    }
     if (n.Attr("noshade")) {
         fill(x, y, x + w, y + size, 0x808080);
     } else {
@@ -529,6 +616,45 @@ void THtLayoutEngine::Intrinsic(const THtNode& n, int& minW, int& maxW) {
     if (slot != SIZE_MAX) intrinsic_[slot] = {&n, minW, maxW};
 }
 
+void THtLayoutEngine::PlaceOutOfFlow(size_t from, const THtRect& cb, THtDisplayList& out) {
+    // Each box in turn; those it holds join the list behind it.
+    for (size_t k = from; k < outOfFlow_.size(); ++k) {
+        const THtNode& n = *outOfFlow_[k];
+        const THtStyle& s = StyleOf(n);
+        int whole = cb.Width();
+        int l = s.Offset[3].Of(whole), r = s.Offset[1].Of(whole);
+        int pl = s.PaddingLeft, pr = s.PaddingRight, pt = s.PaddingTop, pb = s.PaddingBottom;
+        // As wide as it says, else shrunk to its content within the room.
+        int w = s.Width.Of(whole);
+        if (w < 0) {
+            int minW = 0, maxW = 0;
+            Intrinsic(n, minW, maxW);
+            int room = whole - std::max(0, l) - std::max(0, r) - pl - pr;
+            w = std::min(std::max(minW, room), maxW);
+        }
+        w = std::max(0, w);
+        THtDisplayList frag;
+        size_t mark = OutOfFlowMark();
+        int h = Fragment(n, w, frag);
+        PlaceOutOfFlow(mark, {0, 0, w, h}, frag);
+        outOfFlow_.resize(mark);
+        int boxW = pl + w + pr, boxH = pt + h + pb;
+        int x = l >= 0 ? cb.Left + l : r >= 0 ? cb.Right - r - boxW : cb.Left;
+        int t = s.Offset[0].Of(cb.Height()), b = s.Offset[2].Of(cb.Height());
+        int y = t >= 0 ? cb.Top + t : b >= 0 ? cb.Bottom - b - boxH : cb.Top;
+        Anchor(n, y, out);
+        if (s.HasBackground) {
+            THtItem& f = out.Items.emplace_back();
+            f.Type = THtItem::ikFill;
+            f.Colour = s.Background;
+            f.Box = {x, y, x + boxW, y + boxH};
+        }
+        frag.Translate(x + pl, y + pt);
+        out.Append(std::move(frag));
+    }
+    outOfFlow_.resize(std::min(outOfFlow_.size(), from));
+}
+
 int THtLayoutEngine::Fragment(const THtNode& n, int width, THtDisplayList& out) {
     THtFloats floats;
     THtFlow flow;
@@ -569,7 +695,10 @@ THtDisplayList LayoutDocument(const THtDocument& doc, const THtStyledDocument& s
     } else {
         flow.Pending = body.MarginTop;
     }
+    size_t outOfFlow = engine.OutOfFlowMark();
     engine.BlockChildren(*doc.Body, flow, out, floats);
+    // Boxes no positioned box holds sit in the first screen of the page.
+    engine.PlaceOutOfFlow(outOfFlow, {0, 0, width, std::max(flow.Y, 0)}, out);
     // Content wider than the page (a long word, a wide table or picture)
     // widens the document: the view scrolls sideways then.
     out.Width = width;

@@ -62,9 +62,10 @@ struct THtAtom {
     uint8_t Clear = 0;            // break: 1 left, 2 right, 3 all
     uint8_t Gap = 0;              // floats: room kept between the picture and the text beside it
     uint8_t Control = 0;          // a form control drawn in the picture's place (THtControl)
+    uint8_t Disclosure = 0;       // a summary's marker: 1 closed (pointing right), 2 open (down)
+    bool Joined = false;          // words: the rest of a word broken after a hyphen
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
-    bool Joined = false;     // a word's piece after a hyphen: one word with the one before
     bool FloatRight = false;
 };
 
@@ -123,6 +124,11 @@ class THtLayoutEngine {
     // content width; returns the content height.
     int Fragment(const THtNode& n, int width, THtDisplayList& out);
 
+    // Lays the absolutely positioned boxes met since the first from out by
+    // their offsets in cb, the padding box of the box that holds them.
+    void PlaceOutOfFlow(size_t from, const THtRect& cb, THtDisplayList& out);
+    size_t OutOfFlowMark() const { return outOfFlow_.size(); }
+
     const THtStyle& StyleOf(const THtNode& n) const;
     int FontOf(const THtStyle& s);
     // Above and below the baseline of text in a style, its line-height's
@@ -161,6 +167,8 @@ class THtLayoutEngine {
     // style) after the atoms before it, the run going on after it.
     template <class TBlock> void InlineWalk(const THtNode& n, Inline& in, const TBlock& block);
     void Text(const std::string& text, const THtStyle& s, Inline& in, bool firstInPre);
+    // Room across an inline box's edges (its margin, border and padding).
+    void InlineSpacer(const THtStyle& s, int width, Inline& in);
     void Image(const THtNode& n, const THtStyle& s, Inline& in);
     // A missing picture of no given size shows its alt text in a box as
     // browsers do: one line, else wrapped to the room; w and h its size.
@@ -190,6 +198,8 @@ class THtLayoutEngine {
     void InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW);
     // An item's number as text; empty for bullets, which are shapes.
     std::string Marker(const THtNode& li, const THtStyle& s);
+    // A summary's disclosure triangle at the start of its line.
+    void DisclosureMarker(const THtAtom& a, int left, int baseline, THtDisplayList& out);
     // A disc, circle or square bullet left of a list item's first line.
     void Bullet(const THtStyle& s, int contentLeft, int baseline, THtDisplayList& out);
     int Counter(const THtNode& li);
@@ -222,6 +232,9 @@ class THtLayoutEngine {
     std::vector<std::unique_ptr<THtTableWork, THtTableWorkFree>>
         tableWork_; // by depth; see EnterTable
     size_t tableDepth_ = 0;
+    // Absolutely positioned boxes met in the flow, waiting for the box
+    // that holds them to be laid out; none are gathered while measuring.
+    std::vector<const THtNode*> outOfFlow_;
     // The list's first item that belongs to the formatting context being
     // filled: a list marker looks back for its line no further.
     size_t contextStart_ = 0;

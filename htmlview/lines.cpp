@@ -4,6 +4,7 @@
 // Pictures aligned left or right float: placed beside the current line when
 // they fit there, else below it.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "htmlview/layout_engine.h"
@@ -585,6 +586,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     f.Box = {cx, by - m.Ascent, cx + a.Width + sw, by + m.Descent};
                     f.Colour = s.Background;
                 }
+                if (a.Disclosure) DisclosureMarker(a, cx, by, out);
                 if (a.Joined && !lineStart && out.Items.size() == joinAt) {
                     THtItem& t = out.Items.back();
                     t.Text.append(a.Text);
@@ -704,6 +706,27 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
     }
     maxW = std::max(maxW, line);
     minW = std::max(minW, piece + pieceFloats);
+}
+
+void THtLayoutEngine::DisclosureMarker(const THtAtom& a, int left, int baseline,
+                                       THtDisplayList& out) {
+    // A filled triangle 0.4em across its base, sitting on the baseline a
+    // little off the left edge, one row of pixels at a time.
+    int size = std::max(3, RoundPx(a.Style->FontSize * 0.4));
+    int x = left + std::max(1, size / 4), top = baseline - size;
+    for (int k = 0; k < size; ++k) {
+        THtItem& f = out.Items.emplace_back();
+        f.Type = THtItem::ikFill;
+        f.Colour = a.Style->Colour;
+        f.Link = a.Style->Link;
+        if (a.Disclosure == 2) { // pointing down: rows narrowing to the tip
+            int half = (size - k) / 2;
+            f.Box = {x + size / 2 - half, top + k, x + size / 2 + half + 1, top + k + 1};
+        } else { // pointing right: rows widening to the middle
+            int w = std::min(k, size - 1 - k) + 1;
+            f.Box = {x, top + k, x + w, top + k + 1};
+        }
+    }
 }
 
 void THtLayoutEngine::Bullet(const THtStyle& s, int contentLeft, int baseline,

@@ -555,6 +555,9 @@ class TProperties {
             Padding(0, v, s);
         } else if (p == "padding-bottom") {
             Padding(2, v, s);
+        } else if (p == "border-collapse") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "collapse" || low == "separate") s.BorderCollapse = low == "collapse";
         } else if (p == "border") {
             BorderShorthand(v, s, 0, 3);
         } else if (p.substr(0, 7) == "border-") {
@@ -616,6 +619,8 @@ class TProperties {
                 std::max(0, Length(v, s, isAuto));
         } else if (p == "display") {
             std::string low = LowerCaseAscii(v);
+            s.InlineBlock = low == "inline-block";
+            if (low == "inline-block") s.Display = dsInline;
             if (low == "none")
                 s.Display = dsNone;
             else if (low == "block")
@@ -624,6 +629,28 @@ class TProperties {
                 s.Display = dsInline;
             else if (low == "list-item")
                 s.Display = dsListItem;
+        } else if (p == "position") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "static")
+                s.Position = psStatic;
+            else if (low == "relative" || low == "sticky")
+                s.Position = psRelative;
+            else if (low == "absolute")
+                s.Position = psAbsolute;
+            else if (low == "fixed")
+                s.Position = psFixed;
+        } else if (p == "top" || p == "right" || p == "bottom" || p == "left") {
+            s.Offset[p == "top" ? 0 : p == "right" ? 1 : p == "bottom" ? 2 : 3] = BoxLength(v, s);
+        } else if (p == "content-visibility") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "auto")
+                s.ContentVisibility = cvAuto;
+            else if (low == "hidden")
+                s.ContentVisibility = cvHidden;
+            else if (low == "visible")
+                s.ContentVisibility = cvVisible;
+        } else if (p == "contain-intrinsic-size" || p == "contain-intrinsic-height") {
+            IntrinsicHeight(v, s, p == "contain-intrinsic-height");
         } else if (p == "white-space") {
             std::string low = LowerCaseAscii(v);
             if (low == "pre")
@@ -652,6 +679,28 @@ class TProperties {
     }
 
     bool MarginSet() const { return marginSet_; }
+
+    // contain-intrinsic-size: "[auto] none|length" for both sides, or one
+    // for the width and one for the height; the height alone for
+    // contain-intrinsic-height. "auto" asks for the size last shown, which
+    // a block has not had before its first layout: the length holds.
+    void IntrinsicHeight(std::string_view v, THtStyle& s, bool heightOnly) const {
+        std::string_view words[4];
+        size_t n = Words4(v, words);
+        std::vector<std::string_view> sizes; // the none or length of each side
+        for (size_t k = 0; k < n; ++k)
+            if (LowerCaseAscii(words[k]) != "auto") sizes.push_back(words[k]);
+        if (sizes.empty() || sizes.size() > (heightOnly ? 1u : 2u)) return;
+        std::string last = LowerCaseAscii(sizes.back());
+        if (last == "none") {
+            s.IntrinsicHeight = -1;
+            return;
+        }
+        THtLength l = ParseLength(last, false);
+        double px = 0;
+        if (l.Unit != THtLength::Percent && LengthPx(l, s.FontSize, s, u_, px) && px >= 0)
+            s.IntrinsicHeight = std::min(RoundPx(px), 1000000);
+    }
 
   private:
     const THtUnits& u_;

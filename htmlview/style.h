@@ -67,6 +67,18 @@ struct THtBorderSide {
 
 enum THtBgRepeat : unsigned char { brRepeat, brRepeatX, brRepeatY, brNoRepeat };
 
+// content-visibility: a block that skips its contents is as high as its
+// contain-intrinsic-size says, whatever they hold. Auto: its contents are
+// still laid out, from its top (browsers skip them until the block is
+// first shown, and size the page by the placeholder); hidden: they are
+// not shown at all.
+// position: relative boxes stay in the flow (their offsets are not taken)
+// but hold the absolute ones inside them; absolute and fixed boxes leave
+// the flow and sit by their offsets in the nearest positioned box.
+enum THtPosition : unsigned char { psStatic, psRelative, psAbsolute, psFixed };
+
+enum THtContentVisibility : unsigned char { cvVisible, cvAuto, cvHidden };
+
 struct THtStyle {
     THtDisplay Display = dsInline;
     // Font.
@@ -112,6 +124,12 @@ struct THtStyle {
     THtBgRepeat BgRepeat = brRepeat;
     THtBoxLength BgX{0, -1}, BgY{0, -1};
     THtListStyle ListStyle = lsDisc;
+    THtContentVisibility ContentVisibility = cvVisible;
+    THtPosition Position = psStatic;
+    bool InlineBlock = false;    // display: inline-block (laid out inline, as wide as its width)
+    bool BorderCollapse = false; // tables: border-collapse: collapse
+    THtBoxLength Offset[4];      // top, right, bottom, left of a positioned box
+    int IntrinsicHeight = -1;    // contain-intrinsic-size's height in pixels; -1 none
     // Links: index into THtStyledDocument::Links, -1 outside a link.
     int Link = -1;
     bool LinkUnderline = true; // false after text-decoration:none on or in the link

@@ -84,6 +84,25 @@ THtTableFrame ReadTableFrame(const THtNode& table, const THtStyle& s) {
     return f;
 }
 
+void CollapseFrame(const THtLayoutEngine& e, const THtNode& table, const THtTableGrid& g,
+                   THtTableFrame& f) {
+    if (!e.StyleOf(table).BorderCollapse) return;
+    int widest = 0;
+    for (const auto& cell : g.Cells)
+        for (const THtBorderSide& b : e.StyleOf(*cell.Node).Border)
+            widest = std::max(widest, b.Drawn());
+    f.Spacing = std::min(widest, 100);
+    f.Collapsed = true;
+}
+
+int CellInsetX(const THtStyle& cs, const THtTableFrame& f) {
+    return cs.PaddingLeft + cs.PaddingRight + (f.CellEdges ? 2 : 0);
+}
+
+int CellInsetY(const THtStyle& cs, const THtTableFrame& f) {
+    return cs.PaddingTop + cs.PaddingBottom + (f.CellEdges ? 2 : 0);
+}
+
 void SpreadOverColumns(std::vector<int>& cols, const std::vector<int>& weights, int first, int span,
                        int extra) {
     if (extra <= 0 || span <= 0) return;
@@ -131,8 +150,8 @@ void MeasureColumns(THtLayoutEngine& e, THtTableGrid& g, const THtTableFrame& f,
     c.Max.assign(n, 0);
     c.Percent.assign(n, -1);
     c.Fixed.assign(n, 0);
-    int pad = 2 * f.Padding + (f.CellEdges ? 2 : 0);
     for (auto& cell : g.Cells) {
+        int pad = CellInsetX(e.StyleOf(*cell.Node), f);
         e.Intrinsic(*cell.Node, cell.Min, cell.Max);
         cell.Min += pad;
         cell.Max += pad;
@@ -146,7 +165,8 @@ void MeasureColumns(THtLayoutEngine& e, THtTableGrid& g, const THtTableFrame& f,
         c.Min[k] = std::max(c.Min[k], cell.Min);
         c.Max[k] = std::max(c.Max[k], cell.Max);
         if (cell.Percent > 0) c.Percent[k] = std::max(c.Percent[k], cell.Percent);
-        if (cell.Fixed > 0) c.Fixed[k] = std::max(c.Fixed[k], cell.Fixed + pad);
+        if (cell.Fixed > 0)
+            c.Fixed[k] = std::max(c.Fixed[k], cell.Fixed + CellInsetX(e.StyleOf(*cell.Node), f));
     }
     for (const auto& cell : g.Cells) {
         if (cell.ColSpan == 1) continue;
@@ -168,6 +188,7 @@ void THtLayoutEngine::TableIntrinsic(const THtNode& table, int& minW, int& maxW)
     THtTableGrid& g = scope.Work.G;
     BuildTableGrid(table, g);
     THtTableFrame f = ReadTableFrame(table, StyleOf(table));
+    CollapseFrame(*this, table, g, f);
     THtColumns& c = scope.Work.Cols;
     MeasureColumns(*this, g, f, c);
     int overhead = 2 * f.Border + (g.Columns + 1) * f.Spacing;

@@ -42,6 +42,9 @@ struct THtTableFrame {
     // (drawn flat in its colour) replaces the table's own frame only.
     bool CellEdges = false;
     bool Styled = false;
+    // border-collapse: the cells' borders, shared, stand in the spacing
+    // (Spacing is their width); drawn round each cell.
+    bool Collapsed = false;
 };
 
 struct THtColumns {
@@ -78,6 +81,13 @@ void ReadWidthAttr(const THtNode& n, int& fixed, int& percent);
 // Fills g (whose vectors keep their room from the table before).
 void BuildTableGrid(const THtNode& table, THtTableGrid& g);
 THtTableFrame ReadTableFrame(const THtNode& table, const THtStyle& s);
+// A table whose style collapses its borders: no spacing but the widest of
+// its cells' borders.
+void CollapseFrame(const THtLayoutEngine& e, const THtNode& table, const THtTableGrid& g,
+                   THtTableFrame& f);
+// What a cell's padding and frame take across and down.
+int CellInsetX(const THtStyle& cs, const THtTableFrame& f);
+int CellInsetY(const THtStyle& cs, const THtTableFrame& f);
 // Spreads extra over the columns first..first+span, in proportion to weights
 // (evenly when they are all zero).
 void SpreadOverColumns(std::vector<int>& cols, const std::vector<int>& weights, int first, int span,

@@ -82,6 +82,7 @@ class THtTableLayout {
     void Measure() {
         BuildTableGrid(table_, work_->G);
         f_ = ReadTableFrame(table_, ts_);
+        CollapseFrame(e_, table_, work_->G, f_);
         MeasureColumns(e_, work_->G, f_, work_->Cols);
         const THtColumns& c = work_->Cols;
         overhead_ = 2 * f_.Border + (work_->G.Columns + 1) * f_.Spacing;
@@ -192,7 +193,7 @@ class THtTableLayout {
         for (auto& cell : work_->G.Cells) {
             int cw = colX[static_cast<size_t>(cell.Col) + static_cast<size_t>(cell.ColSpan)] -
                      colX[static_cast<size_t>(cell.Col)] - f_.Spacing;
-            int content = std::max(0, cw - 2 * (f_.Padding + cellEdge_));
+            int content = std::max(0, cw - CellInsetX(e_.StyleOf(*cell.Node), f_));
             cell.From = parts.Items.size();
             cell.ContentHeight = e_.Fragment(*cell.Node, content, parts);
             cell.To = parts.Items.size();
@@ -201,7 +202,8 @@ class THtTableLayout {
     }
 
     int BoxHeight(const THtTableCell& cell) const {
-        return std::max(cell.MinHeight, cell.ContentHeight + 2 * (f_.Padding + cellEdge_));
+        return std::max(cell.MinHeight,
+                        cell.ContentHeight + CellInsetY(e_.StyleOf(*cell.Node), f_));
     }
 
     // Each row as high as its height attribute and its cells; a cell
@@ -356,15 +358,29 @@ class THtTableLayout {
                 Fill(out, x0, y1 - 1, x1, y1, 0xE0E0E0);
                 Fill(out, x1 - 1, y0, x1, y1, 0xE0E0E0);
             }
-            int inside = y1 - y0 - 2 * (f_.Padding + cellEdge_);
+            if (f_.Collapsed) CollapsedBorders(out, cs, x0, y0, x1, y1);
+            int inside = y1 - y0 - CellInsetY(cs, f_);
             int dy = 0;
             if (cs.VAlign == vaMiddle)
                 dy = std::max(0, (inside - cell.ContentHeight) / 2);
             else if (cs.VAlign == vaBottom)
                 dy = std::max(0, inside - cell.ContentHeight);
-            MoveOut(parts, cell.From, cell.To, cell.Anchors, tx_ + x0 + cellEdge_ + f_.Padding,
-                    ty_ + y0 + cellEdge_ + f_.Padding + dy, out);
+            MoveOut(parts, cell.From, cell.To, cell.Anchors, tx_ + x0 + cellEdge_ + cs.PaddingLeft,
+                    ty_ + y0 + cellEdge_ + cs.PaddingTop + dy, out);
         }
+    }
+
+    // A cell's own borders, in the spacing round it that collapsing gave
+    // them (neighbours draw the lines they share over each other).
+    void CollapsedBorders(THtDisplayList& out, const THtStyle& cs, int x0, int y0, int x1, int y1) {
+        int b = f_.Spacing;
+        auto colour = [&](int side) {
+            return cs.Border[side].OwnColour ? cs.Border[side].Colour : cs.Colour;
+        };
+        if (cs.Border[0].Drawn()) Fill(out, x0 - b, y0 - b, x1 + b, y0, colour(0));
+        if (cs.Border[2].Drawn()) Fill(out, x0 - b, y1, x1 + b, y1 + b, colour(2));
+        if (cs.Border[3].Drawn()) Fill(out, x0 - b, y0, x0, y1, colour(3));
+        if (cs.Border[1].Drawn()) Fill(out, x1, y0, x1 + b, y1, colour(1));
     }
 
     struct CaptionPart {

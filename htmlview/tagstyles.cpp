@@ -47,6 +47,17 @@ bool InsideList(const THtNode& n) {
     return false;
 }
 
+// The sectioning and grouping elements of later HTML, which the tag list
+// does not hold: blocks, as browsers show them.
+bool LaterBlock(const std::string& tag) {
+    static const char* const kBlocks[] = {"article", "aside",   "details", "figcaption", "figure",
+                                          "footer",  "header",  "hgroup",  "main",       "nav",
+                                          "search",  "section", "summary"};
+    for (const char* b : kBlocks)
+        if (tag == b) return true;
+    return false;
+}
+
 } // namespace
 
 void THtTagStyles::Mono(THtStyle& s) const {
@@ -74,6 +85,15 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
     emTop_ = emBottom_ = -1;
     THtTagId t = n.TagId;
     s.Display = kDisplay.Of[t];
+    if (t == tgUnknown && n.Type == THtNode::nkElement && LaterBlock(n.Tag)) {
+        s.Display = dsBlock;
+        if (n.Tag == "figure") {
+            Em(s, 1, 1);
+            s.MarginLeft = s.MarginRight = 40;
+        }
+    }
+    // The hidden attribute hides an element of any kind.
+    if (!n.Attrs.empty() && n.Attr("hidden")) s.Display = dsNone;
     static const double kHeading[6][2] = {{2, .67},  {1.5, .83},  {1.17, 1},
                                           {1, 1.33}, {.83, 1.67}, {.67, 2.33}};
     switch (t) {
@@ -126,6 +146,11 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         break;
     case tgHr:
         s.MarginTop = s.MarginBottom = 8;
+        // A sunken 1px border all round, which a rule may replace.
+        for (THtBorderSide& b : s.Border) {
+            b.Width = 1;
+            b.Shown = true;
+        }
         break;
     case tgForm:
         SplitPx(s.FontSize, s.MarginBottom, s.MarginBottomSub);
@@ -228,6 +253,20 @@ void THtTagStyles::Attributes(const THtNode& n, THtStyle& s) const {
         const THtNode* tr = n.Parent;
         if (tr && tr->Is(tgTr))
             if (const std::string* rv = tr->Attr("valign")) s.VAlign = ReadVAlign(*rv);
+    }
+    // The table's cellpadding is each cell's padding (1px without one),
+    // which rules may change side by side.
+    if (cell) {
+        const THtNode* table = n.Parent;
+        while (table && !table->Is(tgTable))
+            table = table->Parent;
+        long pad = 1;
+        if (const std::string* v = table ? table->Attr("cellpadding") : nullptr) {
+            char* end = nullptr;
+            long k = std::strtol(v->c_str(), &end, 10);
+            if (end != v->c_str()) pad = std::clamp(k, 0L, 1000L);
+        }
+        s.PaddingTop = s.PaddingRight = s.PaddingBottom = s.PaddingLeft = static_cast<int>(pad);
     }
     if (n.Attrs.empty()) return;
     THtColor c;
