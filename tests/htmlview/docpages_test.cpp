@@ -191,8 +191,8 @@ TEST(HtmlDocPages, MarginsAddUpInFractionsOfAPixel) {
         {"<p style='margin:0 0 10.4px'>a</p><p style='margin:10.6px 0 0'>b</p>"
          "<p style='margin:10.6px 0 0'>c</p>",
          {{"b", 8, 35}, {"c", 8, 61}}},
-        // Quirks-mode pages keep whole pixels.
-        {page, {{"a", 8, 8}, {"b", 8, 34}, {"c", 8, 60}, {"d", 8, 86}}, true},
+        // Quirks-mode pages too.
+        {page, {{"a", 8, 8}, {"b", 8, 34}, {"c", 8, 61}, {"d", 8, 87}}, true},
     });
 }
 
@@ -232,11 +232,13 @@ TEST(HtmlDocPages, LinesBreakAfterAHyphenInsideAWord) {
         // One that does not breaks after its hyphen.
         {fill + "cccc-dddd", {{"cccc-", 336, 8}, {"dddd", 8, 24}}},
         {fill + "cc-dd-eeeeee", {{"cc-dd-", 336, 8}, {"eeeeee", 8, 24}}},
-        // Not before a digit, after a hyphen that starts the word, or
-        // between two hyphens: the word goes down whole.
-        {fill + "cccc-1234", {{"cccc-1234", 8, 24}}},
-        {fill + "-ccccdddd", {{"-ccccdddd", 8, 24}}},
-        {fill + "cc--dddddd", {{"cc--dddddd", 8, 24}}},
+        // As Chromium breaks them: before a digit after a letter, after a
+        // hyphen that starts the word, after each of two hyphens; but a
+        // minus sign stays with its number.
+        {fill + "cccc-1234", {{"cccc-", 336, 8}, {"1234", 8, 24}}},
+        {fill + "-ccccdddd", {{"-", 336, 8}, {"ccccdddd", 8, 24}}},
+        {fill + "cc--dddddd", {{"cc--", 336, 8}, {"dddddd", 8, 24}}},
+        {fill + "-1234567", {{"-1234567", 8, 24}}},
     });
 }
 

@@ -465,8 +465,9 @@ TEST(HtmlLayout, LinesBreakAfterAHyphenBeforeALetter) {
         {"aaa --bbbb", 80, {{"--", 40, 8}, {"bbbb", 8, 24}}},
         // On one line the pieces are one word again.
         {"aaa x-yy", 400, {{"x-yy", 40, 8}}},
-        // No break before a digit, nor where the text does not wrap.
-        {"aaa x-123", 64, {{"aaa", 8, 8}, {"x-123", 8, 24}}},
+        // No break after a minus sign before its number, nor where the
+        // text does not wrap.
+        {"aaa -1234", 64, {{"aaa", 8, 8}, {"-1234", 8, 24}}},
         {"<nobr>aaa x-yyyy</nobr>", 64, {{"x-yyyy", 40, 8}}},
         // The narrowest column is the widest piece: "ab-".
         {"<table width=1 cellpadding=0 cellspacing=0><tr><td>ab-cd<td>z</table>",
