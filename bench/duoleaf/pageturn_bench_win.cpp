@@ -11,6 +11,8 @@
 //   wine duoleaf_pageturn_bench.exe [turns [size-in-KB ...]]
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +141,15 @@ int Bench(TApplication& app, const std::string& exe, int64_t kb, int turns) {
             f->StatusBar1->SetPanelText(1, i % 2 ? "Page 2 of 4" : "Page 4 of 4");
             UpdateWindow(f->StatusBar1->Handle());
         }).Print("  of it: the status bar's two texts, one by one");
+        // As the bar took them before: the control paints each at once.
+        HWND bar = f->StatusBar1->Handle();
+        Time(turns, [&](int i) {
+            SendMessageA(bar, SB_SETTEXTA, 0,
+                         reinterpret_cast<LPARAM>(i % 2 ? "Page 1" : "Page 3"));
+            SendMessageA(bar, SB_SETTEXTA, 1,
+                         reinterpret_cast<LPARAM>(i % 2 ? "Page 2" : "Page 4"));
+            UpdateWindow(bar);
+        }).Print("  the same, each painted at once (before)");
         f->ShowPages();
         UpdateWindow(f->LViewer->Handle());
         UpdateWindow(f->StatusBar1->Handle());
