@@ -52,7 +52,8 @@ double Median(int Runs, const std::function<void()>& Work) {
     return T[T.size() / 2];
 }
 
-// A two-page book whose pages are full columns of justified text.
+// A two-page book whose pages are full columns of justified text, each
+// page's lines other than its neighbours'.
 std::vector<uint8_t> DenseBook(int Pages, bool MixStyles = true) {
     TBookWriter W;
     W.Title = "Bench";
@@ -81,8 +82,9 @@ std::vector<uint8_t> DenseBook(int Pages, bool MixStyles = true) {
             L.Descent = 4;
             L.Align = 3;
             for (size_t c = 0; c < 44; ++c)
-                L.Items.push_back(TBookItem{uint16_t(uint8_t(Text[(c + size_t(l)) % Text.size()])),
-                                            uint16_t(MixStyles && c % 11 == 0 ? Bold : Body)});
+                L.Items.push_back(
+                    TBookItem{uint16_t(uint8_t(Text[(c + size_t(l + 7 * p)) % Text.size()])),
+                              uint16_t(MixStyles && c % 11 == 0 ? Bold : Body)});
             Page.Lines.push_back(L);
         }
         W.AddPage(Page);
@@ -148,6 +150,7 @@ int main() {
     W->Book->GoToPage(5);
     ComposeAhead(*W);
     int Turns = 0, Exchanged = 0;
+    std::int64_t Painted = 0;
     std::vector<double> Times;
     for (int Round = 0; Round < 10; ++Round)
         for (int Step = 0; Step < 20; ++Step) {
@@ -161,10 +164,12 @@ int main() {
             Times.push_back(Now() - A);
             ++Turns;
             Exchanged += W->Surface.get() != Before;
+            Painted += W->PaintedCells;
             ComposeAhead(*W);
         }
     std::sort(Times.begin(), Times.end());
     const double Turn = Times[Times.size() / 2];
+    const double Share = double(Painted) / Turns / (double(W->ViewWidth) * W->Book->BookHeight);
 
     // Jumps between far pages: nothing composed ahead is of use.
     bool Far = false;
@@ -204,8 +209,8 @@ int main() {
                 Blit, FreshBlit);
     std::printf("turn to the next or previous dense spread, composed ahead: %.3f ms (%.1f x the "
                 "BitBlt, %.1f x that of a spread just composed; %d of %d turns exchanged a spread "
-                "composed ahead)\n",
-                Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns);
+                "composed ahead, putting up %.0f %% of the window's cells)\n",
+                Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns, 100 * Share);
     std::printf("jump to a far dense spread: %.3f ms (%.1f x the BitBlt)\n", Jump, Jump / Blit);
     std::printf("jump to a far dense spread in one text style: %.3f ms\n", PlainJump);
     std::printf("fade frame (DrawHighlight + blit): %.3f ms (timer period 50 ms)\n", Fade);

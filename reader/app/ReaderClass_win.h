@@ -132,6 +132,11 @@ class TPagorix : public TWin {
     std::int32_t SliderBottomLimit() const; // the slider's lowest row
     void DrawSlider();
     void DrawSliderKnob(std::int32_t Page, TCell Colour);
+    // The knob moved to the current page: only the rows of the old knob
+    // and of the new are drawn (a turn touches no more of the overlay).
+    void MoveSliderKnob();
+    // The page whose knob the overlay's slider shows (-1: draw it whole).
+    std::int32_t KnobPage = -1;
     void SliderJump(std::int32_t X, std::int32_t Y);
     void CreateLinkMap();
     void RestoreComposite();
@@ -210,6 +215,15 @@ class TPagorix : public TWin {
     struct TBox {
         std::int32_t X = 0, Y = 0, W = 0, H = 0;
     } Blended;
+    // Stamps of the page pictures: PictureStamp names what Surface shows
+    // (a new one at every exchange and every copy into Composite);
+    // ScreenStamp the picture the window shows clean, without a highlight,
+    // upright (0: none known). A turn to a spread that knows its changes
+    // from that picture puts up only those (spreads.h).
+    std::uint32_t PictureStamp = 1;
+    std::uint32_t ScreenStamp = 0;
+    // Cells the last paint put on the screen.
+    std::int64_t PaintedCells = 0;
     // Paint runs for a paint message.
     bool PaintMessage = false;
     // PageChanged is going back to ComposedPage after a failure.
@@ -222,6 +236,8 @@ class TPagorix : public TWin {
     void WmActivate(TMessage& M);
     void WmCaptureChanged(TMessage& M);
     void BlitTurned(HDC Target);
+    // Set while a turn paints: the boxes that differ from the screen.
+    const std::vector<TCellBox>* PaintOnly = nullptr;
 };
 
 // Opens a link target with the shell ("open"). FollowLink calls it only

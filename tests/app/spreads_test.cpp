@@ -274,3 +274,109 @@ TEST_F(Spreads, PagesTooLargeAreNotComposedAhead) {
     EXPECT_FALSE(Ahead.ComposeOne(Book, 3, 1, 4000, Back));
     EXPECT_TRUE(Ahead.Kept().empty());
 }
+
+namespace {
+
+// Cells set in a picture: {x, y, value}.
+struct TDot {
+    int32_t X, Y;
+    TCell Value;
+};
+
+bool Covered(const std::vector<TCellBox>& Boxes, int32_t X, int32_t Y) {
+    for (const TCellBox& B : Boxes)
+        if (X >= B.X && X < B.X + B.W && Y >= B.Y && Y < B.Y + B.H) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ChangedBoxes, CoverEveryDifferenceInFewBoxes) {
+    struct TCase {
+        const char* Name;
+        std::vector<TDot> Dots; // where To differs from From (a white picture)
+        std::vector<TCellBox> Want;
+    } Cases[] = {
+        {"equal", {}, {}},
+        {"one cell", {{5, 7, 1}}, {{5, 7, 1, 1}}},
+        {"a corner cell", {{99, 59, 1}}, {{99, 59, 1, 1}}},
+        {"alpha only", {{0, 0, 0xFF00FFFF}}, {{0, 0, 1, 1}}},
+        // Rows a few apart are one band; far apart, two.
+        {"near rows", {{10, 10, 1}, {12, 16, 1}}, {{10, 10, 3, 7}}},
+        {"far rows", {{10, 10, 1}, {10, 40, 1}}, {{10, 10, 1, 1}, {10, 40, 1, 1}}},
+        // Columns are split only at a wide equal run.
+        {"near columns", {{10, 10, 1}, {30, 11, 1}}, {{10, 10, 21, 2}}},
+        {"two pages", {{10, 10, 1}, {80, 11, 1}}, {{10, 10, 1, 2}, {80, 10, 1, 2}}},
+    };
+    for (const TCase& C : Cases) {
+        TXif From(100, 60), To(100, 60);
+        From.Clear(0x00FFFFFF);
+        To.Clear(0x00FFFFFF);
+        for (const TDot& D : C.Dots)
+            To.SetCell(D.X, D.Y, D.Value);
+        const std::vector<TCellBox> Got = ChangedBoxes(From, To);
+        ASSERT_EQ(Got.size(), C.Want.size()) << C.Name;
+        for (size_t I = 0; I < Got.size(); ++I) {
+            EXPECT_EQ(Got[I].X, C.Want[I].X) << C.Name << " " << I;
+            EXPECT_EQ(Got[I].Y, C.Want[I].Y) << C.Name << " " << I;
+            EXPECT_EQ(Got[I].W, C.Want[I].W) << C.Name << " " << I;
+            EXPECT_EQ(Got[I].H, C.Want[I].H) << C.Name << " " << I;
+        }
+    }
+    // Pictures that cannot be compared give none, and say so.
+    TXif A(100, 60), B(100, 61), Empty(0, 0);
+    A.Clear(0);
+    B.Clear(1);
+    EXPECT_FALSE(Comparable(A, B));
+    EXPECT_FALSE(Comparable(Empty, Empty));
+    EXPECT_TRUE(ChangedBoxes(A, B).empty());
+}
+
+TEST_F(Spreads, TheBoxesOfTwoSpreadsCoverAllTheyDifferInAndLittleMore) {
+    // Two composed spreads of real pages: every differing cell is in a box,
+    // boxes stay inside the picture and do not overlap, and they leave out
+    // most of what is equal (the margins, the gaps between lines).
+    Open(SpreadBook(12));
+    auto Back = Paper(5);
+    auto Five = Surface(600), Seven = Surface(600);
+    TSpreadPages P5, P7;
+    ComposeSpread(Book, 5, *Back, *Five, P5);
+    ComposeSpread(Book, 7, *Back, *Seven, P7);
+    const std::vector<TCellBox> Boxes = ChangedBoxes(*Five, *Seven);
+    ASSERT_FALSE(Boxes.empty());
+    int64_t Differing = 0, InBoxes = 0;
+    for (int32_t Y = 0; Y < int32_t(Five->Height); ++Y)
+        for (int32_t X = 0; X < int32_t(Five->Width); ++X)
+            if (Five->CellAt(X, Y) != Seven->CellAt(X, Y)) {
+                ++Differing;
+                ASSERT_TRUE(Covered(Boxes, X, Y)) << X << "," << Y;
+            }
+    for (size_t I = 0; I < Boxes.size(); ++I) {
+        const TCellBox& B = Boxes[I];
+        EXPECT_TRUE(B.X >= 0 && B.Y >= 0 && B.W > 0 && B.H > 0 &&
+                    B.X + B.W <= int32_t(Five->Width) && B.Y + B.H <= int32_t(Five->Height));
+        InBoxes += int64_t(B.W) * B.H;
+        for (size_t J = I + 1; J < Boxes.size(); ++J) {
+            const TCellBox& O = Boxes[J];
+            EXPECT_FALSE(B.X < O.X + O.W && O.X < B.X + B.W && B.Y < O.Y + O.H && O.Y < B.Y + B.H);
+        }
+    }
+    EXPECT_GT(Differing, 0);
+    EXPECT_LT(InBoxes, int64_t(Five->Width) * Five->Height / 2);
+    // Kept spreads learn their boxes once per picture shown.
+    TSpreadsAhead Ahead;
+    while (Ahead.ComposeOne(Book, 5, 1, 600, *Back)) {
+    }
+    ASSERT_EQ(Ahead.Kept().size(), 2u);
+    EXPECT_TRUE(Ahead.CompareOne(Book, 5, 1, *Five, 3));
+    EXPECT_TRUE(Ahead.CompareOne(Book, 5, 1, *Five, 3));
+    EXPECT_FALSE(Ahead.CompareOne(Book, 5, 1, *Five, 3));
+    for (const auto& K : Ahead.Kept()) {
+        EXPECT_EQ(K->ChangedFrom, 3u);
+        if (K->Page == 7) {
+            EXPECT_EQ(K->Changed.size(), Boxes.size());
+        }
+    }
+    EXPECT_TRUE(Ahead.CompareOne(Book, 5, 1, *Five, 4)); // a new picture: found again
+    EXPECT_FALSE(Ahead.CompareOne(Book, 5, 1, *Five, 0));
+}
