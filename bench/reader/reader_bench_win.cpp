@@ -7,12 +7,13 @@
 // Prints milliseconds for: one full-window BitBlt of a spread (the
 // reference); a turn to the neighbouring spread of a dense spread, composed
 // ahead while the window waited (NextPage/PrevPage -> exchange -> Paint),
-// also as a multiple of the BitBlt; a jump to a far page (GoToPage -> the pages read
-// and composed -> Paint), with several text styles and with one; one fade
-// frame (DrawHighlight and the blit); start-up to the first paint for a
-// 300-page book (loading and Setup, no splash: the book is handed to the
-// window, so no information box is shown). It marks the greeting as shown
-// in the current user's settings, so use a throw-away wine prefix.
+// also as a multiple of the BitBlt, at once and after a 20 ms wait; a jump
+// to a far page (GoToPage -> the pages read and composed -> Paint), with
+// several text styles and with one; one fade frame (DrawHighlight and the
+// blit); start-up to the first paint for a 300-page book (loading and
+// Setup, no splash: the book is handed to the window, so no information
+// box is shown). It marks the greeting as shown in the current user's
+// settings, so use a throw-away wine prefix.
 #include <windows.h>
 
 #include <algorithm>
@@ -171,6 +172,25 @@ int main() {
     const double Turn = Times[Times.size() / 2];
     const double Share = double(Painted) / Turns / (double(W->ViewWidth) * W->Book->BookHeight);
 
+    // The same turns after 20 ms of waiting each, as a reader waits: what
+    // the other programs ran meanwhile has taken the cache.
+    std::vector<double> Waited;
+    W->Book->GoToPage(5);
+    ComposeAhead(*W);
+    for (int Step = 0; Step < 40; ++Step) {
+        Sleep(20);
+        const double A = Now();
+        if (Step % 20 < 10)
+            W->Book->NextPage();
+        else
+            W->Book->PrevPage();
+        GdiFlush();
+        Waited.push_back(Now() - A);
+        ComposeAhead(*W);
+    }
+    std::sort(Waited.begin(), Waited.end());
+    const double WaitedTurn = Waited[Waited.size() / 2];
+
     // Jumps between far pages: nothing composed ahead is of use.
     bool Far = false;
     const double Jump = Median(100, [&] {
@@ -211,6 +231,8 @@ int main() {
                 "BitBlt, %.1f x that of a spread just composed; %d of %d turns exchanged a spread "
                 "composed ahead, putting up %.0f %% of the window's cells)\n",
                 Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns, 100 * Share);
+    std::printf("the same turn after a 20 ms wait: %.3f ms (%.1f x the BitBlt)\n", WaitedTurn,
+                WaitedTurn / Blit);
     std::printf("jump to a far dense spread: %.3f ms (%.1f x the BitBlt)\n", Jump, Jump / Blit);
     std::printf("jump to a far dense spread in one text style: %.3f ms\n", PlainJump);
     std::printf("fade frame (DrawHighlight + blit): %.3f ms (timer period 50 ms)\n", Fade);
