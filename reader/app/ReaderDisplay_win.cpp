@@ -25,6 +25,11 @@
 
 namespace pagorix {
 
+namespace {
+// More boxes than this are put up as the whole picture: each is a call.
+constexpr std::size_t MaxPaintBoxes = 128;
+} // namespace
+
 void TPagorix::PlaceWindow() {
     const int HorzRes = GetDeviceCaps(DC, HORZRES);
     const int VertRes = GetDeviceCaps(DC, VERTRES);
@@ -294,7 +299,8 @@ void TPagorix::Paint() {
     if (Orientation != 0) {
         BlitTurned(DC);
         PaintedCells = std::int64_t(WindowWidth()) * WindowHeight();
-    } else if (PaintOnly && !PaintMessage && Composite->IsDib()) {
+    } else if (PaintOnly && PaintOnly->size() <= MaxPaintBoxes && !PaintMessage &&
+               Composite->IsDib()) {
         // The window shows the picture the boxes were found against.
         GdiFlush();
         const HDC From = static_cast<HDC>(Composite->DC);

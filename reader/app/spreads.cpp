@@ -47,9 +47,9 @@ bool Comparable(const tview& A, const tview& B) {
 }
 
 std::vector<TCellBox> ChangedBoxes(tview& From, tview& To) {
-    // Rows this close are one band (text lines and the gaps between them);
-    // columns this wide and equal in a whole band split it.
-    constexpr std::int32_t JoinRows = 8, SplitColumns = 32;
+    // A band is a run of differing rows (a line of text, mostly); columns
+    // this wide and equal in a whole band split it.
+    constexpr std::int32_t SplitColumns = 32;
     std::vector<TCellBox> Boxes;
     if (!Comparable(From, To)) return Boxes;
     const std::int32_t W = std::int32_t(From.Width), H = std::int32_t(From.Height);
@@ -83,7 +83,7 @@ std::vector<TCellBox> ChangedBoxes(tview& From, tview& To) {
         const TCell* A = From.Cursor;
         const TCell* B = To.Cursor;
         if (std::equal(A, A + W, B)) continue;
-        if (BandTop >= 0 && Y - BandEnd >= JoinRows) EndBand();
+        if (BandTop >= 0 && Y > BandEnd) EndBand();
         if (BandTop < 0) BandTop = Y;
         BandEnd = Y + 1;
         for (std::int32_t X = 0; X < W; ++X)

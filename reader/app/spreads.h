@@ -38,8 +38,8 @@ struct TCellBox {
 // them.
 bool Comparable(const tview& A, const tview& B);
 // Boxes that together cover every cell in which From and To differ; none
-// when they are equal, or not Comparable. They are few: differing rows
-// closer than a few rows form one band, and a band is cut only at wide
+// when they are equal, or not Comparable. Each run of differing rows is a
+// band (the rows between lines of text are left out), cut only at wide
 // runs of equal columns (such as the gap between two pages).
 std::vector<TCellBox> ChangedBoxes(tview& From, tview& To);
 

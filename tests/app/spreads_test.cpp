@@ -301,9 +301,9 @@ TEST(ChangedBoxes, CoverEveryDifferenceInFewBoxes) {
         {"one cell", {{5, 7, 1}}, {{5, 7, 1, 1}}},
         {"a corner cell", {{99, 59, 1}}, {{99, 59, 1, 1}}},
         {"alpha only", {{0, 0, 0xFF00FFFF}}, {{0, 0, 1, 1}}},
-        // Rows a few apart are one band; far apart, two.
-        {"near rows", {{10, 10, 1}, {12, 16, 1}}, {{10, 10, 3, 7}}},
-        {"far rows", {{10, 10, 1}, {10, 40, 1}}, {{10, 10, 1, 1}, {10, 40, 1, 1}}},
+        // Adjacent rows are one band; rows with an equal one between, two.
+        {"adjacent rows", {{10, 10, 1}, {12, 11, 1}}, {{10, 10, 3, 2}}},
+        {"rows apart", {{10, 10, 1}, {10, 12, 1}}, {{10, 10, 1, 1}, {10, 12, 1, 1}}},
         // Columns are split only at a wide equal run.
         {"near columns", {{10, 10, 1}, {30, 11, 1}}, {{10, 10, 21, 2}}},
         {"two pages", {{10, 10, 1}, {80, 11, 1}}, {{10, 10, 1, 2}, {80, 10, 1, 2}}},
