@@ -151,7 +151,6 @@ int main() {
     W->Book->GoToPage(5);
     ComposeAhead(*W);
     int Turns = 0, Exchanged = 0;
-    std::int64_t Painted = 0;
     std::vector<double> Times;
     for (int Round = 0; Round < 10; ++Round)
         for (int Step = 0; Step < 20; ++Step) {
@@ -165,12 +164,10 @@ int main() {
             Times.push_back(Now() - A);
             ++Turns;
             Exchanged += W->Surface.get() != Before;
-            Painted += W->PaintedCells;
             ComposeAhead(*W);
         }
     std::sort(Times.begin(), Times.end());
     const double Turn = Times[Times.size() / 2];
-    const double Share = double(Painted) / Turns / (double(W->ViewWidth) * W->Book->BookHeight);
 
     // The same turns after 20 ms of waiting each, as a reader waits: what
     // the other programs ran meanwhile has taken the cache.
@@ -229,8 +226,8 @@ int main() {
                 Blit, FreshBlit);
     std::printf("turn to the next or previous dense spread, composed ahead: %.3f ms (%.1f x the "
                 "BitBlt, %.1f x that of a spread just composed; %d of %d turns exchanged a spread "
-                "composed ahead, putting up %.0f %% of the window's cells)\n",
-                Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns, 100 * Share);
+                "composed ahead)\n",
+                Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns);
     std::printf("the same turn after a 20 ms wait: %.3f ms (%.1f x the BitBlt)\n", WaitedTurn,
                 WaitedTurn / Blit);
     std::printf("jump to a far dense spread: %.3f ms (%.1f x the BitBlt)\n", Jump, Jump / Blit);

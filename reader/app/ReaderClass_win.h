@@ -215,15 +215,6 @@ class TPagorix : public TWin {
     struct TBox {
         std::int32_t X = 0, Y = 0, W = 0, H = 0;
     } Blended;
-    // Stamps of the page pictures: PictureStamp names what Surface shows
-    // (a new one at every exchange and every copy into Composite);
-    // ScreenStamp the picture the window shows clean, without a highlight,
-    // upright (0: none known). A turn to a spread that knows its changes
-    // from that picture puts up only those (spreads.h).
-    std::uint32_t PictureStamp = 1;
-    std::uint32_t ScreenStamp = 0;
-    // Cells the last paint put on the screen.
-    std::int64_t PaintedCells = 0;
     // Paint runs for a paint message.
     bool PaintMessage = false;
     // PageChanged is going back to ComposedPage after a failure.
@@ -236,8 +227,6 @@ class TPagorix : public TWin {
     void WmActivate(TMessage& M);
     void WmCaptureChanged(TMessage& M);
     void BlitTurned(HDC Target);
-    // Set while a turn paints: the boxes that differ from the screen.
-    const std::vector<TCellBox>* PaintOnly = nullptr;
 };
 
 // Opens a link target with the shell ("open"). FollowLink calls it only

@@ -136,8 +136,6 @@ void TPagorix::CreateLinkMap() {
 void TPagorix::RestoreComposite() {
     Surface->CopyTo(*Composite, 0, 0);
     CompositeCurrent = true;
-    ++PictureStamp; // Surface may have been drawn since
-    if (PictureStamp == 0) ++PictureStamp;
     Blended = {};
 }
 

@@ -25,11 +25,6 @@
 
 namespace pagorix {
 
-namespace {
-// More boxes than this are put up as the whole picture: each is a call.
-constexpr std::size_t MaxPaintBoxes = 128;
-} // namespace
-
 void TPagorix::PlaceWindow() {
     const int HorzRes = GetDeviceCaps(DC, HORZRES);
     const int VertRes = GetDeviceCaps(DC, VERTRES);
@@ -197,21 +192,12 @@ bool TPagorix::ComposeAhead() {
     std::int32_t Toward = Heading;
     if (ButtonDown && HotArea == 2) Toward = 1;
     if (ButtonDown && HotArea == 3) Toward = -1;
-    if (Ahead.ComposeOne(*Book, ComposedPage, Toward, ViewWidth, *Background)) return true;
-    // Compared with Surface only while Composite holds what it shows.
-    return CompositeCurrent &&
-           Ahead.CompareOne(*Book, ComposedPage, Toward, *Surface, PictureStamp);
+    return Ahead.ComposeOne(*Book, ComposedPage, Toward, ViewWidth, *Background);
 }
 
 bool TPagorix::ShowComposedAhead() {
     std::unique_ptr<TComposedSpread> Next = Ahead.Take(Book->PageIndex, ViewWidth);
     if (!Next) return false;
-    // Where the two pictures differ is where the one left differs from
-    // this one, too.
-    const bool Known = Next->ChangedFrom != 0 && Next->ChangedFrom == PictureStamp;
-    const bool OnScreen = Known && ScreenStamp == PictureStamp;
-    std::vector<TCellBox> Changed = std::move(Next->Changed);
-    const bool LeftClean = CompositeCurrent && (Blended.W <= 0 || Blended.H <= 0);
     // Exchanged: the spread just left is kept in its place, since the way
     // back is a turn too.
     std::swap(Surface, Next->Surface);
@@ -221,27 +207,15 @@ bool TPagorix::ShowComposedAhead() {
         std::swap(Composite, Next->Composite);
         CompositeCurrent = Next->CompositeClean;
         Blended = {};
-        Next->CompositeClean = LeftClean; // else the highlight may be in it
+        Next->CompositeClean = false; // the highlight may be in it
     } else {
         CompositeCurrent = false;
     }
-    if (++PictureStamp == 0) ++PictureStamp;
-    Next->Changed = Known ? Changed : std::vector<TCellBox>();
-    Next->ChangedFrom = Known ? PictureStamp : 0;
     Next->Page = ComposedPage;
     ComposedPage = Book->PageIndex;
     PageSurface = Surface.get();
     Ahead.Keep(std::move(Next), *Book, ComposedPage, Heading, ViewWidth);
     Recompose = true;
-    struct TOnly {
-        const std::vector<TCellBox>*& Only;
-        TOnly(const std::vector<TCellBox>*& Only, const std::vector<TCellBox>* Boxes) : Only(Only) {
-            Only = Boxes;
-        }
-        ~TOnly() { Only = nullptr; }
-        TOnly(const TOnly&) = delete;
-        TOnly& operator=(const TOnly&) = delete;
-    } Scope(PaintOnly, OnScreen ? &Changed : nullptr);
     Paint();
     ReportDamage();
     return true;
@@ -294,29 +268,10 @@ void TPagorix::Paint() {
     std::optional<TPaintScope> Scope;
     if (PaintMessage) Scope.emplace(Handle);
     if (Recompose) DrawHighlight();
-    const bool Clean = CompositeCurrent && (Blended.W <= 0 || Blended.H <= 0);
-    ScreenStamp = 0; // unknown should the blit fail
-    if (Orientation != 0) {
-        BlitTurned(DC);
-        PaintedCells = std::int64_t(WindowWidth()) * WindowHeight();
-    } else if (PaintOnly && PaintOnly->size() <= MaxPaintBoxes && !PaintMessage &&
-               Composite->IsDib()) {
-        // The window shows the picture the boxes were found against.
-        GdiFlush();
-        const HDC From = static_cast<HDC>(Composite->DC);
-        PaintedCells = 0;
-        auto Put = [&](const TCellBox& B) {
-            BitBlt(DC, B.X, B.Y, B.W, B.H, From, B.X, B.Y, SRCCOPY);
-            PaintedCells += std::int64_t(B.W) * B.H;
-        };
-        for (const TCellBox& B : *PaintOnly)
-            Put(B);
-        if (!Clean) Put({Blended.X, Blended.Y, Blended.W, Blended.H});
-    } else {
+    if (Orientation == 0)
         Composite->BlitTo(DC, 0, 0);
-        PaintedCells = std::int64_t(Composite->Width) * Composite->Height;
-    }
-    if (Orientation == 0 && Clean) ScreenStamp = PictureStamp;
+    else
+        BlitTurned(DC);
     Recompose = false;
 }
 

@@ -41,58 +41,6 @@ TPage& ReadFor(TBook& Book, std::int32_t I, TSpreadPages& Pages) {
 
 } // namespace
 
-bool Comparable(const tview& A, const tview& B) {
-    return A.Width == B.Width && A.Height == B.Height && A.Width > 0 && A.Height > 0 && A.Bits &&
-           B.Bits;
-}
-
-std::vector<TCellBox> ChangedBoxes(tview& From, tview& To) {
-    // A band is a run of differing rows (a line of text, mostly); columns
-    // this wide and equal in a whole band split it.
-    constexpr std::int32_t SplitColumns = 32;
-    std::vector<TCellBox> Boxes;
-    if (!Comparable(From, To)) return Boxes;
-    const std::int32_t W = std::int32_t(From.Width), H = std::int32_t(From.Height);
-    std::vector<bool> Columns(size_t(W), false); // differing columns of the band
-    std::int32_t BandTop = -1, BandEnd = -1;     // rows [BandTop, BandEnd)
-    auto EndBand = [&] {
-        if (BandTop < 0) return;
-        for (std::int32_t X = 0; X < W;) {
-            if (!Columns[size_t(X)]) {
-                ++X;
-                continue;
-            }
-            std::int32_t Last = X, Gap = 0;
-            for (std::int32_t C = X + 1; C < W && Gap < SplitColumns; ++C) {
-                if (Columns[size_t(C)]) {
-                    Last = C;
-                    Gap = 0;
-                } else {
-                    ++Gap;
-                }
-            }
-            Boxes.push_back({X, BandTop, Last - X + 1, BandEnd - BandTop});
-            X = Last + 1;
-        }
-        std::fill(Columns.begin(), Columns.end(), false);
-        BandTop = -1;
-    };
-    for (std::int32_t Y = 0; Y < H; ++Y) {
-        From.MoveTo(0, Y);
-        To.MoveTo(0, Y);
-        const TCell* A = From.Cursor;
-        const TCell* B = To.Cursor;
-        if (std::equal(A, A + W, B)) continue;
-        if (BandTop >= 0 && Y > BandEnd) EndBand();
-        if (BandTop < 0) BandTop = Y;
-        BandEnd = Y + 1;
-        for (std::int32_t X = 0; X < W; ++X)
-            if (A[X] != B[X]) Columns[size_t(X)] = true;
-    }
-    EndBand();
-    return Boxes;
-}
-
 std::int32_t ShownWidth(const TBook& Book, std::int32_t Page) {
     if (!Book.IsTwoPage()) return Book.BookWidth;
     return Page >= Book.FirstSpreadPage ? Book.BookWidth : Book.BookWidth / 2;
@@ -228,8 +176,6 @@ bool TSpreadsAhead::ComposeOne(TBook& Book, std::int32_t Shown, std::int32_t Hea
                                                       std::uint32_t(Book.BookHeight), true);
             S->Page = -1;
             S->CompositeClean = false;
-            S->Changed.clear();
-            S->ChangedFrom = 0;
             ComposeSpread(Book, Page, Background, *S->Surface, S->Shown);
             // The window's image too: the turn then only puts it up.
             S->Surface->CopyTo(*S->Composite, 0, 0);
@@ -246,32 +192,6 @@ bool TSpreadsAhead::ComposeOne(TBook& Book, std::int32_t Shown, std::int32_t Hea
         }
         return true;
     }
-    return false;
-}
-
-bool TSpreadsAhead::CompareOne(const TBook& Book, std::int32_t Shown, std::int32_t Heading,
-                               tview& Picture, std::uint32_t Stamp) {
-    if (Stamp == 0) return false;
-    std::int32_t Want[2];
-    Wanted(Book, Shown, Heading, std::int32_t(Picture.Width), Want);
-    // The likelier turn last: its window image is then the one the cache
-    // holds when the turn puts it up.
-    for (std::int32_t Page : {Want[1], Want[0]})
-        for (const auto& S : Spreads) {
-            if (S->Page != Page || Page < 0 || S->ChangedFrom == Stamp) continue;
-            tview& Image = S->CompositeClean && S->Composite ? static_cast<tview&>(*S->Composite)
-                                                             : *S->Surface;
-            if (!Comparable(Picture, Image)) continue;
-            try {
-                S->Changed = ChangedBoxes(Picture, Image);
-            } catch (const std::bad_alloc&) {
-                S->Changed.clear();
-                S->ChangedFrom = 0;
-                return false; // such a turn puts up the whole picture
-            }
-            S->ChangedFrom = Stamp;
-            return true;
-        }
     return false;
 }
 

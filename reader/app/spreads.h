@@ -1,11 +1,6 @@
 // spreads: composing the picture of one page or spread off the screen, as
 // the reader window shows it, and keeping the spreads a turn may reach next.
 //
-// A spread composed ahead also learns, while the window waits, where its
-// picture differs from the one on the screen, so that a turn to it puts
-// only those boxes on the screen: what a turn costs is mostly the copy of
-// picture memory that the waiting has let go cold.
-//
 // A composed spread owns copies of the pages it was drawn from: its link
 // map points at their items, so they live exactly as long as the picture,
 // whatever the book loads and unloads meanwhile. That is what lets the
@@ -29,20 +24,6 @@ class TXif;
 
 namespace pagorix {
 
-// A box of cells: (X, Y) its top-left cell, W x H its size.
-struct TCellBox {
-    std::int32_t X = 0, Y = 0, W = 0, H = 0;
-};
-
-// Whether A and B have cells and one size, so that ChangedBoxes compares
-// them.
-bool Comparable(const tview& A, const tview& B);
-// Boxes that together cover every cell in which From and To differ; none
-// when they are equal, or not Comparable. Each run of differing rows is a
-// band (the rows between lines of text are left out), cut only at wide
-// runs of equal columns (such as the gap between two pages).
-std::vector<TCellBox> ChangedBoxes(tview& From, tview& To);
-
 // The pages a spread was drawn from, and the first of them whose block
 // could not be read.
 struct TSpreadPages {
@@ -54,9 +35,7 @@ struct TSpreadPages {
 // A spread composed off the screen: Surface (its LinkMap set to LinkMap)
 // shows page Page (and its facing page in a two-page book's spreads);
 // Composite is the window's image of it, a copy of Surface when
-// CompositeClean (no control blended in). Changed covers where Surface
-// differs from the picture the window had at stamp ChangedFrom (0: not
-// known; the window's stamps name its page pictures, TPagorix).
+// CompositeClean (no control blended in).
 struct TComposedSpread {
     std::int32_t Page = -1; // -1: nothing composed
     std::unique_ptr<TSurface> Surface;
@@ -64,8 +43,6 @@ struct TComposedSpread {
     std::unique_ptr<TXif> Composite;
     bool CompositeClean = false;
     TSpreadPages Shown;
-    std::vector<TCellBox> Changed;
-    std::uint32_t ChangedFrom = 0;
 };
 
 // The width the window has while page Page is shown: half the book's width
@@ -110,12 +87,6 @@ class TSpreadsAhead {
     // is composed until Reset. Spreads no longer wanted are set aside first.
     bool ComposeOne(TBook& Book, std::int32_t Shown, std::int32_t Heading, std::int32_t Width,
                     TXif& Background);
-    // Finds, for one spread wanted around Shown that lacks them, the boxes
-    // in which it differs from Picture, the page picture of stamp Stamp (at
-    // its width), and returns true; false when every one has them (or
-    // memory ran out). The spread a turn toward Heading reaches comes last.
-    bool CompareOne(const TBook& Book, std::int32_t Shown, std::int32_t Heading, tview& Picture,
-                    std::uint32_t Stamp);
     // The spread of Page at Width, taken out, or nullptr.
     std::unique_ptr<TComposedSpread> Take(std::int32_t Page, std::int32_t Width);
     // Keeps a composed spread (the one a turn left) while it is wanted

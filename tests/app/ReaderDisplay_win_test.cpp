@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "reader/app/areamap.h"
-#include "reader/app/spreads.h"
 #include "reader/imaging/class2d.h"
 #include "readertest_win.h"
 
@@ -101,49 +99,6 @@ TEST_F(ReaderPictures, EveryTurnThroughTheBookShowsWhatAFreshCompositionShows) {
         Turn(VK_UP);
     EXPECT_EQ(Turns, 14);
     EXPECT_EQ(Exchanged, 12); // all but the cover's two
-    R->Terminate();
-}
-
-TEST_F(ReaderPictures, TurnsPutUpOnlyWhatChangedYetTheWindowShowsTheWholeNewSpread) {
-    // Turns one after another (no fresh composition between them, which
-    // repaints everything), one of them while a highlight is blended in and
-    // one after it faded out: each window is the new spread's picture on
-    // every pixel, and turns from a clean window put up less than all.
-    auto R = Open({.Pages = 14, .TwoPage = true, .FirstSpread = 1, .Links = true, .Lines = 7});
-    R->Show();
-    R->Book->GoToPage(3);
-    SetCursorPos(R->WindowLeft() + 300, R->WindowTop() + 200);
-    const int64_t Whole = int64_t(R->ViewWidth) * R->Book->BookHeight;
-    const int Keys[] = {VK_DOWN, VK_DOWN, VK_UP, VK_DOWN, VK_DOWN, VK_UP, VK_UP, VK_DOWN};
-    int Partial = 0;
-    for (size_t I = 0; I < std::size(Keys); ++I) {
-        Wait(*R);
-        if (I == 3 || I == 5) {
-            Move(*R, 595, 395); // the next-page corner's highlight fades in
-            for (int T = 0; T < 6; ++T)
-                R->Timer(1);
-        }
-        if (I == 5) {
-            Move(*R, 300, 200); // and gone again
-            R->Recompose = true;
-            R->Paint();
-            Wait(*R);
-        }
-        const bool Lit = R->Blended.W > 0;
-        readertest::Key(*R, Keys[I]);
-        Partial += R->PaintedCells < Whole;
-        EXPECT_EQ(R->PaintedCells < Whole, !Lit) << "turn " << I;
-        std::vector<TCell> Screen = Cells(*R->Composite);
-        for (TCell& C : Screen)
-            C &= 0x00FFFFFF;
-        EXPECT_TRUE(WindowCells(*R) == Screen) << "turn " << I;
-        if (R->Blended.W > 0) continue;
-        TSurface Fresh(uint32_t(R->ViewWidth), uint32_t(R->Book->BookHeight));
-        TSpreadPages Pages;
-        ComposeSpread(*R->Book, R->Book->PageIndex, *R->Background, Fresh, Pages);
-        EXPECT_TRUE(Cells(*R->Composite) == Cells(Fresh)) << "turn " << I;
-    }
-    EXPECT_GE(Partial, 6);
     R->Terminate();
 }
 
