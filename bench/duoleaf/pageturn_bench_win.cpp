@@ -11,6 +11,8 @@
 //   wine duoleaf_pageturn_bench.exe [turns [size-in-KB ...]]
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -134,11 +136,39 @@ int Bench(TApplication& app, const std::string& exe, int64_t kb, int turns) {
             v.LoadFromStream(pages[i % 2]);
             UpdateWindow(v.Handle());
         }).Print("  of it: load and paint of one page");
+        // A page whose length differs changes the scroll bar's range: the
+        // bar is drawn again (after the text, at the next update).
+        TMemoryStream shorter;
+        {
+            const std::string p = Page(9).substr(0, 8 * 1024) + "</p></body></html>";
+            shorter.Write(p.data(), static_cast<int32_t>(p.size()));
+        }
+        TMemoryStream* lengths[2] = {&pages[0], &shorter};
+        for (bool differ : {false, true})
+            Time(turns,
+                 [&](int i) {
+                     TMemoryStream& m = differ ? *lengths[i % 2] : pages[i % 2];
+                     m.SetPosition(0);
+                     v.LoadFromStream(m);
+                     UpdateWindow(v.Handle());
+                     UpdateWindow(v.Handle());
+                 })
+                .Print(differ ? "  of it: the same and the bar, lengths differing"
+                              : "  of it: the same and the bar, lengths equal");
         Time(turns, [&](int i) {
             f->StatusBar1->SetPanelText(0, i % 2 ? "Page 1 of 4" : "Page 3 of 4");
             f->StatusBar1->SetPanelText(1, i % 2 ? "Page 2 of 4" : "Page 4 of 4");
             UpdateWindow(f->StatusBar1->Handle());
         }).Print("  of it: the status bar's two texts, one by one");
+        // As the bar took them before: the control paints each at once.
+        HWND bar = f->StatusBar1->Handle();
+        Time(turns, [&](int i) {
+            SendMessageA(bar, SB_SETTEXTA, 0,
+                         reinterpret_cast<LPARAM>(i % 2 ? "Page 1" : "Page 3"));
+            SendMessageA(bar, SB_SETTEXTA, 1,
+                         reinterpret_cast<LPARAM>(i % 2 ? "Page 2" : "Page 4"));
+            UpdateWindow(bar);
+        }).Print("  the same, each painted at once (before)");
         f->ShowPages();
         UpdateWindow(f->LViewer->Handle());
         UpdateWindow(f->StatusBar1->Handle());

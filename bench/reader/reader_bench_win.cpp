@@ -7,12 +7,13 @@
 // Prints milliseconds for: one full-window BitBlt of a spread (the
 // reference); a turn to the neighbouring spread of a dense spread, composed
 // ahead while the window waited (NextPage/PrevPage -> exchange -> Paint),
-// also as a multiple of the BitBlt; a jump to a far page (GoToPage -> the pages read
-// and composed -> Paint), with several text styles and with one; one fade
-// frame (DrawHighlight and the blit); start-up to the first paint for a
-// 300-page book (loading and Setup, no splash: the book is handed to the
-// window, so no information box is shown). It marks the greeting as shown
-// in the current user's settings, so use a throw-away wine prefix.
+// also as a multiple of the BitBlt, at once and after a 20 ms wait; a jump
+// to a far page (GoToPage -> the pages read and composed -> Paint), with
+// several text styles and with one; one fade frame (DrawHighlight and the
+// blit); start-up to the first paint for a 300-page book (loading and
+// Setup, no splash: the book is handed to the window, so no information
+// box is shown). It marks the greeting as shown in the current user's
+// settings, so use a throw-away wine prefix.
 #include <windows.h>
 
 #include <algorithm>
@@ -52,7 +53,8 @@ double Median(int Runs, const std::function<void()>& Work) {
     return T[T.size() / 2];
 }
 
-// A two-page book whose pages are full columns of justified text.
+// A two-page book whose pages are full columns of justified text, each
+// page's lines other than its neighbours'.
 std::vector<uint8_t> DenseBook(int Pages, bool MixStyles = true) {
     TBookWriter W;
     W.Title = "Bench";
@@ -81,8 +83,9 @@ std::vector<uint8_t> DenseBook(int Pages, bool MixStyles = true) {
             L.Descent = 4;
             L.Align = 3;
             for (size_t c = 0; c < 44; ++c)
-                L.Items.push_back(TBookItem{uint16_t(uint8_t(Text[(c + size_t(l)) % Text.size()])),
-                                            uint16_t(MixStyles && c % 11 == 0 ? Bold : Body)});
+                L.Items.push_back(
+                    TBookItem{uint16_t(uint8_t(Text[(c + size_t(l + 7 * p)) % Text.size()])),
+                              uint16_t(MixStyles && c % 11 == 0 ? Bold : Body)});
             Page.Lines.push_back(L);
         }
         W.AddPage(Page);
@@ -166,6 +169,25 @@ int main() {
     std::sort(Times.begin(), Times.end());
     const double Turn = Times[Times.size() / 2];
 
+    // The same turns after 20 ms of waiting each, as a reader waits: what
+    // the other programs ran meanwhile has taken the cache.
+    std::vector<double> Waited;
+    W->Book->GoToPage(5);
+    ComposeAhead(*W);
+    for (int Step = 0; Step < 40; ++Step) {
+        Sleep(20);
+        const double A = Now();
+        if (Step % 20 < 10)
+            W->Book->NextPage();
+        else
+            W->Book->PrevPage();
+        GdiFlush();
+        Waited.push_back(Now() - A);
+        ComposeAhead(*W);
+    }
+    std::sort(Waited.begin(), Waited.end());
+    const double WaitedTurn = Waited[Waited.size() / 2];
+
     // Jumps between far pages: nothing composed ahead is of use.
     bool Far = false;
     const double Jump = Median(100, [&] {
@@ -206,6 +228,8 @@ int main() {
                 "BitBlt, %.1f x that of a spread just composed; %d of %d turns exchanged a spread "
                 "composed ahead)\n",
                 Turn, Turn / Blit, Turn / FreshBlit, Exchanged, Turns);
+    std::printf("the same turn after a 20 ms wait: %.3f ms (%.1f x the BitBlt)\n", WaitedTurn,
+                WaitedTurn / Blit);
     std::printf("jump to a far dense spread: %.3f ms (%.1f x the BitBlt)\n", Jump, Jump / Blit);
     std::printf("jump to a far dense spread in one text style: %.3f ms\n", PlainJump);
     std::printf("fade frame (DrawHighlight + blit): %.3f ms (timer period 50 ms)\n", Fade);

@@ -1,6 +1,12 @@
 // The status bar over the common control (see ComCtrls_win.h). The bar does
 // not place itself: our parent's alignment does, so it is made with a fixed
 // height from the dialog font.
+//
+// The control paints itself at once for every new text, which takes about
+// a millisecond under some systems, and a page turn sets two texts. Its
+// window is subclassed so that the paint a new text asks for is left
+// pending instead: the texts changed then paint together, with the rest
+// of the window, at the next paint.
 #include "duoleaf/forms/ComCtrls_win.h"
 
 #include <commctrl.h>
@@ -22,14 +28,34 @@ TStatusBar::TStatusBar(TComponent* owner, TWinControl* parent, int panels)
     }
     MoveWindow(h, 0, 0, 100, tm.tmHeight + 8, FALSE);
     AttachHandle(h);
+    SetWindowSubclass(h, DeferPaints, 0, reinterpret_cast<DWORD_PTR>(this));
     SetAlign(alBottom);
     ApplyParts();
 }
 
+TStatusBar::~TStatusBar() {
+    if (handle_) RemoveWindowSubclass(handle_, DeferPaints, 0);
+}
+
+LRESULT CALLBACK TStatusBar::DeferPaints(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                         DWORD_PTR self) {
+    // Not validated: the region stays for the next paint.
+    if (msg == WM_PAINT && reinterpret_cast<TStatusBar*>(self)->settingText_) return 0;
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(h, DeferPaints, 0);
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+void TStatusBar::SetText(size_t i) {
+    settingText_ = true;
+    SendMessageA(handle_, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(texts_[i].c_str()));
+    settingText_ = false;
+}
+
 void TStatusBar::SetPanelText(int i, const std::string& text) {
-    texts_.at(static_cast<size_t>(i)) = text;
-    SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(texts_[i].c_str()));
+    std::string& panel = texts_.at(static_cast<size_t>(i));
+    if (panel == text) return; // shown already
+    panel = text;
+    SetText(static_cast<size_t>(i));
 }
 
 void TStatusBar::SetPanelWidth(int i, int width) {
@@ -46,5 +72,5 @@ void TStatusBar::ApplyParts() {
     }
     SendMessageA(handle_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     for (size_t i = 0; i < texts_.size(); ++i)
-        SendMessageA(handle_, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(texts_[i].c_str()));
+        SetText(i);
 }

@@ -132,6 +132,11 @@ class TPagorix : public TWin {
     std::int32_t SliderBottomLimit() const; // the slider's lowest row
     void DrawSlider();
     void DrawSliderKnob(std::int32_t Page, TCell Colour);
+    // The knob moved to the current page: only the rows of the old knob
+    // and of the new are drawn (a turn touches no more of the overlay).
+    void MoveSliderKnob();
+    // The page whose knob the overlay's slider shows (-1: draw it whole).
+    std::int32_t KnobPage = -1;
     void SliderJump(std::int32_t X, std::int32_t Y);
     void CreateLinkMap();
     void RestoreComposite();

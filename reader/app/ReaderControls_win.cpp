@@ -91,6 +91,23 @@ void TPagorix::DrawSlider() {
     Overlay->FillRect(L, T + 1, R - 1, T + 1, SliderLine);
     Overlay->FillRect(L, B, R - 1, B, SliderLine);
     DrawSliderKnob(Book->PageIndex, SliderLine);
+    KnobPage = Book->PageIndex;
+}
+
+void TPagorix::MoveSliderKnob() {
+    const std::int32_t L = SliderLeft, T = SliderTop, R = SliderRight, B = SliderBottom;
+    if (KnobPage < 0 || B <= T + 1) {
+        DrawSlider();
+        return;
+    }
+    if (KnobPage == Book->PageIndex) return;
+    // The knob lies inside the slider's fill and clear of its lines
+    // (KnobRows), so the fill alone restores what it covered.
+    std::int32_t A, E;
+    KnobRows(KnobPage, PagesOf(*Book), B - T, A, E);
+    Overlay->FillRect(L + 2, T + A, R - 3, T + E, SliderFill);
+    DrawSliderKnob(Book->PageIndex, SliderLine);
+    KnobPage = Book->PageIndex;
 }
 
 void TPagorix::DrawSliderKnob(std::int32_t Page, TCell Colour) {

@@ -108,6 +108,7 @@ void TPagorix::FitWidth() {
         CreateLinkMap();
     } catch (...) {
         PutView(*this, Old);
+        KnobPage = -1; // the old overlay's knob is drawn again whole
         throw;
     }
     // Only a complete set reaches the window. It keeps its top-left corner
@@ -290,7 +291,7 @@ void TPagorix::PageChanged() {
         Heading = Book->PageIndex > ComposedPage ? 1 : -1;
     try {
         FitWidth();
-        DrawSlider();
+        MoveSliderKnob();
         if (!ShowComposedAhead()) ComposePage();
     } catch (const std::bad_alloc&) {
         if (Recovering) throw; // the page gone back to failed as well

@@ -232,6 +232,27 @@ TEST_F(ReaderControls, KnobOfABookWithMorePagesThanRows) {
     R->Terminate();
 }
 
+TEST_F(ReaderControls, AMovedKnobLeavesTheSliderAsDrawingItWholeDoes) {
+    // A page change draws only the rows of the old knob and the new one.
+    auto R = Open({.Pages = 30});
+    auto Slider = [&] {
+        std::vector<TCell> C;
+        for (int32_t y = R->SliderTop; y <= R->SliderBottom; ++y)
+            for (int32_t x = R->SliderLeft; x < R->SliderRight; ++x)
+                C.push_back(Overlay->CellAt(x, y));
+        return C;
+    };
+    const std::vector<TCell> First = Slider();
+    for (int32_t Page : {1, 29, 15, 16, 14, 2, 0, 28}) {
+        R->Book->GoToPage(Page);
+        const std::vector<TCell> Moved = Slider();
+        R->DrawSlider();
+        EXPECT_TRUE(Moved == Slider()) << Page;
+        EXPECT_EQ(Moved == First, Page == 0) << Page;
+    }
+    R->Terminate();
+}
+
 TEST_F(ReaderControls, LinksJumpToAnchorsAndBackReturns) {
     auto R = Open({.Pages = 6, .Links = true});
     int X, Y;

@@ -11,6 +11,7 @@
 #include "duoleaf/forms/Forms_win.h"
 #include "duoleaf/forms/Menus_win.h"
 #include "duoleaf/forms/SysUtils.h"
+#include "tests/forms/WindowPixels_win.h"
 #include "tests/support/dialog_driver_win.h"
 
 namespace {
@@ -183,6 +184,53 @@ TEST(FormsWin, StatusPanels) {
     SendMessageA(f->status->Handle(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
     EXPECT_EQ(edges[0], 300);
     EXPECT_EQ(f->status->PanelText(0), "page 3 - chapter");
+}
+
+// A new text is painted with the bar's next paint, not at once, and the
+// bar then looks as the control paints that text itself; a text the panel
+// has already paints nothing.
+TEST(FormsWin, StatusTextsPaintWithTheNextPaint) {
+    TApplication app;
+    app.Initialize();
+    auto* f = app.CreateForm<TTestForm>();
+    f->Show();
+    f->status->SetPanelWidth(0, 300);
+    app.ProcessMessages();
+    HWND bar = f->status->Handle();
+    const std::vector<uint32_t> empty = WindowPixels(bar);
+    ASSERT_FALSE(empty.empty());
+    // As the control shows texts it is sent directly (it paints at once).
+    auto direct = [&](int part, const char* text) {
+        SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+        UpdateWindow(bar);
+        return WindowPixels(bar);
+    };
+    direct(0, "page 3 - chapter");
+    const std::vector<uint32_t> both = direct(1, "page 4 - end");
+    direct(0, "");
+    direct(1, "");
+    EXPECT_NE(both, empty);
+    ASSERT_EQ(WindowPixels(bar), empty);
+
+    f->status->SetPanelText(0, "page 3 - chapter");
+    f->status->SetPanelText(1, "page 4 - end");
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(bar, &pending, FALSE));
+    EXPECT_EQ(WindowPixels(bar), empty); // nothing painted yet
+    UpdateWindow(bar);
+    EXPECT_EQ(WindowPixels(bar), both);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(WindowPixels(bar), both);
+
+    f->status->SetPanelText(1, "page 4 - end");
+    EXPECT_FALSE(GetUpdateRect(bar, &pending, FALSE));
+    // A hidden bar stays hidden.
+    f->status->SetVisible(false);
+    f->status->SetPanelText(0, "page 5");
+    EXPECT_FALSE(IsWindowVisible(bar));
+    char buf[64] = {};
+    SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
+    EXPECT_STREQ(buf, "page 5");
 }
 
 TEST(FormsWin, BoxesShowTextsAndReturnAnswers) {
