@@ -423,13 +423,15 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
     }
     if (s.ContentVisibility != cvHidden) BlockChildren(n, child, out, floats);
     if (s.Display == dsListItem) marker_.Active = false;
-    if (contained) {
-        // The placeholder's height, whatever the contents took.
+    if (s.ContentVisibility == cvHidden) {
+        // The placeholder's height: the contents are never shown. A block
+        // whose contents are skipped only while off screen (auto) is laid
+        // out as the reader sees it once scrolled to, its own height.
         child.Pending = child.PendingSub = child.Sub = 0;
         child.AtTop = false;
         child.Y =
             boxTop + bt + s.PaddingTop + std::max(0, s.IntrinsicHeight) + s.PaddingBottom + bb;
-    } else if (bb + s.PaddingBottom > 0) {
+    } else if (bb + s.PaddingBottom > 0 || contained) {
         child.Settle();
         child.Advance(s.PaddingBottom + bb, s.PaddingBottomSub);
     }

@@ -69,6 +69,18 @@ window.addEventListener('load', function () {
                 (dt && dt.systemId && /^-\/\/W3C\/\/DTD HTML 4\.01 (Frameset|Transitional)\/\//i.test(id));
   var out = ['charset ' + document.characterSet,
              'mode ' + (document.compatMode == 'BackCompat' ? 'quirks' : limited ? 'limited-quirks' : 'standards')];
+  // A box that skips its contents while off screen (content-visibility:
+  // auto) is measured as a reader sees it once scrolled to: shown, its
+  // layout still contained. Until Chromium has drawn such a box it sizes
+  // it by its placeholder, at a moment that differs from run to run.
+  var all = document.body.querySelectorAll('*'), shown = 0;
+  for (var i = 0; i < all.length; i++) {
+    if (getComputedStyle(all[i]).contentVisibility != 'auto') continue;
+    all[i].style.setProperty('contain', 'layout style paint', 'important');
+    all[i].style.setProperty('content-visibility', 'visible', 'important');
+    shown++;
+  }
+  if (shown) out.push('shown ' + shown);
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) {
     var n = walker.currentNode, t = n.nodeValue, re = /[^ \t\n\f\r]+/g, m;
@@ -507,6 +519,9 @@ def compare(name, theirs, mine, tol, ptol, charset):
     report.append("  Chromium read it as %s, in %s mode" % (info.get("charset", "?"), info.get("mode", "?")))
     if not same_charset(info.get("charset", "?"), charset):
         report.append("  this script read it as %s" % charset)
+    if info.get("shown"):
+        report.append("  %s boxes with content-visibility: auto measured in Chromium as shown once scrolled to"
+                      % info["shown"])
     report += ["  " + n for n in notes] + words
     if pcount:
         report.append("  pictures: %d of %d within %dpx" % (pwithin, pcount, ptol))

@@ -71,21 +71,21 @@ TEST(HtmlDocPages, LaterSectioningElementsAreBlocks) {
 
 TEST(HtmlDocPages, SkippedContentsTakeThePlaceholderHeight) {
     ExpectPlaces({
-        // The contents are laid out from the block's top, their first margin
-        // kept inside; the block is as high as its intrinsic height.
+        // auto: laid out as a browser shows the block once it is on screen,
+        // as high as its contents whatever its placeholder; their margins
+        // stay inside it (it contains their layout).
         {"<section style='content-visibility:auto;contain-intrinsic-size:1px auto 500px'>"
          "<h1 style='margin:10px 0'>a</h1>b</section>c",
-         {{"a", 8, 18}, {"b", 8, 60}, {"c", 8, 508}}},
-        // One length sizes both sides; padding adds to it; the margin below
-        // the block stays outside.
+         {{"a", 8, 18}, {"b", 8, 60}, {"c", 8, 76}}},
+        // Padding adds to the contents' height; the margin below the block
+        // stays outside and collapses with the next.
         {"<div style='content-visibility:auto;contain-intrinsic-size:40px;padding:2px 0;"
          "margin-bottom:16px'>a</div><p>c</p>",
-         {{"a", 8, 10}, {"c", 8, 68}}},
-        // Without an intrinsic size the block is empty-high.
+         {{"a", 8, 10}, {"c", 8, 44}}},
         {"<section style='content-visibility:auto'>a<br>b<br>c</section>d",
-         {{"a", 8, 8}, {"c", 8, 40}, {"d", 8, 8}}},
+         {{"a", 8, 8}, {"c", 8, 40}, {"d", 8, 56}}},
         {"<section style='content-visibility:auto;contain-intrinsic-height:none'>a</section>d",
-         {{"a", 8, 8}, {"d", 8, 8}}},
+         {{"a", 8, 8}, {"d", 8, 24}}},
         // Hidden: the contents are not shown at all.
         {"<section style='content-visibility:hidden;contain-intrinsic-size:40px'>a</section>c",
          {{"a", -1, 0}, {"c", 8, 48}}},
