@@ -118,7 +118,7 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         s.WhiteSpace = wsPre;
         break;
     case tgHr:
-        s.MarginTop = s.MarginBottom = 8;
+        Em(s, 0.5, 0.5);
         break;
     case tgForm:
         SplitPx(s.FontSize, s.MarginBottom, s.MarginBottomSub);

@@ -75,6 +75,8 @@ TEST(HtmlLayout, TextPositions) {
          400,
          {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
+        // A rule's margins are half its font size: 10px each at 20px.
+        {"<div style='font-size:20px'>a<hr>b</div>", 400, {{"b", 8, 50}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
         // A line may break after a hyphen before a letter (a word that
         // does not break there stays one piece of text), and after one
