@@ -67,6 +67,8 @@ struct THtAtom {
     // A word's part after a hyphen: one item with the part before it when
     // the line does not break there.
     bool Joined = false;
+    // What the rounding left off Width and SpaceWidth, in 1/64 px.
+    int16_t Rest = 0, SpaceRest = 0;
 };
 
 enum THtControl : uint8_t { ctNone, ctText, ctButton, ctSelect, ctCheck, ctRadio, ctArea };
