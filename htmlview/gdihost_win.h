@@ -57,6 +57,7 @@ class THtGdiHost : public THtHost {
     int Font(const THtFontSpec& spec) override;
     THtFontMetrics Metrics(int font) override;
     int TextWidth(int font, std::string_view text) override;
+    long long TextWidth64(int font, std::string_view text) override;
     void FillRect(const THtRect& r, THtColor colour) override;
     void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
     // One call for all the words, each glyph where DrawText would put it;

@@ -166,6 +166,17 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
         std::min<double>(std::lround(static_cast<double>(total) * size / kDesignEm), 1 << 30));
 }
 
+long long THtGdiHost::TextWidth64(int font, std::string_view text) {
+    if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
+    const std::vector<int>& adv = Advances(font);
+    long long total = 0;
+    for (unsigned char c : text)
+        total += adv[c];
+    double size = fonts_[static_cast<size_t>(font)].Scale;
+    return std::llround(
+        std::min<double>(static_cast<double>(total) * size * 64 / kDesignEm, 64.0 * (1 << 30)));
+}
+
 void THtGdiHost::Fit(int font, std::string_view text, size_t from, size_t to, int span) {
     const std::vector<int>& dev = DeviceAdvances(font);
     long long total = 0;

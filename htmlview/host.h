@@ -67,6 +67,12 @@ class THtHost {
     virtual int Font(const THtFontSpec& spec) = 0;
     virtual THtFontMetrics Metrics(int font) = 0;
     virtual int TextWidth(int font, std::string_view text) = 0;
+    // The advance in 1/64 px, for a host that measures finer than whole
+    // pixels (TextWidth is it rounded): lines then add up words as browsers
+    // do, without a rounding per word.
+    virtual long long TextWidth64(int font, std::string_view text) {
+        return 64LL * TextWidth(font, text);
+    }
 
     // Drawing, in the coordinates of the current target. DrawText puts the
     // text's baseline at y; decoration is the font's.

@@ -67,6 +67,8 @@ struct THtAtom {
     enum Kind : unsigned char { Word, Picture, Break, Anchor, Float } Type = Word;
     bool BreakAfter = false; // the line may break after this atom
     bool FloatRight = false;
+    // What the rounding left off Width and SpaceWidth, in 1/64 px.
+    int16_t Rest = 0, SpaceRest = 0;
 };
 
 enum THtControl : uint8_t { ctNone, ctText, ctButton, ctSelect, ctCheck, ctRadio, ctArea };

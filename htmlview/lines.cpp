@@ -143,15 +143,24 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
         return;
     }
     size_t i = 0;
-    int space = -1;
+    int space = -1, spaceRest = 0;
+    // What rounding left off a width, in 1/64 px.
+    auto rest = [&](std::string_view t, int width) {
+        return static_cast<int16_t>(
+            std::clamp(host_.TextWidth64(font, t) - 64LL * width, -64LL, 64LL));
+    };
     while (i < text.size()) {
         if (IsHtmlSpace(text[i])) {
             while (i < text.size() && IsHtmlSpace(text[i]))
                 ++i;
             if (!in.LastSpace) {
                 if (THtAtom* prev = lastContent()) {
-                    if (space < 0) space = host_.TextWidth(font, " ");
+                    if (space < 0) {
+                        space = host_.TextWidth(font, " ");
+                        spaceRest = rest(" ", space);
+                    }
                     prev->SpaceWidth = space;
+                    prev->SpaceRest = static_cast<int16_t>(spaceRest);
                     prev->BreakAfter = s.WhiteSpace == wsNormal;
                 }
                 in.LastSpace = true;
@@ -178,6 +187,7 @@ void THtLayoutEngine::Text(const std::string& text, const THtStyle& s, Inline& i
             a.Font = font;
             a.Text = std::string_view(text).substr(from, p + 1 - from);
             a.Width = host_.TextWidth(font, a.Text);
+            a.Rest = rest(a.Text, a.Width);
             a.Joined = from > st;
             a.BreakAfter = cut;
             from = p + 1;
@@ -441,6 +451,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
         // Gather the atoms of this line.
         size_t j = i;
         int x = 0;
+        long long x64 = 0;    // x unrounded, in 1/64 px
         size_t lastBreak = n; // index of the last atom after which the line may break
         bool forced = false;
         int clear = 0;
@@ -473,11 +484,12 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 clear = a.Clear;
                 break;
             }
-            if (x + a.Width > r - l && x > 0 && lastBreak < n) {
+            bool over = x64 + 64LL * a.Width + a.Rest > 64LL * (r - l);
+            if (over && x > 0 && lastBreak < n) {
                 j = lastBreak + 1;
                 break;
             }
-            if (x + a.Width > r - l && bounded && wraps) {
+            if (over && bounded && wraps) {
                 // What the line holds so far cannot break (a word, a nobr
                 // run) and does not fit beside the floats: the line starts
                 // again below the nearest one.
@@ -487,12 +499,14 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                     edges();
                     j = i;
                     x = 0;
+                    x64 = 0;
                     continue;
                 }
             }
             x += a.Width;
             if (a.BreakAfter) lastBreak = j;
             x += a.SpaceWidth;
+            x64 += 64LL * (a.Width + a.SpaceWidth) + a.Rest + a.SpaceRest;
             ++j;
         }
         // Line metrics.
@@ -564,6 +578,9 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
             ++gapIndex;
             return extra * gapIndex / gaps - before;
         };
+        // Each atom at the pixel nearest to where the unrounded widths before
+        // it put it.
+        long long cx64 = 64LL * (l + offset);
         int cx = l + offset;
         bool lineStart = true;
         bool spaceBefore = false;
@@ -576,6 +593,7 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 continue;
             }
             if (k >= last) continue;
+            cx = static_cast<int>((cx64 + 32) >> 6);
             if (a.Type == THtAtom::Word) {
                 const THtStyle& s = *a.Style;
                 int by = baseline - s.BaselineShift;
@@ -611,7 +629,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 joinAt = out.Items.size();
                 spaceBefore = a.SpaceWidth > 0;
                 spaces = a.Spaces;
-                cx += a.Width + sw + stretch(a, k);
+                cx64 += 64LL * (a.Width + sw + stretch(a, k)) + a.Rest +
+                        (k + 1 < last ? a.SpaceRest : 0);
             } else if (a.Type == THtAtom::Picture) {
                 int y = a.Align == vaTop      ? top
                         : a.Align == vaMiddle ? baseline - (a.Height / 2 + strut.Ascent / 3)
@@ -619,7 +638,8 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
                 EmitPicture(a, cx, y, out);
                 spaceBefore = a.SpaceWidth > 0;
                 spaces = a.Spaces;
-                cx += a.Width + (k + 1 < last ? a.SpaceWidth : 0) + stretch(a, k);
+                cx64 += 64LL * (a.Width + (k + 1 < last ? a.SpaceWidth : 0) + stretch(a, k)) +
+                        a.Rest + (k + 1 < last ? a.SpaceRest : 0);
             }
         }
         if (marker_.Active && last > i) {
@@ -680,12 +700,15 @@ void THtLayoutEngine::Lines(const std::vector<THtAtom>& atoms, const THtNode& bl
 void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& minW, int& maxW) {
     // A float met inside a run that cannot break (nobr) is placed beside
     // that run's line, so the narrowest width holds both, as in browsers.
-    int line = 0, piece = 0, pieceFloats = 0;
+    // Widths add up unrounded (in 1/64 px), as lines do, and are rounded up.
+    auto px = [](long long w64) { return static_cast<int>(std::min((w64 + 63) >> 6, 1LL << 30)); };
+    long long line = 0, piece = 0;
+    int pieceFloats = 0;
     for (size_t k = 0; k < atoms.size(); ++k) {
         const THtAtom& a = atoms[k];
         if (a.Type == THtAtom::Break) {
-            maxW = std::max(maxW, line);
-            minW = std::max(minW, piece + pieceFloats);
+            maxW = std::max(maxW, px(line));
+            minW = std::max(minW, px(piece) + pieceFloats);
             line = piece = pieceFloats = 0;
             continue;
         }
@@ -693,19 +716,19 @@ void THtLayoutEngine::InlineIntrinsic(const std::vector<THtAtom>& atoms, int& mi
         if (a.Type == THtAtom::Float) {
             minW = std::max(minW, a.Width + a.Gap);
             if (piece > 0) pieceFloats += a.Width + a.Gap;
-            line += a.Width + a.Gap;
+            line += 64LL * (a.Width + a.Gap);
             continue;
         }
-        piece += a.Narrow > 0 ? a.Narrow : a.Width;
-        minW = std::max(minW, piece + pieceFloats);
-        line += a.Width + a.SpaceWidth;
+        piece += a.Narrow > 0 ? 64LL * a.Narrow : 64LL * a.Width + a.Rest;
+        minW = std::max(minW, px(piece) + pieceFloats);
+        line += 64LL * (a.Width + a.SpaceWidth) + a.Rest + a.SpaceRest;
         if (a.BreakAfter)
             piece = pieceFloats = 0;
         else
-            piece += a.SpaceWidth;
+            piece += 64LL * a.SpaceWidth + a.SpaceRest;
     }
-    maxW = std::max(maxW, line);
-    minW = std::max(minW, piece + pieceFloats);
+    maxW = std::max(maxW, px(line));
+    minW = std::max(minW, px(piece) + pieceFloats);
 }
 
 void THtLayoutEngine::DisclosureMarker(const THtAtom& a, int left, int baseline,

@@ -23,12 +23,12 @@ int RoundPx(double v) {
     return i;
 }
 
-void SplitPx(double v, int& px, int8_t& sub) {
+void SplitPx(double v, int& px, int16_t& sub) {
     v = std::clamp(v, -1e6, 1e6);
     if (!(v == v)) v = 0;
     auto in64 = static_cast<long long>(v * 64); // toward zero
     px = RoundPx(static_cast<double>(in64) / 64);
-    sub = static_cast<int8_t>(std::clamp(in64 - 64LL * px, -32LL, 32LL));
+    sub = static_cast<int16_t>(std::clamp(in64 - 64LL * px, -32LL, 32LL));
 }
 
 void SetFontSize(THtStyle& s, double px) {
@@ -269,11 +269,11 @@ class TProperties {
     }
 
     int Length(std::string_view v, const THtStyle& s, bool& isAuto) const {
-        int8_t sub = 0;
+        int16_t sub = 0;
         return Length(v, s, isAuto, sub);
     }
     // The same with what is left past the nearest pixel (SplitPx).
-    int Length(std::string_view v, const THtStyle& s, bool& isAuto, int8_t& sub) const {
+    int Length(std::string_view v, const THtStyle& s, bool& isAuto, int16_t& sub) const {
         THtLength l = ParseLength(v);
         isAuto = l.Unit == THtLength::Auto;
         double px = 0;
@@ -299,7 +299,7 @@ class TProperties {
 
     void Padding(int side, std::string_view v, THtStyle& s) const {
         bool isAuto = false;
-        int8_t sub = 0;
+        int16_t sub = 0;
         int px = Length(v, s, isAuto, sub);
         if (px < 0 || (px == 0 && sub < 0)) px = 0, sub = 0;
         if (px > 10000) px = 10000, sub = 0;
@@ -424,7 +424,7 @@ class TProperties {
     void Margin(int side, std::string_view v, THtStyle& s) {
         marginSet_ = true;
         bool isAuto = false;
-        int8_t sub = 0;
+        int16_t sub = 0;
         int px = Length(v, s, isAuto, sub);
         switch (side) {
         case 0:

@@ -19,7 +19,7 @@
 int RoundPx(double v);
 // A vertical length as blocks stack it: the nearest pixel, and the rest
 // in 1/64 px (the value cut to whole 64ths, as browsers keep it).
-void SplitPx(double v, int& px, int8_t& sub);
+void SplitPx(double v, int& px, int16_t& sub);
 // Sets the font size (clamped to 1..400 pixels) and its rounding.
 void SetFontSize(THtStyle& s, double px);
 THtTextAlign ReadAlign(const std::string& v, THtTextAlign fallback);

@@ -52,6 +52,9 @@ class THtRecordingHost : public THtHost {
     int TextWidth(int font, std::string_view text) override {
         return target_.TextWidth(font, text);
     }
+    long long TextWidth64(int font, std::string_view text) override {
+        return target_.TextWidth64(font, text);
+    }
     void FillRect(const THtRect& r, THtColor colour) override;
     void DrawText(int font, int x, int baselineY, std::string_view text, THtColor colour) override;
     void DrawWords(int font, int baselineY, std::string_view text,

@@ -115,7 +115,7 @@ struct THtStyle {
     // The rest of the vertical margins and paddings past the nearest pixel,
     // in 1/64 px: blocks stack at fractions of a pixel, as in browsers, so
     // margins of 0.9em do not drift down a long page.
-    int8_t MarginTopSub = 0, MarginBottomSub = 0, PaddingTopSub = 0, PaddingBottomSub = 0;
+    int16_t MarginTopSub = 0, MarginBottomSub = 0, PaddingTopSub = 0, PaddingBottomSub = 0;
     THtBorderSide Border[4]; // top, right, bottom, left (blocks)
     // Blocks' width, min-width and max-width (of the content box).
     THtBoxLength Width, MinWidth, MaxWidth;

@@ -145,7 +145,7 @@ void THtTagStyles::TagDefaults(const THtNode& n, THtStyle& s, const THtStyle& pa
         s.WhiteSpace = wsPre;
         break;
     case tgHr:
-        s.MarginTop = s.MarginBottom = 8;
+        Em(s, 0.5, 0.5);
         // A sunken 1px border all round, which a rule may replace.
         for (THtBorderSide& b : s.Border) {
             b.Width = 1;

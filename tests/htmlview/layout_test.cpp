@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "htmlview/docview.h"
 #include "htmlview/layout.h"
@@ -75,6 +77,8 @@ TEST(HtmlLayout, TextPositions) {
          400,
          {{"in", 8, 40}, {"after", 8, 72}}},
         {"<p>a<hr><p>b", 400, {{"a", 8, 8}, {"b", 8, 58}}},
+        // A rule's margins are half its font size: 10px each at 20px.
+        {"<div style='font-size:20px'>a<hr>b</div>", 400, {{"b", 8, 50}}},
         {"<nobr>aa bb cc dd</nobr>", 40, {{"aa", 8, 8}, {"dd", 80, 8}}},
         // A line may break after a hyphen before a letter (a word that
         // does not break there stays one piece of text), and after one
@@ -122,6 +126,41 @@ TEST(HtmlLayout, TextPositions) {
     };
     for (const auto& c : cases) {
         THtTestHost host;
+        Laid l = Layout(c.html, c.width, host);
+        for (const auto& p : c.expect) {
+            const THtItem* it = Text(l.List, p.text);
+            ASSERT_NE(it, nullptr) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Left, p.left) << c.html << " / " << p.text;
+            EXPECT_EQ(it->Box.Top, p.top) << c.html << " / " << p.text;
+        }
+    }
+}
+
+// A host that measures 8.4px a byte, finer than whole pixels.
+struct TFinerHost : THtTestHost {
+    int TextWidth(int, std::string_view t) override {
+        return static_cast<int>(std::lround(8.4 * static_cast<double>(t.size())));
+    }
+    long long TextWidth64(int, std::string_view t) override {
+        return std::llround(8.4 * 64 * static_cast<double>(t.size()));
+    }
+};
+
+TEST(HtmlLayout, LinesAddUpUnroundedWidths) {
+    // Words of 16.8px and spaces of 8.4px: the fourth word at 8 + 3 x 25.2,
+    // the fifth at 8 + 4 x 25.2; three words of 25.2px (rounded 25) and two
+    // spaces take 92.4px, more than 92px of room.
+    struct Case {
+        const char* html;
+        int width;
+        std::vector<Pos> expect;
+    } cases[] = {
+        {"aa bb cc dd ee", 400, {{"bb", 33, 8}, {"cc", 58, 8}, {"dd", 84, 8}, {"ee", 109, 8}}},
+        {"aaa bbb ccc", 108, {{"bbb", 42, 8}, {"ccc", 8, 24}}},
+        {"aaa bbb ccc", 109, {{"ccc", 75, 8}}},
+    };
+    for (const auto& c : cases) {
+        TFinerHost host;
         Laid l = Layout(c.html, c.width, host);
         for (const auto& p : c.expect) {
             const THtItem* it = Text(l.List, p.text);
