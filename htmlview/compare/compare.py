@@ -86,6 +86,9 @@ window.addEventListener('load', function () {
     var n = walker.currentNode, t = n.nodeValue, re = /[^ \t\n\f\r]+/g, m;
     var p = n.parentNode;
     if (p && (p.nodeName == 'SCRIPT' || p.nodeName == 'STYLE' || p.nodeName == 'TITLE')) continue;
+    // Text a reader cannot see (a closed details element's contents):
+    // Chromium still gives it boxes in a hidden, empty place.
+    if (p && p.checkVisibility && !p.checkVisibility()) continue;
     while ((m = re.exec(t))) {
       // A no-break space is part of a word, not one: the word's box is
       // that of its visible text.

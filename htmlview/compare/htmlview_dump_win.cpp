@@ -18,12 +18,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "htmlview/HTMLViewer.h"
 #include "htmlview/docview.h"
@@ -75,12 +77,27 @@ template <class Viewer, class Handler> bool ServeStyleSheets(Viewer& v, Handler 
     return false;
 }
 
-// The words of a text item, each with its offset in the item's text.
-void PrintWords(THtHost& host, const THtItem& it) {
+// The first word of a text item that goes on a word broken after its
+// hyphen at the end of the line before (item prev): a browser's text
+// holds it as one word, at its first piece. Empty when it does not.
+std::string RestOfBrokenWord(const THtItem& prev, const THtItem& it) {
+    if (prev.Type != THtItem::ikText || it.Type != THtItem::ikText || !it.LineStart ||
+        prev.Node != it.Node || prev.Text.empty() || prev.Text.back() != '-')
+        return {};
+    std::string rest = it.Text.substr(0, it.Text.find(' '));
+    std::string head = prev.Text.substr(prev.Text.rfind(' ') + 1);
+    return !rest.empty() && it.Node->Text.find(head + rest) != std::string::npos ? rest
+                                                                                 : std::string();
+}
+
+// The words of a text item, each with its offset in the item's text; the
+// first word is left out when skipFirst, the last gets rest appended.
+void PrintWords(THtHost& host, const THtItem& it, bool skipFirst, const std::string& rest) {
     THtFontMetrics m = host.Metrics(it.Font);
     // Preformatted runs hold their spaces: one word per run between them,
     // at the width of the text before it.
-    for (size_t b = 0; b < it.Text.size();) {
+    for (size_t b = skipFirst ? std::min(it.Text.find(' '), it.Text.size()) + 1 : 0;
+         b < it.Text.size();) {
         size_t e = it.Text.find(' ', b);
         if (e == std::string::npos) e = it.Text.size();
         size_t wb = b, we = e;
@@ -92,8 +109,9 @@ void PrintWords(THtHost& host, const THtItem& it) {
             int x = it.Box.Left + (wb ? host.TextWidth(it.Font, it.Text.substr(0, wb)) : 0);
             // The word's own box, as a browser reports it: the font's height
             // on the baseline, not the whole line.
-            std::printf("word %d %d %d %s\n", x, it.Baseline - m.Ascent, m.Ascent + m.Descent,
-                        it.Text.substr(wb, we - wb).c_str());
+            std::printf("word %d %d %d %s%s\n", x, it.Baseline - m.Ascent, m.Ascent + m.Descent,
+                        it.Text.substr(wb, we - wb).c_str(),
+                        e == it.Text.size() ? rest.c_str() : "");
         }
         b = e + 1;
     }
@@ -151,10 +169,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     THtHost& host = *v.View().Host();
-    for (const THtItem& it : v.View().List().Items) {
-        if (it.Type == THtItem::ikText && !it.Marker && it.Node)
-            PrintWords(host, it);
-        else if (it.Type == THtItem::ikPicture && !it.Tiled) {
+    const std::vector<THtItem>& items = v.View().List().Items;
+    const THtItem* lastWords = nullptr; // the text item printed last
+    bool taken = false;                 // its rest went onto the word before it
+    for (size_t k = 0; k < items.size(); ++k) {
+        const THtItem& it = items[k];
+        if (it.Type == THtItem::ikText && !it.Marker && it.Node) {
+            const THtItem* next = nullptr;
+            for (size_t n = k + 1; n < items.size() && !next; ++n)
+                if (items[n].Type == THtItem::ikText && !items[n].Marker && items[n].Node)
+                    next = &items[n];
+            std::string rest = next ? RestOfBrokenWord(it, *next) : std::string();
+            PrintWords(host, it, taken && lastWords, rest);
+            lastWords = &it;
+            taken = !rest.empty();
+        } else if (it.Type == THtItem::ikPicture && !it.Tiled) {
             const std::string* src = it.Node ? it.Node->Attr("src") : nullptr;
             std::printf("pic %d %d %d %d %s\n", it.Box.Left, it.Box.Top, it.Box.Width(),
                         it.Box.Height(), src ? src->c_str() : "");
