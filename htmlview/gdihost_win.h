@@ -95,14 +95,19 @@ class THtGdiHost : public THtHost {
         THtFontMetrics Metrics;
         bool HaveMetrics = false;
         std::vector<int> Advances; // of the 256 bytes at the design size, read on first use
-        std::vector<int> Device;   // of the 256 bytes on the device (hinted), read on first use
-        std::string Face;          // as chosen
-        double Scale = 1;          // em size in pixels, exact
+        // Kerning at the design size: Kerns[first][second], a row only for
+        // characters that begin a pair; read with the advances.
+        std::vector<std::vector<int16_t>> Kerns;
+        std::vector<int> Device; // of the 256 bytes on the device (hinted), read on first use
+        std::string Face;        // as chosen
+        double Scale = 1;        // em size in pixels, exact
     };
     // ExtTextOut of text at (x, baseline) with the glyph advances in dx_;
     // dropSpaces: without the spaces, every other glyph in its place.
     void Emit(int x, int baselineY, std::string_view text, bool dropSpaces);
     const std::vector<int>& Advances(int font);
+    // The design width of text: advances and kerning.
+    long long DesignWidth(int font, std::string_view text);
     const std::vector<int>& DeviceAdvances(int font);
     // dx_ of text[from, to) for glyphs spaced by their device advances and
     // fitted, evenly, to span pixels.

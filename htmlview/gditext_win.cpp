@@ -27,6 +27,28 @@ bool IsSpace(char c) {
     return c == ' ';
 }
 
+// The font's kerning pairs (the font selected in dc) by character, as
+// browsers kern text. Pairs with a space are left out: words and the
+// spaces between them are measured apart.
+void ReadKerning(HDC dc, std::vector<std::vector<int16_t>>& kerns) {
+    kerns.assign(256, {});
+    DWORD n = GetKerningPairsA(dc, 0, nullptr);
+    if (n == 0 || n > (1u << 20)) return;
+    std::vector<KERNINGPAIR> pairs(n);
+    n = GetKerningPairsA(dc, n, pairs.data());
+    for (DWORD i = 0; i < n && i < pairs.size(); ++i) {
+        const KERNINGPAIR& p = pairs[i];
+        if (p.wFirst > 255 || p.wSecond > 255 || p.iKernAmount == 0 || p.wFirst == ' ' ||
+            p.wSecond == ' ')
+            continue;
+        std::vector<int16_t>& row = kerns[p.wFirst];
+        if (row.empty()) row.assign(256, 0);
+        // A pair listed twice: its first entry counts.
+        if (row[p.wSecond] == 0)
+            row[p.wSecond] = static_cast<int16_t>(std::clamp(p.iKernAmount, -32768, 32767));
+    }
+}
+
 } // namespace
 
 bool THtGdiHost::Installed(const std::string& face) {
@@ -90,7 +112,7 @@ int THtGdiHost::Font(const THtFontSpec& spec) {
                           DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     TScopedFont owned(h);
     if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, {}, face, 1.0});
+    fonts_.push_back({spec, std::move(owned), h, {}, false, {}, {}, {}, face, 1.0});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -132,7 +154,9 @@ const std::vector<int>& THtGdiHost::Advances(int font) {
         if (big && mem) {
             TSelectObject selected(mem.Get(), big.Get());
             if (!GetCharWidth32A(mem.Get(), 0, 255, f.Advances.data())) f.Advances.assign(256, 0);
+            if (sp.Kerning) ReadKerning(mem.Get(), f.Kerns);
         }
+        if (f.Kerns.empty()) f.Kerns.assign(256, {});
         f.Scale = sp.Size > 0 ? sp.Size : std::max(1, sp.SizePx);
     }
     return f.Advances;
@@ -155,12 +179,22 @@ const std::vector<int>& THtGdiHost::DeviceAdvances(int font) {
     return f.Device;
 }
 
+long long THtGdiHost::DesignWidth(int font, std::string_view text) {
+    const std::vector<int>& adv = Advances(font);
+    const std::vector<std::vector<int16_t>>& kerns = fonts_[static_cast<size_t>(font)].Kerns;
+    long long total = 0;
+    const std::vector<int16_t>* row = nullptr; // the pairs the character before begins
+    for (unsigned char c : text) {
+        total += adv[c];
+        if (row && !row->empty()) total += (*row)[c];
+        row = &kerns[c];
+    }
+    return total;
+}
+
 int THtGdiHost::TextWidth(int font, std::string_view text) {
     if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
-    const std::vector<int>& adv = Advances(font);
-    long long total = 0;
-    for (unsigned char c : text)
-        total += adv[c];
+    long long total = DesignWidth(font, text);
     double size = fonts_[static_cast<size_t>(font)].Scale;
     return static_cast<int>(
         std::min<double>(std::lround(static_cast<double>(total) * size / kDesignEm), 1 << 30));
@@ -168,10 +202,7 @@ int THtGdiHost::TextWidth(int font, std::string_view text) {
 
 long long THtGdiHost::TextWidth64(int font, std::string_view text) {
     if (text.empty() || font < 0 || static_cast<size_t>(font) >= fonts_.size()) return 0;
-    const std::vector<int>& adv = Advances(font);
-    long long total = 0;
-    for (unsigned char c : text)
-        total += adv[c];
+    long long total = DesignWidth(font, text);
     double size = fonts_[static_cast<size_t>(font)].Scale;
     return std::llround(
         std::min<double>(static_cast<double>(total) * size * 64 / kDesignEm, 64.0 * (1 << 30)));
@@ -207,7 +238,7 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
     dx_.resize(n);
     // Word by word, each fitted to its measured width from where TextWidth
     // of the text before it puts it, the spaces after it reaching to the next.
-    const std::vector<int>& adv = Advances(font);
+    Advances(font); // reads the scale too
     double size = fonts_[static_cast<size_t>(font)].Scale;
     auto scaled = [&](long long design) {
         return static_cast<int>(std::llround(static_cast<double>(design) * size / kDesignEm));
@@ -215,12 +246,13 @@ void THtGdiHost::DrawText(int font, int x, int baselineY, std::string_view text,
     long long before = 0; // design advances of the text before i
     for (size_t i = 0; i < n;) {
         size_t end = i;
-        long long word = 0, spaces = 0;
         while (end < n && !IsSpace(text[end]))
-            word += adv[static_cast<unsigned char>(text[end++])];
+            ++end;
         size_t next = end;
         while (next < n && IsSpace(text[next]))
-            spaces += adv[static_cast<unsigned char>(text[next++])];
+            ++next;
+        long long word = DesignWidth(font, text.substr(i, end - i));
+        long long spaces = DesignWidth(font, text.substr(end, next - end));
         int start = scaled(before), width = scaled(word);
         Fit(font, text, i, end, width);
         if (next > end) Fit(font, text, end, next, scaled(before + word + spaces) - start - width);

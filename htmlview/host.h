@@ -38,6 +38,7 @@ struct THtFontSpec {
     int SizePx = 16;  // em height in pixels of the system font
     double Size = 0;  // exact em size text is measured at; 0: SizePx
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    bool Kerning = true; // the font's kerning pairs apply, as browsers apply them
     bool operator==(const THtFontSpec&) const = default;
 };
 

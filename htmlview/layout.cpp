@@ -79,6 +79,7 @@ THtFontSpec FontSpecOf(const THtStyle& s) {
     f.Italic = s.Italic;
     f.Underline = s.Underline;
     f.StrikeOut = s.StrikeOut;
+    f.Kerning = !s.NoKerning;
     return f;
 }
 

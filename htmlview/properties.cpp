@@ -528,6 +528,12 @@ class TProperties {
                 s.SmallCaps = true;
             else if (low == "normal")
                 s.SmallCaps = false;
+        } else if (p == "font-kerning") {
+            std::string low = LowerCaseAscii(v);
+            if (low == "none")
+                s.NoKerning = true;
+            else if (low == "auto" || low == "normal")
+                s.NoKerning = false;
         } else if (p == "font-style") {
             std::string low = LowerCaseAscii(v);
             s.Italic = low == "italic" || low == "oblique";

@@ -29,6 +29,7 @@ void Inherit(THtStyle& s, const THtStyle& p) {
     s.StrikeOut = p.StrikeOut;
     s.Mono = p.Mono;
     s.SmallCaps = p.SmallCaps;
+    s.NoKerning = p.NoKerning;
     s.BaselineShift = p.BaselineShift;
     s.Colour = p.Colour;
     s.Align = p.Align;

@@ -88,6 +88,7 @@ struct THtStyle {
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     bool Mono = false;      // tt, code, pre and the like: DefPreFontName
     bool SmallCaps = false; // font-variant: small-caps (lower case drawn as smaller capitals)
+    bool NoKerning = false; // font-kerning: none (the font's kerning pairs not applied)
     int BaselineShift = 0;  // positive raises (sup), negative lowers (sub)
     // Colours; HasBackground false means transparent.
     THtColor Colour = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -77,9 +78,31 @@ int Extent(HDC dc, const std::string& face, int px, bool bold, const std::string
     return size.cx;
 }
 
+// The kerning GDI gives the text's neighbouring letters (pairs with a space
+// left out) in a face at a pixel size (negative: an em size).
+int Kerning(HDC dc, const std::string& face, int px, bool bold, const std::string& text) {
+    TScopedFont f(CreateFontA(px, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    TSelectObject in(dc, f.Get());
+    std::vector<KERNINGPAIR> pairs(GetKerningPairsA(dc, 0, nullptr));
+    pairs.resize(GetKerningPairsA(dc, static_cast<DWORD>(pairs.size()), pairs.data()));
+    int sum = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+        for (const KERNINGPAIR& p : pairs)
+            if (p.wFirst == static_cast<unsigned char>(text[i - 1]) &&
+                p.wSecond == static_cast<unsigned char>(text[i]) && text[i - 1] != ' ' &&
+                text[i] != ' ') {
+                sum += p.iKernAmount; // the first entry of a pair counts
+                break;
+            }
+    return sum;
+}
+
 // TextWidth is the width the font's design gives the text at the size
-// asked for (GDI's extent at a 2048px em, scaled), not the device's hinted
-// one, at every size and for bold faces too.
+// asked for (GDI's extent at a 2048px em, kerned as browsers kern it, and
+// scaled), not the device's hinted one, at every size and for bold faces
+// too.
 TEST(HtmlGdiText, WidthsAreThoseOfTheFontsDesign) {
     std::vector<std::string> faces = InstalledFaces();
     ASSERT_FALSE(faces.empty());
@@ -96,7 +119,8 @@ TEST(HtmlGdiText, WidthsAreThoseOfTheFontsDesign) {
                 spec.Bold = bold;
                 int font = host.Font(spec);
                 for (const char* text : kTexts) {
-                    long design = Extent(c.dc, face, -2048, bold, text);
+                    long design = Extent(c.dc, face, -2048, bold, text) +
+                                  Kerning(c.dc, face, -2048, bold, text);
                     EXPECT_EQ(host.TextWidth(font, text), std::lround(design * spec.Size / 2048))
                         << face << " " << px << (bold ? " bold: " : ": ") << text;
                     hintedDiffer +=
@@ -105,6 +129,38 @@ TEST(HtmlGdiText, WidthsAreThoseOfTheFontsDesign) {
             }
     // Hinting changes some widths: the check above tells the two apart.
     EXPECT_GT(hintedDiffer, 0);
+}
+
+// Kerned pairs come closer than their letters measured apart, and a space
+// between them keeps them apart as if unkerned.
+TEST(HtmlGdiText, LettersOfAKerningPairComeCloser) {
+    std::vector<std::string> faces = InstalledFaces();
+    if (std::find(faces.begin(), faces.end(), "Liberation Serif") == faces.end())
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    Canvas c(8, 8);
+    THtGdiHost host(c.dc, nullptr, nullptr);
+    THtFontSpec spec;
+    spec.Face = "Liberation Serif";
+    spec.SizePx = 100;
+    spec.Size = 100;
+    int font = host.Font(spec);
+    for (const char* pair : {"AV", "To", "LT"}) {
+        std::string a(1, pair[0]), b(1, pair[1]);
+        EXPECT_LT(host.TextWidth(font, pair), host.TextWidth(font, a) + host.TextWidth(font, b))
+            << pair;
+        const std::string apart = a + " " + b;
+        EXPECT_EQ(host.TextWidth(font, apart),
+                  std::lround(Extent(c.dc, spec.Face, -2048, false, apart) * 100 / 2048.0))
+            << pair;
+    }
+    // font-kerning: none measures the letters as they are.
+    spec.Kerning = false;
+    int plain = host.Font(spec);
+    EXPECT_NE(plain, font);
+    for (const char* pair : {"AV", "To", "LT"})
+        EXPECT_EQ(host.TextWidth(plain, pair),
+                  std::lround(Extent(c.dc, spec.Face, -2048, false, pair) * 100 / 2048.0))
+            << pair;
 }
 
 // Drawn text is GDI's drawing of each word with its glyphs spaced as GDI
@@ -143,7 +199,8 @@ TEST(HtmlGdiText, WordsAreDrawnWithTheDevicesSpacingAtTheirMeasuredPlaces) {
                 // The reference: GDI's own caret positions in each word,
                 // scaled to the word's design width.
                 auto design = [&](const std::string& t) {
-                    return static_cast<int>(std::lround(Extent(b.dc, face, -2048, false, t) *
+                    return static_cast<int>(std::lround((Extent(b.dc, face, -2048, false, t) +
+                                                         Kerning(b.dc, face, -2048, false, t)) *
                                                         static_cast<double>(px) / 2048));
                 };
                 TScopedFont ref(CreateFontA(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
