@@ -463,7 +463,7 @@ void THtLayoutEngine::Block(const THtNode& n, THtFlow& flow, THtDisplayList& out
             if (r <= l || b <= t) return;
             THtItem& f = out.Items.emplace_back();
             f.Type = THtItem::ikFill;
-            f.Colour = s.Border[side].OwnColour ? s.Border[side].Colour : s.Colour;
+            f.Colour = s.BorderColour(side);
             f.Box = {l, t, r, b};
         };
         edge(0, box.Left, box.Top, box.Right, box.Top + bt);
@@ -544,13 +544,10 @@ void THtLayoutEngine::Rule(const THtNode& n, THtFlow& flow, THtDisplayList& out,
         int bt = s.Border[0].Drawn(), bb = s.Border[2].Drawn();
         int bl = s.Border[3].Drawn(), br = s.Border[1].Drawn();
         int h = bt + s.PaddingTop + s.PaddingBottom + bb;
-        auto colour = [&](int side) {
-            return s.Border[side].OwnColour ? s.Border[side].Colour : s.Colour;
-        };
-        if (bt) fill(x, y, x + w, y + bt, colour(0));
-        if (bb) fill(x, y + h - bb, x + w, y + h, colour(2));
-        if (bl) fill(x, y, x + bl, y + h, colour(3));
-        if (br) fill(x + w - br, y, x + w, y + h, colour(1));
+        if (bt) fill(x, y, x + w, y + bt, s.BorderColour(0));
+        if (bb) fill(x, y + h - bb, x + w, y + h, s.BorderColour(2));
+        if (bl) fill(x, y, x + bl, y + h, s.BorderColour(3));
+        if (br) fill(x + w - br, y, x + w, y + h, s.BorderColour(1));
         flow.Y = y + h;
         flow.Pending = s.MarginBottom;
         flow.PendingSub = s.MarginBottomSub;

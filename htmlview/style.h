@@ -118,6 +118,10 @@ struct THtStyle {
     // margins of 0.9em do not drift down a long page.
     int16_t MarginTopSub = 0, MarginBottomSub = 0, PaddingTopSub = 0, PaddingBottomSub = 0;
     THtBorderSide Border[4]; // top, right, bottom, left (blocks)
+    // A border side's colour: its own, else the text's.
+    THtColor BorderColour(int side) const {
+        return Border[side].OwnColour ? Border[side].Colour : Colour;
+    }
     // Blocks' width, min-width and max-width (of the content box).
     THtBoxLength Width, MinWidth, MaxWidth;
     // A block's background picture: how it repeats, and where its first

@@ -323,18 +323,14 @@ class THtTableLayout {
         box.Baseline = ty_;
         if (ts_.HasBackground) Fill(out, 0, top, target, height, ts_.Background);
         Tile(out, 0, top, target, height, 0, top, ts_.BackgroundPicture);
-        THtColor flat = ts_.Border[0].OwnColour ? ts_.Border[0].Colour : ts_.Colour;
-        for (int b = 0; b < f_.Border && f_.Styled; ++b) {
-            Fill(out, b, top + b, target - b, top + b + 1, flat);
-            Fill(out, b, top + b, b + 1, height - b, flat);
-            Fill(out, b, height - b - 1, target - b, height - b, flat);
-            Fill(out, target - b - 1, top + b, target - b, height - b, flat);
-        }
-        for (int b = 0; b < f_.Border && !f_.Styled; ++b) { // raised outer frame
-            Fill(out, b, top + b, target - b, top + b + 1, 0xE0E0E0);
-            Fill(out, b, top + b, b + 1, height - b, 0xE0E0E0);
-            Fill(out, b, height - b - 1, target - b, height - b, 0x808080);
-            Fill(out, target - b - 1, top + b, target - b, height - b, 0x808080);
+        // The outer frame: raised, or flat in the colour a style gave it.
+        THtColor light = f_.Styled ? ts_.BorderColour(0) : 0xE0E0E0;
+        THtColor dark = f_.Styled ? light : 0x808080;
+        for (int b = 0; b < f_.Border; ++b) {
+            Fill(out, b, top + b, target - b, top + b + 1, light);
+            Fill(out, b, top + b, b + 1, height - b, light);
+            Fill(out, b, height - b - 1, target - b, height - b, dark);
+            Fill(out, target - b - 1, top + b, target - b, height - b, dark);
         }
         const std::vector<int>& colX = work_->ColX;
         const std::vector<int>& rowY = work_->RowY;
@@ -374,13 +370,10 @@ class THtTableLayout {
     // them (neighbours draw the lines they share over each other).
     void CollapsedBorders(THtDisplayList& out, const THtStyle& cs, int x0, int y0, int x1, int y1) {
         int b = f_.Spacing;
-        auto colour = [&](int side) {
-            return cs.Border[side].OwnColour ? cs.Border[side].Colour : cs.Colour;
-        };
-        if (cs.Border[0].Drawn()) Fill(out, x0 - b, y0 - b, x1 + b, y0, colour(0));
-        if (cs.Border[2].Drawn()) Fill(out, x0 - b, y1, x1 + b, y1 + b, colour(2));
-        if (cs.Border[3].Drawn()) Fill(out, x0 - b, y0, x0, y1, colour(3));
-        if (cs.Border[1].Drawn()) Fill(out, x1, y0, x1 + b, y1, colour(1));
+        if (cs.Border[0].Drawn()) Fill(out, x0 - b, y0 - b, x1 + b, y0, cs.BorderColour(0));
+        if (cs.Border[2].Drawn()) Fill(out, x0 - b, y1, x1 + b, y1 + b, cs.BorderColour(2));
+        if (cs.Border[3].Drawn()) Fill(out, x0 - b, y0, x0, y1, cs.BorderColour(3));
+        if (cs.Border[1].Drawn()) Fill(out, x1, y0, x1 + b, y1, cs.BorderColour(1));
     }
 
     struct CaptionPart {
