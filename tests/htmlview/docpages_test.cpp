@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "htmlview/dom.h"
-#include "htmlview/layout.h"
-#include "htmlview/testhost.h"
+#include "tests/htmlview/laid_words.h"
 
 namespace {
-
-THtDisplayList Lay(const std::string& html, int width = 400) {
-    THtTestHost host;
-    THtDocument doc = BuildDocument(html, {});
-    THtStyledDocument styles = ComputeStyles(doc, THtStyleDefaults());
-    THtPictureFn none = [](const std::string&) { return THtPictureInfo(); };
-    return LayoutDocument(doc, styles, host, none, width);
-}
-
-const THtItem* Word(const THtDisplayList& list, const std::string& text) {
-    for (const auto& it : list.Items)
-        if (it.Type == THtItem::ikText && it.Text == text) return &it;
-    return nullptr;
-}
 
 // A word's place; left < 0: the word is not shown.
 struct Place {

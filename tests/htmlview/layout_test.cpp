@@ -88,6 +88,16 @@ TEST(HtmlLayout, TextPositions) {
         {"out-of-range", 76, {{"out-of-", 8, 8}, {"range", 8, 24}}},
         {"a out-of-range", 400, {{"out-of-range", 24, 8}}},
         {"ab-12 -34", 48, {{"ab-", 8, 8}, {"12", 8, 24}, {"-34", 8, 40}}},
+        {"aaa --bbbb", 80, {{"--", 40, 8}, {"bbbb", 8, 24}}},
+        // On one line the pieces are one word again; no break after a
+        // minus sign before its number, nor where the text does not wrap.
+        {"aaa x-yy", 400, {{"x-yy", 40, 8}}},
+        {"aaa -1234", 64, {{"aaa", 8, 8}, {"-1234", 8, 24}}},
+        {"<nobr>aaa x-yyyy</nobr>", 64, {{"x-yyyy", 40, 8}}},
+        // The narrowest column is the widest piece: "ab-".
+        {"<table width=1 cellpadding=0 cellspacing=0><tr><td>ab-cd<td>z</table>",
+         400,
+         {{"ab-", 8, 8}, {"cd", 8, 24}, {"z", 32, 16}}},
         {"<body leftmargin=0 topmargin=0>aa bb", 400, {{"aa", 0, 0}, {"bb", 24, 0}}},
         // A second caption goes below the first, both above the table.
         {"<table border=1><caption>a<caption>b<tr><td>x</table>y",
@@ -484,38 +494,6 @@ TEST(HtmlLayout, MissingPicturesShowTheirAltTextInABox) {
     for (const Case& c : cases) {
         THtTestHost host;
         Laid l = Layout(c.html, 400, host);
-        for (const Pos& p : c.expect) {
-            const THtItem* t = Text(l.List, p.text);
-            ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
-            EXPECT_EQ(t->Box.Left, p.left) << c.html << " / " << p.text;
-            EXPECT_EQ(t->Box.Top, p.top) << c.html << " / " << p.text;
-        }
-    }
-}
-
-TEST(HtmlLayout, LinesBreakAfterAHyphenBeforeALetter) {
-    // Each case: the page width and where the words or word pieces go.
-    struct Case {
-        const char* html;
-        int width;
-        std::vector<Pos> expect;
-    } cases[] = {
-        // 72px of room: "aaa --" fits, "bbbb" goes on.
-        {"aaa --bbbb", 80, {{"--", 40, 8}, {"bbbb", 8, 24}}},
-        // On one line the pieces are one word again.
-        {"aaa x-yy", 400, {{"x-yy", 40, 8}}},
-        // No break after a minus sign before its number, nor where the
-        // text does not wrap.
-        {"aaa -1234", 64, {{"aaa", 8, 8}, {"-1234", 8, 24}}},
-        {"<nobr>aaa x-yyyy</nobr>", 64, {{"x-yyyy", 40, 8}}},
-        // The narrowest column is the widest piece: "ab-".
-        {"<table width=1 cellpadding=0 cellspacing=0><tr><td>ab-cd<td>z</table>",
-         400,
-         {{"ab-", 8, 8}, {"cd", 8, 24}, {"z", 32, 16}}},
-    };
-    for (const Case& c : cases) {
-        THtTestHost host;
-        Laid l = Layout(c.html, c.width, host);
         for (const Pos& p : c.expect) {
             const THtItem* t = Text(l.List, p.text);
             ASSERT_NE(t, nullptr) << c.html << " / " << p.text;
