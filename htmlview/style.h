@@ -67,16 +67,15 @@ struct THtBorderSide {
 
 enum THtBgRepeat : unsigned char { brRepeat, brRepeatX, brRepeatY, brNoRepeat };
 
-// content-visibility: a block that skips its contents is as high as its
-// contain-intrinsic-size says, whatever they hold. Auto: its contents are
-// still laid out, from its top (browsers skip them until the block is
-// first shown, and size the page by the placeholder); hidden: they are
-// not shown at all.
 // position: relative boxes stay in the flow (their offsets are not taken)
 // but hold the absolute ones inside them; absolute and fixed boxes leave
 // the flow and sit by their offsets in the nearest positioned box.
 enum THtPosition : unsigned char { psStatic, psRelative, psAbsolute, psFixed };
 
+// content-visibility: hidden shows no contents and is as high as its
+// contain-intrinsic-size says; auto is laid out as the reader sees it once
+// scrolled to (browsers draw the placeholder only until then): its
+// contents at their own height. Both contain their contents' layout.
 enum THtContentVisibility : unsigned char { cvVisible, cvAuto, cvHidden };
 
 struct THtStyle {

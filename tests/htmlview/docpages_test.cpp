@@ -1,6 +1,6 @@
 // Features of generated API documentation pages, through the test host
 // (16px text advances 8px a byte, lines 16px high): the later HTML
-// elements, content-visibility placeholders, details.
+// elements, content-visibility, details.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +53,7 @@ TEST(HtmlDocPages, LaterSectioningElementsAreBlocks) {
     });
 }
 
-TEST(HtmlDocPages, SkippedContentsTakeThePlaceholderHeight) {
+TEST(HtmlDocPages, ContentVisibilityBoxesContainTheirContents) {
     ExpectPlaces({
         // auto: laid out as a browser shows the block once it is on screen,
         // as high as its contents whatever its placeholder; their margins
